@@ -7,15 +7,24 @@
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/StartupHooks.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/WallClock.h"
+#include "engine/tween/TweenManager.h"
 
 namespace engine {
 namespace {
 Engine* g_engine = nullptr;
 
-void AdvanceFrameClocks(double realDelta) { WallClock::Advance(realDelta); }
-void StepTweens(double, double) {}
-void ShutdownTweens() {}
+// Clocks that follow the frame's real time: the wall clock (when set by hand) and the audio
+// clock of a device that is pulled by the frame (headless, or the silent fallback).
+void AdvanceFrameClocks(double realDelta) {
+    WallClock::Advance(realDelta);
+    Audio::Update(realDelta);
+}
+// The frame drives the tween module directly: tweens are part of every frame, and a hook
+// that each test would have to install could be forgotten.
+void StepTweens(double scaled, double real) { Tweens::Update(scaled, real); }
+void ShutdownTweens() { Tweens::Reset(); }
 
 template <class F>
 void ForEachRegistered(F&& f) {

@@ -13,6 +13,7 @@
 // No allocation in Invoke. Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>

@@ -12,7 +12,19 @@ std::map<std::string, SceneBuilder, std::less<>>& Builders() {
     static std::map<std::string, SceneBuilder, std::less<>> builders;
     return builders;
 }
+std::function<void(const SceneEvent&)>& Observer() {
+    static std::function<void(const SceneEvent&)> observer;
+    return observer;
+}
+
+void Notify(SceneEvent::Kind kind, const std::string& scene) {
+    if (Observer()) Observer()({kind, scene});
+}
 }  // namespace
+
+void SceneManager::SetObserver(std::function<void(const SceneEvent&)> observer) {
+    Observer() = std::move(observer);
+}
 
 void SceneRegistry::Register(std::string name, SceneBuilder builder) {
     Builders()[std::move(name)] = std::move(builder);
@@ -82,6 +94,7 @@ Scene* Lifecycle::CompleteLoad(const std::string& name) {
     auto found = builders.find(name);
     if (found == builders.end()) {
         Log::Error("Scene '" + name + "' cannot be loaded: no builder is registered under that name");
+        Notify(SceneEvent::Kind::Failed, name);
         return nullptr;
     }
     CoreState& core = Core();
@@ -100,6 +113,7 @@ Scene* Lifecycle::CompleteLoad(const std::string& name) {
     core.scenes.push_back(std::move(scene));
     s->loaded_ = true;
     if (!core.activeScene) core.activeScene = s;
+    Notify(SceneEvent::Kind::Loaded, name);
     for (std::size_t i = 0; i < s->roots_.size(); ++i) Refresh(*s->roots_[i]);
     return s;
 }
@@ -116,6 +130,7 @@ void Lifecycle::UnloadScene(Scene& scene) {
         core.scenes.erase(at);
     }
     if (!core.activeScene && !core.scenes.empty()) core.activeScene = core.scenes.front().get();
+    if (owned) Notify(SceneEvent::Kind::Unloaded, owned->name());
 }
 
 void Lifecycle::ProgressSceneOperations() {

@@ -52,8 +52,17 @@ private:
     std::shared_ptr<State> state_;
 };
 
+struct SceneEvent {
+    enum class Kind { Loaded, Unloaded, Failed };
+    Kind kind;
+    std::string scene;
+};
+
 class SceneManager {
 public:
+    // Told of every completed load and unload (the trace listens here). One observer.
+    static void SetObserver(std::function<void(const SceneEvent&)> observer);
+
     static AsyncOperation LoadAsync(std::string name);
     static AsyncOperation UnloadAsync(std::string name);
 

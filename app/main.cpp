@@ -1,0 +1,318 @@
+// fyndle17: the application. Parses the command line, sets the platform up from the device
+// profile, chooses the backend (a window where there is a display, headless otherwise), wires
+// the trace and the automation driver into the frame, boots the first scene and runs.
+//
+// [SECTION] Set-up: log, randomness, folders, profile, wall clock, trace
+// [SECTION] Engine and backend
+// [SECTION] Runs: headless, headless automation, window
+// [SECTION] End of the run
+#include <deque>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "app/AppScenes.h"
+#include "app/Cli.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/HeadlessAudioDevice.h"
+#include "engine/audio/SdlAudioDevice.h"
+#include "engine/automation/Automation.h"
+#include "engine/automation/Protocol.h"
+#include "engine/automation/Trace.h"
+#include "engine/automation/TraceSources.h"
+#include "engine/backend/OffscreenTarget.h"
+#include "engine/backend/SdlBackend.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Time.h"
+#include "engine/core/WallClock.h"
+#include "engine/input/InputInstall.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/DataFolder.h"
+#include "engine/platform/DeviceProfile.h"
+#include "engine/platform/OpenUrl.h"
+
+namespace {
+
+namespace automation = engine::automation;
+
+constexpr double kDefaultHeadlessSeconds = 10.0;
+
+bool HasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wayland && *wayland);
+}
+
+void WriteStdoutLine(const std::string& line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// Lines read from stdin on a thread of their own (windowed runs), handed to the driver on the
+// main thread.
+class LineQueue {
+public:
+    void Push(std::string line) {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(std::move(line));
+    }
+    void End() {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+    }
+    void HandTo(automation::Driver& driver) {
+        std::deque<std::string> lines;
+        bool ended = false;
+        {
+            std::lock_guard lock(mutex_);
+            lines.swap(lines_);
+            ended = ended_ && !endHandedOver_;
+            if (ended) endHandedOver_ = true;
+        }
+        for (std::string& line : lines) driver.Post(std::move(line));
+        if (ended) driver.PostEndOfInput();
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<std::string> lines_;
+    bool ended_ = false;
+    bool endHandedOver_ = false;
+};
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "fyndle17: %s\n", message.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    app::CliOptions options;
+    if (int code = app::ParseCli(argc, argv, options); code >= 0) return code;
+
+    // -----------------------------------------------------------------------------------------
+    // [SECTION] Set-up: log, randomness, folders, profile, wall clock, trace
+
+    bool headless = options.headless;
+    if (!headless && !HasDisplay()) {
+        std::fprintf(stderr, "fyndle17: no display (DISPLAY and WAYLAND_DISPLAY are unset); running headless\n");
+        headless = true;
+    }
+
+    // The log is on when someone reads it: stderr with --log, the trace with --trace. Whatever
+    // the game decides about its log later is its own business.
+    engine::Log::ClearSinks();
+    if (options.log) engine::Log::AddSink(std::make_shared<engine::StderrSink>());
+    engine::Log::SetEnabled(options.log || !options.trace.empty());
+
+    if (options.seed) engine::Random::Seed(*options.seed);
+    const uint64_t seed = engine::Random::seed();
+
+    engine::DataFolder::SetApplicationName("fyndle17");
+    if (!options.dataDir.empty()) engine::DataFolder::Set(options.dataDir);
+
+    std::string tried;
+    std::filesystem::path profilePath = app::ResolveProfile(options.profile, tried);
+    if (profilePath.empty()) return Fail("no device profile '" + options.profile + "' (looked at: " + tried + ")");
+    engine::DeviceProfileResult profile = engine::LoadDeviceProfile(profilePath.string());
+    if (!profile) return Fail("device profile " + profilePath.string() + ": " + profile.error);
+    engine::Application::ApplyDeviceProfile(*profile.profile);
+    engine::Application::SetTargetFrameRate(options.fps);
+
+    if (!options.time.empty()) engine::WallClock::Set(*automation::ParseUtcText(options.time));
+    else if (headless) engine::WallClock::UseManual();
+
+    if (options.trace == "-") {
+        automation::Trace::SetWriter(WriteStdoutLine);
+    } else if (!options.trace.empty() && !automation::Trace::Open(options.trace)) {
+        return Fail("cannot write the trace to " + options.trace);
+    }
+    automation::TraceSourceOptions sources;
+    // A headless run never starts a browser: the address is traced and recorded, that is all.
+    if (!headless) sources.openUrl = [](const std::string& url) { engine::OpenUrlWithSystem(url); };
+    automation::InstallTraceSources(sources);
+
+    app::AppContext context{.assets = app::ResolveAssets(options.assets), .headless = headless};
+    std::string firstScene = app::RegisterAppScenes(context);
+    if (!options.scene.empty()) firstScene = options.scene;
+    if (!engine::SceneRegistry::Contains(firstScene)) return Fail("no scene named '" + firstScene + "' is registered");
+
+    // The first line of the trace: what it takes to run this again.
+    automation::Trace::Emit("app.start", {
+        {"seed", seed},
+        {"utc", automation::FormatUtcText(engine::WallClock::UtcNow())},
+        {"profile", profile.profile->name},
+        {"scene", firstScene},
+        {"headless", headless},
+        {"fps", options.fps},
+        {"automation", options.automation},
+        {"version", engine::Application::version()},
+    });
+
+    // -----------------------------------------------------------------------------------------
+    // [SECTION] Engine and backend
+
+    std::unique_ptr<engine::Engine> engine;
+    std::unique_ptr<engine::SdlBackend> window;
+    if (!headless) {
+        engine::Engine::Settings settings;
+        settings.clock = std::make_unique<engine::SystemClock>();
+        engine = std::make_unique<engine::Engine>(std::move(settings));
+        window = std::make_unique<engine::SdlBackend>(*engine, engine::SdlBackendSettings{.title = "Fyndle 17"});
+        if (!window->ok()) {
+            std::fprintf(stderr, "fyndle17: the window could not be opened; running headless\n");
+            automation::Trace::Emit("app.headless", {{"reason", "the window could not be opened"}});
+            window.reset();
+            engine.reset();
+            headless = true;
+            engine::WallClock::UseManual();
+            if (!options.time.empty()) engine::WallClock::Set(*automation::ParseUtcText(options.time));
+        }
+    }
+    if (!engine) engine = std::make_unique<engine::Engine>();
+
+    engine::HeadlessAudioDevice* recorder = nullptr;
+    if (headless) {
+        auto device = std::make_unique<engine::HeadlessAudioDevice>(
+            engine::HeadlessAudioDevice::Settings{.record = !options.wav.empty()});
+        recorder = device.get();
+        if (!engine::Audio::Open(std::move(device))) recorder = nullptr;
+    } else {
+        engine::Audio::Open(std::make_unique<engine::SdlAudioDevice>());
+    }
+
+    const double frameDelta = 1.0 / options.fps;
+    automation::Driver::Settings driverSettings;
+    driverSettings.frameDelta = frameDelta;
+    driverSettings.manualClock = headless;
+    driverSettings.screenshot = [](const std::string& path) -> std::string {
+        return engine::SaveScreenshot(path) ? std::string() : "could not render or write " + path;
+    };
+    driverSettings.info = {
+        {"app", "fyndle17"},
+        {"profile", profile.profile->name},
+        {"profileFile", profilePath.string()},
+        {"scene", firstScene},
+        {"seed", seed},
+        {"headless", headless},
+        {"fps", options.fps},
+        {"assets", context.assets.string()},
+    };
+    automation::Driver driver(std::move(driverSettings), WriteStdoutLine);
+
+    // Input phase, in this order: the trace's clocks for other threads; the lines a reader
+    // thread took from stdin (windowed runs); the driver, which carries them out and delivers
+    // its scheduled pointer events; then the input module that drains those.
+    auto lines = std::make_shared<LineQueue>();
+    engine->AddPhaseHook(engine::FramePhase::Input, [] { automation::Trace::NoteFrame(); });
+    engine->AddPhaseHook(engine::FramePhase::Input, [lines, &driver] { lines->HandTo(driver); });
+    if (options.automation) driver.Attach(*engine);
+    engine::InstallInput(*engine);
+
+    // Draw phase: audio follows the frame's real time; a quit asked of the Application ends
+    // the run like one asked of the engine; a windowed run stops at its length.
+    std::string endReason = "quit";
+    const long long frameLimit = options.frames ? *options.frames
+                                 : options.seconds ? static_cast<long long>(*options.seconds * options.fps + 0.5)
+                                                   : -1;
+    engine->AddPhaseHook(engine::FramePhase::Draw, [&] {
+        engine::Audio::Update(engine::Time::unscaledDeltaTime());
+        if (engine::Application::quitRequested() && !engine->quitRequested()) {
+            endReason = "the game quit";
+            engine->Quit();
+        }
+        if (!headless && !engine->quitRequested()) {
+            bool reached = options.frames ? engine::Time::frameCount() >= *options.frames
+                           : options.seconds ? engine::Time::unscaledTime() >= *options.seconds
+                                             : false;
+            if (reached) {
+                endReason = "run length reached";
+                engine->Quit();
+            }
+        }
+    });
+
+    engine->Boot(firstScene);
+
+    // -----------------------------------------------------------------------------------------
+    // [SECTION] Runs: headless, headless automation, window
+
+    if (headless && options.automation) {
+        long long framesRun = 0;
+        while (!engine->hasQuit()) {
+            while (!driver.busy() && !driver.quitRequested()) {
+                std::string line;
+                if (!std::getline(std::cin, line)) {
+                    endReason = "end of input";
+                    driver.EndOfInput();
+                    break;
+                }
+                driver.HandleLine(line);
+            }
+            // The quit takes effect at the end of a frame, so it is asked before the last one.
+            if (frameLimit >= 0 && framesRun + 1 >= frameLimit && !engine->quitRequested()) {
+                endReason = "run length reached";
+                engine->Quit();
+            }
+            engine->Step(frameDelta);
+            ++framesRun;
+        }
+    } else if (headless) {
+        long long limit = frameLimit >= 0 ? frameLimit : static_cast<long long>(kDefaultHeadlessSeconds * options.fps);
+        long long framesRun = 0;
+        while (!engine->hasQuit()) {
+            if (framesRun + 1 >= limit && !engine->quitRequested()) {
+                endReason = "run length reached";
+                engine->Quit();
+            }
+            engine->Step(frameDelta);
+            ++framesRun;
+        }
+    } else {
+        if (options.automation) {
+            // The reader may be blocked in a read when the run ends; it is left to the process
+            // exit, and holds nothing but the queue.
+            std::thread([lines] {
+                std::string line;
+                while (std::getline(std::cin, line)) lines->Push(std::move(line));
+                lines->End();
+            }).detach();
+        }
+        window->Run();
+    }
+
+    // -----------------------------------------------------------------------------------------
+    // [SECTION] End of the run
+
+    driver.OnRunEnded(endReason);
+
+    int exitCode = 0;
+    if (!options.screenshot.empty() && !engine::SaveScreenshot(options.screenshot)) {
+        std::fprintf(stderr, "fyndle17: could not write the screenshot %s\n", options.screenshot.c_str());
+        exitCode = 1;
+    }
+    if (!options.wav.empty()) {
+        if (!recorder) {
+            std::fprintf(stderr, "fyndle17: --wav records headless runs only\n");
+        } else if (!recorder->WriteWav(options.wav)) {
+            std::fprintf(stderr, "fyndle17: could not write %s\n", options.wav.c_str());
+            exitCode = 1;
+        }
+    }
+    automation::Trace::Emit("app.end", {{"reason", endReason}, {"frames", engine::Time::frameCount()}});
+    automation::UninstallTraceSources();
+    automation::Trace::Close();
+
+    window.reset();
+    engine.reset();
+    engine::Audio::Close();
+    return exitCode;
+}

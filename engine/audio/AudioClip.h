@@ -1,0 +1,63 @@
+// AudioClip: immutable PCM samples (mono or stereo) at the mixer's rate.
+//
+// Clips are shared, never copied: AudioClipPtr is a shared pointer to a const clip, held by
+// whoever plays it (a source, the mixer while it sounds) and by the game's tables. Since a
+// clip never changes after it is made, the audio thread reads it without a lock.
+//
+// Making one: Load() reads WAV, OGG (Vorbis) and the other formats libsndfile knows; a file
+// that cannot be read (missing, not audio, more than two channels) gives a warning in the log
+// and a null clip, which every player treats as silence. FromSamples() takes samples made in
+// memory (synthesised sounds, tests). Both convert to kAudioSampleRate with linear
+// interpolation, once, at creation.
+//
+// Misuse: FromSamples with a channel count other than 1 or 2, a rate that is not positive or
+// a sample count that is not a whole number of frames asserts.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class AudioClip;
+using AudioClipPtr = std::shared_ptr<const AudioClip>;
+
+class AudioClip {
+public:
+    // `interleaved` holds frames of `channels` samples each, at `sampleRate`.
+    static AudioClipPtr FromSamples(std::string name, std::vector<float> interleaved, int channels,
+                                    int sampleRate);
+    // Null (with a warning) when the file cannot be decoded. The clip is named after the file's
+    // stem ("music/title.ogg" gives "title").
+    static AudioClipPtr Load(const std::filesystem::path& path);
+
+    const std::string& name() const { return name_; }
+    int channels() const { return channels_; }
+    // Always kAudioSampleRate; `sourceRate` is what the samples had before conversion.
+    int frequency() const;
+    int sourceRate() const { return sourceRate_; }
+    // Length in sample frames and in seconds.
+    std::size_t samples() const { return frames_; }
+    double length() const;
+    // Interleaved frames, channels() samples each.
+    std::span<const float> data() const { return data_; }
+
+private:
+    AudioClip(std::string name, std::vector<float> data, int channels, int sourceRate);
+
+    std::string name_;
+    std::vector<float> data_;
+    int channels_ = 1;
+    int sourceRate_ = 0;
+    std::size_t frames_ = 0;
+};
+
+// Linear-interpolation resampling of interleaved frames; exposed for tests and tools.
+std::vector<float> ResampleLinear(std::span<const float> interleaved, int channels, int fromRate,
+                                  int toRate);
+
+}  // namespace engine

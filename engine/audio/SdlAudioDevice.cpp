@@ -1,0 +1,70 @@
+#include "engine/audio/SdlAudioDevice.h"
+
+#include <SDL.h>
+
+#include <span>
+
+#include "engine/audio/AudioFormat.h"
+#include "engine/audio/Mixer.h"
+#include "engine/core/Log.h"
+
+namespace engine {
+
+SdlAudioDevice::SdlAudioDevice() : SdlAudioDevice(Settings{}) {}
+SdlAudioDevice::SdlAudioDevice(Settings settings) : settings_(settings) {}
+SdlAudioDevice::~SdlAudioDevice() { Close(); }
+
+void SdlAudioDevice::Callback(void* self, uint8_t* stream, int bytes) {
+    auto* device = static_cast<SdlAudioDevice*>(self);
+    // SDL hands a byte buffer it allocated for this float32 format, so it is aligned for floats.
+    std::span<float> out(reinterpret_cast<float*>(stream),
+                         static_cast<std::size_t>(bytes) / sizeof(float) / kAudioChannels * kAudioChannels);
+    device->mixer_->Mix(out);
+}
+
+bool SdlAudioDevice::Open(Mixer& mixer) {
+    Close();
+    auto fail = [this](const std::string& what) {
+        Log::Warning("audio: " + what + " (" + SDL_GetError() + "); running without sound");
+        Close();
+        return false;
+    };
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail("no SDL audio driver could start");
+    subsystemUp_ = true;
+    mixer_ = &mixer;
+
+    SDL_AudioSpec want{};
+    want.freq = kAudioSampleRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = kAudioChannels;
+    want.samples = static_cast<Uint16>(settings_.bufferFrames);
+    want.callback = &SdlAudioDevice::Callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    // No allowed changes: SDL converts to the hardware's format behind the callback.
+    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (id == 0) return fail("cannot open the default audio output");
+    device_ = id;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    driver_ = driver ? driver : "";
+    Log::Info("audio: output open on SDL driver '" + driver_ + "', " + std::to_string(have.samples) +
+              " frames per buffer");
+    SDL_PauseAudioDevice(id, 0);
+    return true;
+}
+
+void SdlAudioDevice::Close() {
+    if (device_ != 0) {
+        // Returns once the callback thread has stopped: the mixer is not touched after this.
+        SDL_CloseAudioDevice(device_);
+        device_ = 0;
+    }
+    if (subsystemUp_) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        subsystemUp_ = false;
+    }
+    mixer_ = nullptr;
+    driver_.clear();
+}
+
+}  // namespace engine

@@ -1,0 +1,71 @@
+// SdlRenderer: submits a DrawList to an SDL_Renderer. The one drawing path of every backend:
+// the window's renderer and the off-screen software renderer both go through it, so a
+// screenshot shows the same pixels a window does (up to the window's scaling).
+//
+// Each quad becomes two triangles of SDL_RenderGeometry: corners mapped through the
+// letterbox, vertex colours carrying the tint and alpha, texture coordinates from the quad's
+// source rectangle (flipped from the engine's bottom-left texture rows to SDL's top-left).
+// Consecutive quads with the same texture and clip go out in one call. Blending is straight
+// alpha (SDL_BLENDMODE_BLEND); a greyscale quad samples the texture's luminance copy.
+//
+// Texture cache: one SDL texture per (Texture::uid, greyscale), re-uploaded when the
+// texture's version changes and destroyed after kEvictAfterFrames submits without use (the
+// cache never holds an engine Texture alive). A texture that SDL cannot make is logged once
+// and its quads are skipped.
+//
+// Ownership: the SdlRenderer owns the SDL_Renderer it is given and destroys it (after the
+// cached textures). Main thread only.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/backend/Letterbox.h"
+#include "engine/core/Math.h"
+#include "engine/render/DrawList.h"
+
+namespace engine {
+
+class SdlRenderer {
+public:
+    static constexpr uint64_t kEvictAfterFrames = 300;
+
+    explicit SdlRenderer(SDL_Renderer* renderer);
+    ~SdlRenderer();
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    // Clears the whole target to `clear` and draws the list (already sorted) through `box`.
+    void Submit(const DrawList& list, const Letterbox& box, Color clear = Color::Black());
+
+    SDL_Renderer* sdl() const { return renderer_; }
+    std::size_t cachedTextureCount() const { return cache_.size(); }
+    // SDL_RenderGeometry calls made by the last Submit.
+    int lastBatchCount() const { return batches_; }
+
+private:
+    struct CacheEntry {
+        SDL_Texture* texture = nullptr;
+        uint64_t version = 0;
+        uint64_t lastUsed = 0;
+        int width = 0;
+        int height = 0;
+        bool failed = false;
+    };
+    SDL_Texture* TextureFor(const Texture& texture, bool greyscale);
+    void Flush(SDL_Texture* texture);
+    void Evict();
+
+    SDL_Renderer* renderer_;
+    std::unordered_map<uint64_t, CacheEntry> cache_;
+    std::vector<SDL_Vertex> vertices_;
+    std::vector<int> indices_;
+    std::vector<uint8_t> upload_;
+    uint64_t frame_ = 0;
+    int batches_ = 0;
+};
+
+}  // namespace engine

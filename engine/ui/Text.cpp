@@ -1,0 +1,137 @@
+#include "engine/ui/Text.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace engine {
+namespace {
+
+// Byte length of the UTF-8 sequence that starts with `lead` (1 for stray continuation bytes,
+// so broken input still advances).
+std::size_t SequenceLength(unsigned char lead) {
+    if (lead >= 0xF0) return 4;
+    if (lead >= 0xE0) return 3;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
+std::size_t NextCodepoint(const std::string& s, std::size_t pos) {
+    return std::min(s.size(), pos + SequenceLength(static_cast<unsigned char>(s[pos])));
+}
+
+int Horizontal(TextAnchor a) { return static_cast<int>(a) % 3; }  // 0 left, 1 centre, 2 right
+int Vertical(TextAnchor a) { return static_cast<int>(a) / 3; }    // 0 upper, 1 middle, 2 lower
+
+void WrapParagraph(const Font& font, int px, float maxWidth, const std::string& p, std::vector<std::string>& out) {
+    std::size_t start = 0, pos = 0, lastSpace = std::string::npos;
+    while (pos < p.size()) {
+        std::size_t next = NextCodepoint(p, pos);
+        if (p[pos] == ' ') lastSpace = pos;
+        if (pos > start && static_cast<float>(font.MeasureWidth(std::string_view(p).substr(start, next - start), px)) > maxWidth) {
+            if (lastSpace != std::string::npos && lastSpace > start) {
+                out.push_back(p.substr(start, lastSpace - start));
+                start = lastSpace + 1;
+            } else {
+                out.push_back(p.substr(start, pos - start));
+                start = pos;
+            }
+            lastSpace = std::string::npos;
+            pos = start;
+            continue;
+        }
+        pos = next;
+    }
+    out.push_back(p.substr(start));
+}
+
+}  // namespace
+
+std::shared_ptr<Font> Text::fontInUse() const { return font ? font : Font::Default(); }
+
+std::vector<std::string> Text::LayoutLines(int pixelSize, float maxWidthPixels) const {
+    std::vector<std::string> lines;
+    auto f = fontInUse();
+    std::size_t begin = 0;
+    while (true) {
+        std::size_t end = text.find('\n', begin);
+        std::string paragraph = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        if (f && maxWidthPixels >= 0) WrapParagraph(*f, pixelSize, maxWidthPixels, paragraph, lines);
+        else lines.push_back(paragraph);
+        if (end == std::string::npos) break;
+        begin = end + 1;
+    }
+    return lines;
+}
+
+const Texture* Text::Render(float unitScale, float rectWidth) {
+    auto f = fontInUse();
+    if (!f || text.empty()) return nullptr;
+    int px = std::max(1, static_cast<int>(std::lround(static_cast<float>(fontSize) * unitScale)));
+    int wrapWidth = wrap ? std::max(0, static_cast<int>(std::lround(rectWidth * unitScale))) : -1;
+    CacheKey key{text, f.get(), px, wrapWidth, Horizontal(alignment), lineSpacing};
+    if (cached_ && key == cacheKey_) return texture_.get();
+
+    std::vector<std::string> lines = LayoutLines(px, static_cast<float>(wrapWidth));
+    std::vector<Font::Coverage> rendered;
+    rendered.reserve(lines.size());
+    int width = 0;
+    for (const auto& line : lines) {
+        rendered.push_back(f->RenderLine(line, px));
+        width = std::max(width, rendered.back().width);
+    }
+    int skip = static_cast<int>(std::lround(static_cast<float>(f->LineSkip(px)) * std::max(0.0f, lineSpacing)));
+    int lineHeight = f->Height(px);
+    int height = lines.empty() ? 0 : skip * static_cast<int>(lines.size() - 1) + lineHeight;
+
+    texture_.reset();
+    if (width > 0 && height > 0) {
+        std::vector<uint8_t> rgba(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 255);
+        for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 0;
+        for (std::size_t i = 0; i < rendered.size(); ++i) {
+            const Font::Coverage& line = rendered[i];
+            int x0 = Horizontal(alignment) == 0 ? 0 : Horizontal(alignment) == 1 ? (width - line.width) / 2 : width - line.width;
+            int y0 = skip * static_cast<int>(i);
+            for (int y = 0; y < line.height; ++y) {
+                int ty = y0 + y;
+                if (ty < 0 || ty >= height) continue;
+                for (int x = 0; x < line.width; ++x) {
+                    uint8_t a = line.alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(line.width) + static_cast<std::size_t>(x)];
+                    uint8_t& dst = rgba[(static_cast<std::size_t>(ty) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x0 + x)) * 4 + 3];
+                    dst = std::max(dst, a);  // lines packed closer than their height overlap
+                }
+            }
+        }
+        texture_ = std::make_shared<Texture>(width, height, std::move(rgba), "text");
+    }
+    cacheKey_ = std::move(key);
+    textureScale_ = unitScale;
+    cached_ = true;
+    ++renderCount_;
+    return texture_.get();
+}
+
+Rect Text::BlockRect(const UiFrame& frame, const Texture& texture) const {
+    float scale = textureScale_ > 0 ? textureScale_ : 1;
+    float w = static_cast<float>(texture.width()) / scale;
+    float h = static_cast<float>(texture.height()) / scale;
+    const Rect& r = frame.rect;
+    float x = Horizontal(alignment) == 0 ? r.x : Horizontal(alignment) == 1 ? r.x + (r.width - w) * 0.5f : r.x + r.width - w;
+    float y = Vertical(alignment) == 0 ? r.y + r.height - h : Vertical(alignment) == 1 ? r.y + (r.height - h) * 0.5f : r.y;
+    return {x, y, w, h};
+}
+
+void Text::AppendQuads(DrawList& list, const UiFrame& frame, const DrawKey& key, float groupAlpha) {
+    Color c = DrawColor(groupAlpha);
+    if (c.a <= 0) return;
+    const Texture* texture = Render(frame.unitScale, frame.rect.width);
+    if (!texture) return;
+    DrawQuad quad;
+    quad.texture = texture;
+    quad.source = {0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())};
+    quad.corners = frame.CornersOf(BlockRect(frame, *texture));
+    quad.color = c;
+    quad.key = key;
+    list.Add(quad);
+}
+
+}  // namespace engine

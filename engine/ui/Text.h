@@ -1,0 +1,76 @@
+// Text: a string drawn with a font inside its UI rectangle.
+//
+// The text is rendered by SDL2_ttf into a white texture whose alpha is the glyph coverage; the
+// colour (and canvas-group alpha) is applied when drawing, so a colour change or a fade costs
+// nothing. The texture is kept until something that changes its pixels changes: the string,
+// the font, the size in pixels (font size times the canvas scale), the wrapping width, the
+// horizontal alignment or the line spacing.
+//
+// Layout: lines break at '\n'; with `wrap` on, a line longer than the rectangle's width breaks
+// at its last space that fits, or between two characters where there is none (Japanese has no
+// spaces). Lines are `lineSpacing` times the font's line distance apart. The block of lines is
+// placed in the rectangle by `alignment` (one of nine anchors); a block taller than the
+// rectangle overflows it rather than losing lines, which would hide words from the player.
+//
+// Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/render/Texture.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/Graphic.h"
+
+namespace engine {
+
+enum class TextAnchor {
+    UpperLeft, UpperCenter, UpperRight,
+    MiddleLeft, MiddleCenter, MiddleRight,
+    LowerLeft, LowerCenter, LowerRight,
+};
+
+class Text : public Cloneable<Text, Graphic> {
+public:
+    std::string text;
+    std::shared_ptr<Font> font;  // null: Font::Default()
+    int fontSize = 14;           // canvas units
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    bool wrap = true;
+    float lineSpacing = 1;
+
+    // The font in use (the set one or the default), or null.
+    std::shared_ptr<Font> fontInUse() const;
+
+    // The lines as laid out for a pixel size and a wrapping width in pixels (< 0: no limit).
+    std::vector<std::string> LayoutLines(int pixelSize, float maxWidthPixels) const;
+
+    // The rendered texture for the given canvas scale and rectangle width (canvas units), or
+    // null when there is nothing to draw. Rendered again only when its inputs changed.
+    const Texture* Render(float unitScale, float rectWidth);
+    // Renders so far (for tests of the cache).
+    int renderCount() const { return renderCount_; }
+
+    // Where the rendered block lies in `frame` (canvas units).
+    Rect BlockRect(const UiFrame& frame, const Texture& texture) const;
+    void AppendQuads(DrawList& list, const UiFrame& frame, const DrawKey& key, float groupAlpha) override;
+
+private:
+    struct CacheKey {
+        std::string text;
+        const Font* font = nullptr;
+        int pixelSize = 0;
+        int wrapWidth = -1;
+        int horizontal = 0;
+        float lineSpacing = 1;
+        friend bool operator==(const CacheKey&, const CacheKey&) = default;
+    };
+    CacheKey cacheKey_;
+    std::shared_ptr<Texture> texture_;
+    float textureScale_ = 1;
+    bool cached_ = false;
+    int renderCount_ = 0;
+};
+
+}  // namespace engine

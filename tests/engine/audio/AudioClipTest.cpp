@@ -1,0 +1,260 @@
+// [SECTION] Clips from memory
+// [SECTION] WAV writer, read back with libsndfile
+// [SECTION] Loading WAV and OGG files
+// [SECTION] Files that cannot be loaded
+#include "engine/audio/AudioClip.h"
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+
+#include "AudioTestSupport.h"
+#include "engine/audio/WavWriter.h"
+#include "engine/core/Assert.h"
+
+namespace engine {
+namespace {
+using audio_test::AudioTest;
+using audio_test::Dc;
+using audio_test::TempDir;
+namespace fs = std::filesystem;
+
+struct Decoded {
+    SF_INFO info{};
+    std::vector<float> samples;
+};
+
+// Reads a file back with libsndfile, independently of our loader.
+Decoded ReadBack(const fs::path& path) {
+    Decoded d;
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &d.info);
+    if (!f) {
+        ADD_FAILURE() << "libsndfile cannot read " << path << ": " << sf_strerror(nullptr);
+        return d;
+    }
+    d.samples.resize(static_cast<std::size_t>(d.info.frames * d.info.channels));
+    sf_readf_float(f, d.samples.data(), d.info.frames);
+    sf_close(f);
+    return d;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Clips from memory
+// ---------------------------------------------------------------------------------------------
+
+TEST(AudioClip, FromSamplesAtTheMixRateKeepsSamplesAndLength) {
+    AudioClipPtr clip = AudioClip::FromSamples("beep", {0.1f, -0.1f, 0.2f, -0.2f}, 2, kAudioSampleRate);
+    EXPECT_EQ(clip->name(), "beep");
+    EXPECT_EQ(clip->channels(), 2);
+    EXPECT_EQ(clip->samples(), 2u);
+    EXPECT_DOUBLE_EQ(clip->length(), 2.0 / 48000.0);
+    EXPECT_EQ(std::vector<float>(clip->data().begin(), clip->data().end()),
+              (std::vector<float>{0.1f, -0.1f, 0.2f, -0.2f}));
+}
+
+TEST(AudioClip, FromSamplesResamplesLinearlyToTheMixRate) {
+    // 24 kHz mono: every source frame gives two, the second halfway to the next.
+    AudioClipPtr clip = AudioClip::FromSamples("half", {0.0f, 0.5f, 1.0f}, 1, 24000);
+    EXPECT_EQ(clip->frequency(), kAudioSampleRate);
+    EXPECT_EQ(clip->sourceRate(), 24000);
+    EXPECT_EQ(std::vector<float>(clip->data().begin(), clip->data().end()),
+              (std::vector<float>{0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 1.0f}));
+    // 44.1 kHz, one second, stays one second within a frame.
+    AudioClipPtr cd = AudioClip::FromSamples("cd", std::vector<float>(44100 * 2, 0.5f), 2, 44100);
+    EXPECT_EQ(cd->samples(), 48000u);
+    EXPECT_EQ(cd->data()[95999], 0.5f);
+}
+
+TEST(AudioClip, MalformedSamplesAssert) {
+    ThrowOnAssert throwing;
+    EXPECT_THROW(AudioClip::FromSamples("x", {0, 0, 0}, 3, kAudioSampleRate), AssertionError);
+    EXPECT_THROW(AudioClip::FromSamples("x", {0, 0, 0}, 2, kAudioSampleRate), AssertionError);
+    EXPECT_THROW(AudioClip::FromSamples("x", {0, 0}, 1, 0), AssertionError);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] WAV writer, read back with libsndfile
+// ---------------------------------------------------------------------------------------------
+
+struct WavCase {
+    WavFormat format;
+    int expectedSubtype;
+    float tolerance;
+};
+class WavRoundTrip : public AudioTest, public ::testing::WithParamInterface<WavCase> {};
+
+TEST_P(WavRoundTrip, WhatWasMixedIsWhatIsReadBack) {
+    TempDir dir;
+    // Left and right differ, so a swap or a mono file would show.
+    std::vector<float> stereo;
+    for (int i = 0; i < 4800; ++i) {
+        float v = std::sin(static_cast<float>(i) * 0.01f) * 0.8f;
+        stereo.push_back(v);
+        stereo.push_back(-v * 0.5f);
+    }
+    AudioSource& s = MakeSource();
+    s.SetClip(AudioClip::FromSamples("wave", stereo, 2, kAudioSampleRate));
+    Mix(100);
+    s.Play();
+    Mix(6000);
+    fs::path path = dir.path / "mix.wav";
+    ASSERT_TRUE(headless->WriteWav(path, GetParam().format));
+
+    Decoded d = ReadBack(path);
+    EXPECT_EQ(d.info.samplerate, kAudioSampleRate);
+    EXPECT_EQ(d.info.channels, 2);
+    EXPECT_EQ(d.info.format, SF_FORMAT_WAV | GetParam().expectedSubtype);
+    ASSERT_EQ(d.samples.size(), headless->recorded().size());
+    for (std::size_t i = 0; i < d.samples.size(); ++i)
+        ASSERT_NEAR(d.samples[i], headless->recorded()[i], GetParam().tolerance) << "sample " << i;
+    EXPECT_NE(d.samples[2 * 150], 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Audio, WavRoundTrip,
+                         ::testing::Values(WavCase{WavFormat::Float32, SF_FORMAT_FLOAT, 0.0f},
+                                           WavCase{WavFormat::Pcm16, SF_FORMAT_PCM_16, 1.0f / 16384}));
+
+TEST(WavWriter, Pcm16ClampsOutOfRangeSamples) {
+    TempDir dir;
+    ASSERT_TRUE(WriteWav(dir.path / "loud.wav", std::vector<float>{2.0f, -2.0f}, 1, 8000));
+    Decoded d = ReadBack(dir.path / "loud.wav");
+    ASSERT_EQ(d.samples.size(), 2u);
+    EXPECT_NEAR(d.samples[0], 1.0f, 1e-4f);
+    EXPECT_NEAR(d.samples[1], -1.0f, 1e-4f);
+}
+
+TEST(WavWriter, UnwritablePathWarnsAndFails) {
+    auto sink = std::make_shared<CaptureSink>();
+    Log::SetEnabled(true);
+    Log::AddSink(sink);
+    EXPECT_FALSE(WriteWav("/nonexistent-dir/x.wav", std::vector<float>{0.0f}, 1, 8000));
+    EXPECT_TRUE(sink->Contains(LogLevel::Warning, "/nonexistent-dir/x.wav"));
+    Log::RemoveSink(sink);
+    Log::SetEnabled(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Loading WAV and OGG files
+// ---------------------------------------------------------------------------------------------
+
+TEST(AudioClipLoad, WavIsLoadedAndResampled) {
+    TempDir dir;
+    std::vector<float> mono;
+    for (int i = 0; i < 2400; ++i) mono.push_back(static_cast<float>(i % 100) / 128.0f);
+    fs::path path = dir.path / "chirp.wav";
+    ASSERT_TRUE(WriteWav(path, mono, 1, 24000, WavFormat::Float32));
+
+    AudioClipPtr clip = AudioClip::Load(path);
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->name(), "chirp");
+    EXPECT_EQ(clip->channels(), 1);
+    EXPECT_EQ(clip->sourceRate(), 24000);
+    EXPECT_EQ(clip->samples(), 4800u);
+    EXPECT_DOUBLE_EQ(clip->length(), 0.1);
+    for (std::size_t i = 0; i + 1 < mono.size(); ++i) {
+        ASSERT_EQ(clip->data()[2 * i], mono[i]);
+        ASSERT_FLOAT_EQ(clip->data()[2 * i + 1], (mono[i] + mono[i + 1]) / 2);
+    }
+}
+
+TEST_F(AudioTest, OggVorbisIsLoadedAndPlays) {
+    TempDir dir;
+    fs::path path = dir.path / "theme.ogg";
+    constexpr int kRate = 44100;
+    {
+        SF_INFO info{};
+        info.samplerate = kRate;
+        info.channels = 2;
+        info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_TRUE(f) << sf_strerror(nullptr);
+        std::vector<float> frames;
+        for (int i = 0; i < kRate; ++i) {
+            double t = static_cast<double>(i) / kRate;
+            frames.push_back(static_cast<float>(0.5 * std::sin(2 * std::numbers::pi * 440 * t)));
+            frames.push_back(static_cast<float>(0.25 * std::sin(2 * std::numbers::pi * 660 * t)));
+        }
+        ASSERT_EQ(sf_writef_float(f, frames.data(), kRate), kRate);
+        sf_close(f);
+    }
+    AudioClipPtr clip = AudioClip::Load(path);
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->name(), "theme");
+    EXPECT_EQ(clip->channels(), 2);
+    EXPECT_EQ(clip->sourceRate(), kRate);
+    EXPECT_NEAR(clip->length(), 1.0, 0.001);
+    // A lossy codec: compare the loudness of each channel, away from the edges.
+    double sumL = 0, sumR = 0;
+    std::size_t from = 4800, to = 43200;
+    for (std::size_t i = from; i < to; ++i) {
+        sumL += clip->data()[2 * i] * clip->data()[2 * i];
+        sumR += clip->data()[2 * i + 1] * clip->data()[2 * i + 1];
+    }
+    auto n = static_cast<double>(to - from);
+    EXPECT_NEAR(std::sqrt(sumL / n), 0.5 / std::sqrt(2.0), 0.02);
+    EXPECT_NEAR(std::sqrt(sumR / n), 0.25 / std::sqrt(2.0), 0.02);
+
+    AudioSource& s = MakeSource();
+    s.SetClip(clip);
+    s.Play();
+    Mix(24000);
+    EXPECT_EQ(L(12000), clip->data()[24000]);
+    EXPECT_EQ(R(12000), clip->data()[24001]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Files that cannot be loaded
+// ---------------------------------------------------------------------------------------------
+
+struct BadFile {
+    const char* label;
+    const char* name;
+    std::vector<unsigned char> bytes;  // empty with `create` false: the file is not there
+    bool create;
+};
+class UnloadableClip : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(UnloadableClip, GivesNullAndAWarning) {
+    TempDir dir;
+    fs::path path = dir.path / GetParam().name;
+    if (GetParam().create) {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(GetParam().bytes.data()),
+                  static_cast<std::streamsize>(GetParam().bytes.size()));
+    }
+    auto sink = std::make_shared<CaptureSink>();
+    Log::SetEnabled(true);
+    Log::AddSink(sink);
+    AudioClipPtr clip = AudioClip::Load(path);
+    Log::RemoveSink(sink);
+    Log::SetEnabled(false);
+    EXPECT_FALSE(clip);
+    EXPECT_TRUE(sink->Contains(LogLevel::Warning, path.string())) << GetParam().label;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Audio, UnloadableClip,
+    ::testing::Values(BadFile{"missing", "nothing.ogg", {}, false},
+                      BadFile{"empty", "empty.wav", {}, true},
+                      BadFile{"garbage", "garbage.ogg", {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o', 0, 1, 2, 3}, true},
+                      BadFile{"truncated_header", "cut.wav", {'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'A', 'V', 'E'}, true}),
+    [](const auto& p) { return std::string(p.param.label); });
+
+TEST(AudioClipLoad, MoreThanTwoChannelsIsRefused) {
+    TempDir dir;
+    fs::path path = dir.path / "surround.wav";
+    ASSERT_TRUE(WriteWav(path, std::vector<float>(30, 0.1f), 3, 48000));
+    auto sink = std::make_shared<CaptureSink>();
+    Log::SetEnabled(true);
+    Log::AddSink(sink);
+    EXPECT_FALSE(AudioClip::Load(path));
+    EXPECT_TRUE(sink->Contains(LogLevel::Warning, "3 channels"));
+    Log::RemoveSink(sink);
+    Log::SetEnabled(false);
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,162 @@
+#include "engine/automation/Trace.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include <unistd.h>
+
+#include "EngineFixture.h"
+#include "engine/automation/TraceSources.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Prefs.h"
+
+namespace {
+
+using engine::automation::Trace;
+using nlohmann::json;
+
+// Collects trace lines; parsed on demand.
+class TraceTest : public testing_support::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        Trace::SetWriter([this](const std::string& line) {
+            std::lock_guard lock(mutex);
+            lines.push_back(line);
+        });
+    }
+    void TearDown() override {
+        engine::automation::UninstallTraceSources();
+        Trace::Close();
+        EngineTest::TearDown();
+    }
+    std::vector<json> Events(std::string_view ev) {
+        std::lock_guard lock(mutex);
+        std::vector<json> out;
+        for (const auto& line : lines) {
+            json j = json::parse(line);
+            if (j["ev"] == ev) out.push_back(j);
+        }
+        return out;
+    }
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+TEST(TraceFormat, StampsComeFirstThenTheFieldsInTheirOrder) {
+    engine::automation::TraceStamp stamp{.t = 1.5, .rt = 2.25, .f = 90};
+    EXPECT_EQ(Trace::FormatLine(stamp, "scene.loaded", {{"scene", "Title"}}),
+              R"({"t":1.5,"rt":2.25,"f":90,"ev":"scene.loaded","scene":"Title"})");
+    // A field named like a stamp cannot displace it.
+    EXPECT_EQ(Trace::FormatLine(stamp, "x", {{"f", 1}, {"ev", "y"}}), R"({"t":1.5,"rt":2.25,"f":90,"ev":"x","ev_":"y","f_":1})");
+    EXPECT_EQ(Trace::FormatLine(stamp, "x", 5), R"({"t":1.5,"rt":2.25,"f":90,"ev":"x","value":5})");
+}
+
+TEST(TraceFormat, NothingIsWrittenWhileNoTraceIsOpen) {
+    Trace::Close();
+    EXPECT_FALSE(Trace::active());
+    Trace::Emit("ignored");  // must not crash or write anywhere
+}
+
+TEST_F(TraceTest, LinesCarryTheManualClocksOfTheirFrame) {
+    Trace::Emit("before");
+    eng().RunFrames(30, 1.0 / 60.0);
+    engine::Time::SetTimeScale(0.5);
+    eng().RunFrames(30, 1.0 / 60.0);
+    Trace::Emit("after", {{"n", 1}});
+    json before = Events("before").at(0), after = Events("after").at(0);
+    EXPECT_EQ(before["f"], 0);
+    EXPECT_EQ(before["t"], 0.0);
+    EXPECT_EQ(after["f"], 60);
+    EXPECT_NEAR(after["t"].get<double>(), 0.75, 1e-9);
+    EXPECT_NEAR(after["rt"].get<double>(), 1.0, 1e-9);
+    EXPECT_EQ(after["n"], 1);
+}
+
+TEST_F(TraceTest, EventsFromOtherThreadsTakeTheLatestFrameAndSaySo) {
+    eng().RunFrames(12, 1.0 / 60.0);
+    Trace::NoteFrame();
+    std::thread([] { Trace::Emit("worker.done", {{"ok", true}}); }).join();
+    json e = Events("worker.done").at(0);
+    EXPECT_EQ(e["f"], 12);
+    EXPECT_EQ(e["thread"], "worker");
+    EXPECT_EQ(e["ok"], true);
+}
+
+TEST_F(TraceTest, SourcesTraceScenesPreferencesUrlsAndLogLines) {
+    engine::automation::InstallTraceSources();
+    engine::SceneRegistry::Register("Title", [](engine::Scene&) {});
+    engine::SceneManager::LoadAsync("Title");
+    Step();
+    engine::SceneManager::UnloadAsync("Title");
+    Step();
+    engine::SceneManager::LoadAsync("Nowhere");
+    Step();
+
+    engine::Prefs::UseMemory();
+    engine::Prefs::SetInt("prefKeyMusicOn", 0);
+    engine::Prefs::SetString("name", "x");
+    engine::Prefs::Save();
+    engine::Prefs::DeleteKey("name");
+
+    std::string opened;
+    engine::automation::UninstallTraceSources();
+    engine::automation::InstallTraceSources({.openUrl = [&](const std::string& url) { opened = url; }});
+    engine::Application::OpenURL("https://example.org/more apps");
+    engine::Log::Info("hello from the game");
+
+    ASSERT_EQ(Events("scene.loaded").size(), 1u);
+    EXPECT_EQ(Events("scene.loaded")[0]["scene"], "Title");
+    EXPECT_EQ(Events("scene.loaded")[0]["f"], 1);
+    EXPECT_EQ(Events("scene.unloaded").at(0)["f"], 2);
+    EXPECT_EQ(Events("scene.failed").at(0)["scene"], "Nowhere");
+    auto sets = Events("pref.set");
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[0]["key"], "prefKeyMusicOn");
+    EXPECT_EQ(sets[0]["type"], "int");
+    EXPECT_EQ(sets[0]["value"], 0);
+    EXPECT_EQ(sets[1]["type"], "string");
+    EXPECT_EQ(Events("pref.save").at(0)["saved"], true);
+    EXPECT_EQ(Events("pref.delete").at(0)["key"], "name");
+    EXPECT_EQ(Events("url.open").at(0)["url"], "https://example.org/more apps");
+    EXPECT_EQ(opened, "https://example.org/more apps");
+    auto logs = Events("log");
+    ASSERT_FALSE(logs.empty());
+    EXPECT_EQ(logs.back()["msg"], "hello from the game");
+    EXPECT_EQ(logs.back()["level"], std::string(engine::ToString(engine::LogLevel::Info)));
+}
+
+TEST_F(TraceTest, UninstallGivesTheSlotsBack) {
+    engine::automation::InstallTraceSources();
+    engine::automation::UninstallTraceSources();
+    engine::Log::Info("not traced");
+    engine::Application::OpenURL("https://example.org");
+    EXPECT_TRUE(Events("log").empty());
+    EXPECT_TRUE(Events("url.open").empty());
+}
+
+TEST(TraceFile, EachLineIsOnDiskAsSoonAsItIsWritten) {
+    auto path = std::filesystem::temp_directory_path() / ("trace-test-" + std::to_string(::getpid()) + ".jsonl");
+    ASSERT_TRUE(Trace::Open(path));
+    Trace::Emit("one", {{"n", 1}});
+    // Read while the trace is still open: nothing is held back in a buffer.
+    std::ifstream in(path);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(json::parse(line)["ev"], "one");
+    Trace::Close();
+    std::filesystem::remove(path);
+}
+
+TEST(TraceFile, AnUnwritablePathLeavesTheTraceOff) {
+    EXPECT_FALSE(Trace::Open("/nonexistent-folder/trace.jsonl"));
+    EXPECT_FALSE(Trace::active());
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// Loading textures from image files and sprite atlases from sheet descriptions.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "engine/core/Log.h"
+#include "engine/render/SpriteAtlas.h"
+#include "engine/render/Texture.h"
+
+namespace {
+namespace fs = std::filesystem;
+
+class ImageFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("render_test_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+        engine::Log::SetEnabled(true);
+        engine::Log::ClearSinks();
+        engine::Log::AddSink(log);
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        engine::Log::ClearSinks();
+        engine::Log::SetEnabled(false);
+    }
+
+    // Writes a PNG with SDL's own writer, pixel (x, y) from the top left = colour(x, y).
+    template <class F>
+    std::string WritePng(const std::string& name, int w, int h, F colour) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+        auto* bytes = static_cast<uint8_t*>(s->pixels);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                std::array<uint8_t, 4> c = colour(x, y);
+                std::copy(c.begin(), c.end(), bytes + y * s->pitch + x * 4);
+            }
+        std::string path = (dir / name).string();
+        EXPECT_EQ(IMG_SavePNG(s, path.c_str()), 0) << IMG_GetError();
+        SDL_FreeSurface(s);
+        return path;
+    }
+
+    fs::path dir;
+    std::shared_ptr<engine::CaptureSink> log = std::make_shared<engine::CaptureSink>();
+};
+
+TEST_F(ImageFileTest, LoadReadsRgbaRowsTopFirst) {
+    std::string path = WritePng("gradient.png", 3, 2, [](int x, int y) {
+        return std::array<uint8_t, 4>{uint8_t(x * 100), uint8_t(y * 200), 7, uint8_t(255 - x * 60)};
+    });
+    auto texture = engine::Texture::Load(path);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->width(), 3);
+    EXPECT_EQ(texture->height(), 2);
+    EXPECT_EQ(texture->name(), "gradient");
+    const auto& p = texture->pixels();
+    ASSERT_EQ(p.size(), 3u * 2u * 4u);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            std::size_t i = static_cast<std::size_t>((y * 3 + x) * 4);
+            EXPECT_EQ(p[i], x * 100);
+            EXPECT_EQ(p[i + 1], y * 200);
+            EXPECT_EQ(p[i + 2], 7);
+            EXPECT_EQ(p[i + 3], 255 - x * 60);
+        }
+}
+
+TEST_F(ImageFileTest, LoadFailureWarnsAndReturnsNull) {
+    EXPECT_EQ(engine::Texture::Load((dir / "missing.png").string()), nullptr);
+    std::ofstream((dir / "junk.png").string()) << "not an image";
+    EXPECT_EQ(engine::Texture::Load((dir / "junk.png").string()), nullptr);
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "missing.png"));
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "junk.png"));
+}
+
+TEST_F(ImageFileTest, GreyscaleCopyUsesLuminanceAndKeepsAlpha) {
+    auto t = engine::Texture::Solid(2, 2, 255, 0, 0, 100);
+    const engine::Texture& g = t->Greyscale();
+    EXPECT_EQ(g.pixels()[0], 76);
+    EXPECT_EQ(g.pixels()[1], 76);
+    EXPECT_EQ(g.pixels()[2], 76);
+    EXPECT_EQ(g.pixels()[3], 100);
+    t->MutablePixels()[1] = 255;  // first pixel now yellow
+    EXPECT_EQ(t->Greyscale().pixels()[0], 226);  // 76.2 + 149.7
+}
+
+// A 40x20 texture for the sheets: the sheet's y counts from the top.
+std::shared_ptr<engine::Texture> SheetTexture(const std::string&) { return engine::Texture::Solid(40, 20, 1, 2, 3); }
+
+TEST(SpriteAtlasJsonTest, ParsesRectsPivotsAndPixelsPerUnit) {
+    const char* json = R"({
+        "texture": "sheet.png", "ppu": 50,
+        "sprites": {
+            "top": {"x": 0, "y": 0, "w": 16, "h": 8},
+            "low": {"x": 20, "y": 12, "w": 20, "h": 8, "pivot": [0, 1], "ppu": 100}
+        }})";
+    std::string requested;
+    auto result = engine::SpriteAtlas::ParseJson(
+        json, [&](const std::string& p) { requested = p; return SheetTexture(p); }, "items");
+    ASSERT_TRUE(result) << result.error;
+    EXPECT_EQ(requested, "sheet.png");
+    EXPECT_EQ(result.atlas->name(), "items");
+    EXPECT_EQ(result.atlas->spriteCount(), 2u);
+    auto top = result.atlas->GetSprite("top");
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->rect, (engine::Rect{0, 12, 16, 8}));  // 20 - (0 + 8)
+    EXPECT_EQ(top->pivot, (engine::Vec2{0.5f, 0.5f}));
+    EXPECT_EQ(top->pixelsPerUnit, 50);
+    EXPECT_EQ(top->name, "top");
+    auto low = result.atlas->GetSprite("low");
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(low->rect, (engine::Rect{20, 0, 20, 8}));
+    EXPECT_EQ(low->pivot, (engine::Vec2{0, 1}));
+    EXPECT_EQ(low->pixelsPerUnit, 100);
+    EXPECT_EQ(low->texture, top->texture);
+    EXPECT_EQ(result.atlas->GetSprite("absent"), nullptr);
+}
+
+TEST(SpriteAtlasJsonTest, RejectsBadSheetsNamingTheFault) {
+    struct Case {
+        const char* json;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"[1, 2]", "top level"},
+        {"{oops", "not JSON"},
+        {R"({"sprites": {}})", "\"texture\""},
+        {R"({"texture": "t.png"})", "\"sprites\""},
+        {R"({"texture": "t.png", "ppu": 0, "sprites": {}})", "\"ppu\""},
+        {R"({"texture": "t.png", "sprites": {"a": {"x": 0, "y": 0, "w": 10}}})", "sprite 'a': missing \"h\""},
+        {R"({"texture": "t.png", "sprites": {"a": {"x": "0", "y": 0, "w": 1, "h": 1}}})", "\"x\" must be a number"},
+        {R"({"texture": "t.png", "sprites": {"a": {"x": 30, "y": 0, "w": 20, "h": 1}}})", "outside the texture"},
+        {R"({"texture": "t.png", "sprites": {"a": {"x": 0, "y": 0, "w": 0, "h": 1}}})", "no size"},
+        {R"({"texture": "t.png", "sprites": {"a": {"x": 0, "y": 0, "w": 1, "h": 1, "pivot": [1]}}})", "\"pivot\""},
+    };
+    for (const Case& c : cases) {
+        auto result = engine::SpriteAtlas::ParseJson(c.json, SheetTexture);
+        EXPECT_FALSE(result) << c.json;
+        EXPECT_EQ(result.atlas, nullptr);
+        EXPECT_NE(result.error.find(c.message), std::string::npos) << c.json << " -> " << result.error;
+    }
+    auto noTexture = engine::SpriteAtlas::ParseJson(R"({"texture": "t.png", "sprites": {}})",
+                                                    [](const std::string&) { return nullptr; });
+    EXPECT_NE(noTexture.error.find("cannot load texture 't.png'"), std::string::npos);
+}
+
+TEST_F(ImageFileTest, LoadJsonReadsTheTextureBesideTheSheet) {
+    WritePng("sheet.png", 4, 4, [](int x, int) {
+        return std::array<uint8_t, 4>{uint8_t(x < 2 ? 255 : 0), 0, uint8_t(x < 2 ? 0 : 255), 255};
+    });
+    std::ofstream(dir / "animals.json") << R"({"texture": "sheet.png", "sprites": {"right": {"x": 2, "y": 0, "w": 2, "h": 4}}})";
+    auto atlas = engine::SpriteAtlas::LoadJson((dir / "animals.json").string());
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->name(), "animals");
+    auto right = atlas->GetSprite("right");
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->rect, (engine::Rect{2, 0, 2, 4}));
+    EXPECT_EQ(right->texture->pixels()[2 * 4 + 2], 255);  // blue on the right
+
+    std::ofstream(dir / "broken.json") << R"({"texture": "nothere.png", "sprites": {}})";
+    EXPECT_EQ(engine::SpriteAtlas::LoadJson((dir / "broken.json").string()), nullptr);
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "broken.json"));
+}
+
+}  // namespace
