@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -365,3 +366,36 @@ TEST_F(NativeBridgeTest, ValuesConvertOnlyWhereJavaWould) {
 
 }  // namespace
 }  // namespace engine
+
+namespace {
+
+// Every shipped device profile's native values read without a warning, and the Android ones
+// answer the plug-in calls the game makes.
+TEST(ShippedProfiles, NativeValuesReadCleanly) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(__FILE__).parent_path() / "../../../devices";
+    int android = 0;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        if (entry.path().extension() != ".json") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        auto loaded = engine::LoadDeviceProfile(entry.path().string());
+        ASSERT_TRUE(loaded.profile) << loaded.error;
+        std::vector<std::string> warnings;
+        engine::NativeEmulation::Build(*loaded.profile, warnings);
+        EXPECT_TRUE(warnings.empty()) << warnings.front();
+        if (loaded.profile->platform != engine::RuntimePlatform::Android) continue;
+        ++android;
+        engine::Application::ApplyDeviceProfile(*loaded.profile);
+        engine::NativeBridge::Reset();
+        auto logUtility = engine::NativeBridge::FindClass("com.tavrek.util.TavrekAccessLogUtility");
+        EXPECT_FALSE(logUtility.CallStatic<std::string>("getUserId").empty());
+        EXPECT_EQ(logUtility.CallStatic<std::string>("getCountry").size(), 2u);
+        auto line = engine::NativeBridge::New("com.tavrek.helper.LinePlatformUtility");
+        EXPECT_EQ(line.Call<int>("isLineReady", engine::NativeBridge::CurrentActivity()), 1);
+    }
+    EXPECT_EQ(android, 3);
+    engine::Application::ResetToDefaults();
+    engine::NativeBridge::Reset();
+}
+
+}  // namespace
