@@ -14,6 +14,8 @@ namespace app {
 int ParseCli(int argc, char** argv, CliOptions& o) {
     CLI::App cli{"fyndle17: the game, in a window or headless, optionally driven by the automation protocol"};
     cli.set_help_flag("-h,--help", "Show this help and exit");
+    // A later option wins, so a script's defaults can be overridden by what is appended.
+    cli.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
 
     cli.add_option("--profile", o.profile,
                    "Device profile: a JSON file, or a bare name such as android-phone-ja looked up in the devices "
@@ -43,7 +45,7 @@ int ParseCli(int argc, char** argv, CliOptions& o) {
     cli.add_option("--assets", o.assets, "Folder of the game's assets (default: next to the executable)");
     cli.add_option("--time", o.time,
                    "Start the wall clock at this UTC time, yyyy-MM-ddTHH:mm:ssZ (headless default: the real "
-                   "start time, standing still between frames)")
+                   "start time, then moving with the manual clock)")
         ->check(
             [](const std::string& text) {
                 return engine::automation::ParseUtcText(text) ? std::string() : "expected yyyy-MM-ddTHH:mm:ssZ";

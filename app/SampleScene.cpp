@@ -8,9 +8,11 @@
 //            "Canvas/Button/Label"
 //   fields   SampleTapCounter.taps (on "Button"), BallMark.taps (on "Ball")
 //   events   sample.tap {"taps":n} when the button is clicked; sample.ballTap {"taps":n} when
-//            the ball is clicked; log lines "sample: ..." when the log is on
+//            the ball is clicked; log lines "sample: ..." when the log is on (taps, and the
+//            ball turning every two seconds)
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,7 +109,13 @@ protected:
     void Start() override {
         engine::TweenLocalMoveX(transform(), reach, 2.0)
             .SetEase(engine::Ease::InOutSine)
-            .SetLoops(-1, engine::LoopType::Yoyo);
+            .SetLoops(-1, engine::LoopType::Yoyo)
+            .OnStepComplete([this] {
+                char text[64];
+                std::snprintf(text, sizeof text, "sample: the ball turns at x = %.2f",
+                              static_cast<double>(transform().localPosition().x));
+                engine::Log::Info(text);
+            });
     }
 };
 
@@ -146,7 +154,7 @@ void BuildSample(engine::Scene& scene) {
         engine::Sprite::FromTexture(Ellipse(256, 96, {0.36f, 0.7f, 0.32f, 1}, "hill"), "hill", 20.0f));
 
     auto& sun = scene.CreateObject("Sun");
-    sun.transform().SetLocalPosition({1.6f, 3.2f, 0});
+    sun.transform().SetLocalPosition({1.7f, 2.1f, 0});
     sun.AddComponent<engine::SpriteRenderer>(
         engine::Sprite::FromTexture(Ellipse(128, 128, {1.0f, 0.82f, 0.2f, 1}, "sun"), "sun", 100.0f));
 

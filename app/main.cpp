@@ -217,14 +217,13 @@ int main(int argc, char** argv) {
     if (options.automation) driver.Attach(*engine);
     engine::InstallInput(*engine);
 
-    // Draw phase: audio follows the frame's real time; a quit asked of the Application ends
-    // the run like one asked of the engine; a windowed run stops at its length.
+    // Draw phase: a quit asked of the Application ends the run like one asked of the engine; a
+    // windowed run stops at its length. (The engine's frame itself advances the audio clock.)
     std::string endReason = "quit";
     const long long frameLimit = options.frames ? *options.frames
                                  : options.seconds ? static_cast<long long>(*options.seconds * options.fps + 0.5)
                                                    : -1;
     engine->AddPhaseHook(engine::FramePhase::Draw, [&] {
-        engine::Audio::Update(engine::Time::unscaledDeltaTime());
         if (engine::Application::quitRequested() && !engine->quitRequested()) {
             endReason = "the game quit";
             engine->Quit();
@@ -308,6 +307,10 @@ int main(int argc, char** argv) {
         }
     }
     automation::Trace::Emit("app.end", {{"reason", endReason}, {"frames", engine::Time::frameCount()}});
+    if (!options.automation)
+        std::fprintf(stderr, "fyndle17: %s after %lld frames (%.2f s of game time)%s%s\n", endReason.c_str(),
+                     engine::Time::frameCount(), engine::Time::time(), options.screenshot.empty() ? "" : "; screenshot ",
+                     options.screenshot.c_str());
     automation::UninstallTraceSources();
     automation::Trace::Close();
 

@@ -15,8 +15,8 @@ int main(int argc, char** argv) {
     using namespace render_peer;
     const int signalFd = argc > 1 ? std::atoi(argv[1]) : -1;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 2;
-    SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
-                                          kScreenHeight, SDL_WINDOW_RESIZABLE);
+    SDL_Window* window = SDL_CreateWindow("bare", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          kScreenWidth, kScreenHeight, SDL_WINDOW_RESIZABLE);
     if (!window) return 3;
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) return 4;
@@ -24,10 +24,11 @@ int main(int argc, char** argv) {
     for (int t = 0; t < kTextures; ++t) {
         // The renderer's native format, as a careful SDL program would upload.
         std::vector<uint8_t> px = TexturePixels(t), native(px.size());
-        SDL_ConvertPixels(kSpriteSize, kSpriteSize, SDL_PIXELFORMAT_RGBA32, px.data(), kSpriteSize * 4,
-                          SDL_PIXELFORMAT_ARGB8888, native.data(), kSpriteSize * 4);
-        textures[t] = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kSpriteSize,
-                                        kSpriteSize);
+        SDL_ConvertPixels(kSpriteSize, kSpriteSize, SDL_PIXELFORMAT_RGBA32, px.data(),
+                          kSpriteSize * 4, SDL_PIXELFORMAT_ARGB8888, native.data(),
+                          kSpriteSize * 4);
+        textures[t] = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STATIC, kSpriteSize, kSpriteSize);
         SDL_UpdateTexture(textures[t], nullptr, native.data(), kSpriteSize * 4);
         SDL_SetTextureBlendMode(textures[t], SDL_BLENDMODE_BLEND);
     }

@@ -5,9 +5,10 @@
 //   drawing the same quads with the same textures on the same kind of renderer. The setup
 //   checks that both produce the same pixels. Limit: ours <= 1.25x bare.
 // - Start-up: time from spawning a child process to its first presented frame, and the child's
-//   peak memory (its VmHWM, reported by the child: see render_peer_scene.h), for engine_render_peer (the engine with one scene of the
-//   same 2,000 sprites, SDL window backend) vs. bare_sdl_peer (SDL2 alone, same picture). Both
-//   run on SDL's dummy video driver so that no display server enters the figures. Limits: ours
+//   peak memory (its VmHWM, reported by the child: see render_peer_scene.h), for engine_render_peer
+//   (the engine with one scene of the same 2,000 sprites, SDL window backend) vs. bare_sdl_peer
+//   (SDL2 alone, same picture). Both run on SDL's dummy video driver so that no display server
+//   enters the figures. Limits: ours
 //   <= 1.5x bare for both.
 // The summary after the table prints each ratio against its limit.
 #include <SDL.h>
@@ -64,7 +65,8 @@ struct EngineScene {
         std::vector<engine::SpritePtr> sprites;
         for (int t = 0; t < kTextures; ++t)
             sprites.push_back(engine::Sprite::FromTexture(
-                std::make_shared<engine::Texture>(kSpriteSize, kSpriteSize, TexturePixels(t)), "disc", kPixelsPerUnit));
+                std::make_shared<engine::Texture>(kSpriteSize, kSpriteSize, TexturePixels(t)),
+                "disc", kPixelsPerUnit));
         for (int i = 0; i < kSprites; ++i) {
             const Placement p = PlacementOf(i);
             engine::SceneObject& o = engine::SceneObject::Create("sprite");
@@ -72,8 +74,8 @@ struct EngineScene {
             const float cy = static_cast<float>(kScreenHeight - p.top) - kSpriteSize / 2.0f;
             o.transform().SetPosition({(cx - kScreenWidth / 2.0f) / kPixelsPerUnit,
                                        (cy - kScreenHeight / 2.0f) / kPixelsPerUnit, 0});
-            o.AddComponent<engine::SpriteRenderer>(sprites[static_cast<std::size_t>(p.texture)]).sortingOrder =
-                p.sortingOrder;
+            o.AddComponent<engine::SpriteRenderer>(sprites[static_cast<std::size_t>(p.texture)])
+                .sortingOrder = p.sortingOrder;
         }
     }
     ~EngineScene() { engine::Application::ResetToDefaults(); }
@@ -86,7 +88,8 @@ struct EngineScene {
 };
 
 struct BareScene {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32,
+                                                          SDL_PIXELFORMAT_ARGB8888);
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
     SDL_Texture* textures[kTextures] = {};
     std::vector<int> order = DrawingOrder();
@@ -94,10 +97,11 @@ struct BareScene {
     BareScene() {
         for (int t = 0; t < kTextures; ++t) {
             std::vector<uint8_t> px = TexturePixels(t), native(px.size());
-            SDL_ConvertPixels(kSpriteSize, kSpriteSize, SDL_PIXELFORMAT_RGBA32, px.data(), kSpriteSize * 4,
-                              SDL_PIXELFORMAT_ARGB8888, native.data(), kSpriteSize * 4);
-            textures[t] = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kSpriteSize,
-                                            kSpriteSize);
+            SDL_ConvertPixels(kSpriteSize, kSpriteSize, SDL_PIXELFORMAT_RGBA32, px.data(),
+                              kSpriteSize * 4, SDL_PIXELFORMAT_ARGB8888, native.data(),
+                              kSpriteSize * 4);
+            textures[t] = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                            SDL_TEXTUREACCESS_STATIC, kSpriteSize, kSpriteSize);
             SDL_UpdateTexture(textures[t], nullptr, native.data(), kSpriteSize * 4);
             SDL_SetTextureBlendMode(textures[t], SDL_BLENDMODE_BLEND);
         }
@@ -127,7 +131,8 @@ bool SamePicture(EngineScene& ours, BareScene& bare) {
     const SDL_Surface* b = bare.surface;
     for (int y = 0; y < kScreenHeight; ++y)
         if (std::memcmp(static_cast<const uint8_t*>(a->pixels) + y * a->pitch,
-                        static_cast<const uint8_t*>(b->pixels) + y * b->pitch, kScreenWidth * 4) != 0)
+                        static_cast<const uint8_t*>(b->pixels) + y * b->pitch,
+                        kScreenWidth * 4) != 0)
             return false;
     return true;
 }
@@ -183,11 +188,13 @@ std::pair<double, long> RunPeerOnce(const std::string& path) {
     }
     char byte = 0;
     ssize_t got = read(fds[0], &byte, 1);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     // Then the peer's own peak memory, as text, until it closes the pipe by exiting.
     std::string rest;
     char buffer[64];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) rest.append(buffer, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+        rest.append(buffer, static_cast<std::size_t>(n));
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
@@ -216,10 +223,14 @@ void StartupBenchmark(benchmark::State& state, const char* peer) {
     state.counters["max_rss_kb"] = static_cast<double>(peakKb);
 }
 
-void BM_Startup_EngineApp(benchmark::State& state) { StartupBenchmark(state, "engine_render_peer"); }
+void BM_Startup_EngineApp(benchmark::State& state) {
+    StartupBenchmark(state, "engine_render_peer");
+}
 BENCHMARK(BM_Startup_EngineApp)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
-void BM_Startup_BareSdl(benchmark::State& state) { StartupBenchmark(state, "bare_sdl_peer"); }
+void BM_Startup_BareSdl(benchmark::State& state) {
+    StartupBenchmark(state, "bare_sdl_peer");
+}
 BENCHMARK(BM_Startup_BareSdl)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 // [SECTION] Summary against the limits
@@ -229,21 +240,23 @@ public:
     std::map<std::string, Run> runs;
     void ReportRuns(const std::vector<Run>& report) override {
         for (const Run& r : report)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) runs[r.run_name.function_name] = r;
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+                runs[r.run_name.function_name] = r;
         ConsoleReporter::ReportRuns(report);
     }
 };
 
-void PrintRatio(const Recorder& rec, const char* what, const std::string& ours, const std::string& peer, double limit,
-                const char* counter = nullptr) {
+void PrintRatio(const Recorder& rec, const char* what, const std::string& ours,
+                const std::string& peer, double limit, const char* counter = nullptr) {
     auto a = rec.runs.find(ours), b = rec.runs.find(peer);
     if (a == rec.runs.end() || b == rec.runs.end()) return;
     auto value = [&](const benchmark::BenchmarkReporter::Run& r) {
         return counter ? static_cast<double>(r.counters.at(counter)) : r.GetAdjustedRealTime();
     };
     const double ratio = value(a->second) / value(b->second);
-    std::printf("%-28s ours %10.2f  bare %10.2f  ratio %.2f  limit %.2f  %s\n", what, value(a->second), value(b->second),
-                ratio, limit, ratio <= limit ? "within" : "OVER");
+    std::printf("%-28s ours %10.2f  bare %10.2f  ratio %.2f  limit %.2f  %s\n", what,
+                value(a->second), value(b->second), ratio, limit,
+                ratio <= limit ? "within" : "OVER");
 }
 
 }  // namespace
@@ -253,9 +266,12 @@ int main(int argc, char** argv) {
     Recorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     std::printf("\n");
-    PrintRatio(recorder, "frame, 2000 sprites (ms)", "BM_Frame_Engine2000Sprites", "BM_Frame_BareSdl2000Copies", 1.25);
-    PrintRatio(recorder, "start-up to first frame (ms)", "BM_Startup_EngineApp", "BM_Startup_BareSdl", 1.5);
-    PrintRatio(recorder, "peak memory (KiB)", "BM_Startup_EngineApp", "BM_Startup_BareSdl", 1.5, "max_rss_kb");
+    PrintRatio(recorder, "frame, 2000 sprites (ms)", "BM_Frame_Engine2000Sprites",
+               "BM_Frame_BareSdl2000Copies", 1.25);
+    PrintRatio(recorder, "start-up to first frame (ms)", "BM_Startup_EngineApp",
+               "BM_Startup_BareSdl", 1.5);
+    PrintRatio(recorder, "peak memory (KiB)", "BM_Startup_EngineApp", "BM_Startup_BareSdl", 1.5,
+               "max_rss_kb");
     benchmark::Shutdown();
     return 0;
 }

@@ -45,12 +45,14 @@ inline std::vector<int> DrawingOrder() {
 
 // RGBA bytes, rows top first: a disc of one colour, transparent around it.
 inline std::vector<uint8_t> TexturePixels(int texture) {
-    static const uint8_t colours[kTextures][3] = {{240, 80, 80}, {80, 200, 90}, {70, 120, 240}, {250, 210, 60}};
+    static const uint8_t colours[kTextures][3] = {
+        {240, 80, 80}, {80, 200, 90}, {70, 120, 240}, {250, 210, 60}};
     std::vector<uint8_t> px(static_cast<std::size_t>(kSpriteSize * kSpriteSize * 4));
     const float r = kSpriteSize / 2.0f;
     for (int y = 0; y < kSpriteSize; ++y)
         for (int x = 0; x < kSpriteSize; ++x) {
-            const float dx = static_cast<float>(x) + 0.5f - r, dy = static_cast<float>(y) + 0.5f - r;
+            const float dx = static_cast<float>(x) + 0.5f - r,
+                        dy = static_cast<float>(y) + 0.5f - r;
             uint8_t* p = &px[static_cast<std::size_t>((y * kSpriteSize + x) * 4)];
             p[0] = colours[texture][0];
             p[1] = colours[texture][1];

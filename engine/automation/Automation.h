@@ -26,7 +26,9 @@
 //
 // Pointer gestures are scheduled per frame: a tap presses and releases in the next input
 // phase (or holds for "hold" frames), a drag presses, moves over "frames" frames and
-// releases. A target object's position is taken when the command arrives.
+// releases. A gesture sent while an earlier one still has events to come begins in the frame
+// after the earlier one's last, so gestures never mix. A target object's position is taken
+// when the command arrives.
 //
 // Errors: a request that cannot be carried out is answered {"ok":false,"error":...}; the
 // driver never asserts on what it is sent and never ends the run by itself (quit and the end

@@ -67,6 +67,7 @@ struct Driver::Impl {
     std::optional<Pending> pending;
     std::deque<Scheduled> schedule;  // by frame, then in the order scheduled
 
+    long long lastScheduled = 0;  // the latest frame any gesture has an event in
     // The pointer as scheduled so far (what the last scheduled event leaves it at).
     bool pointerDown = false;
     int pointerButton = 0;
@@ -79,7 +80,12 @@ struct Driver::Impl {
     // The frame whose input phase will see an event scheduled now.
     long long NextInputFrame() const { return inFrameStart ? Time::frameCount() : Time::frameCount() + 1; }
 
+    // Where a new gesture begins: in the next input phase, but never in a frame that an
+    // earlier gesture still uses, so gestures sent back to back happen one after the other.
+    long long GestureStart() const { return std::max(NextInputFrame(), lastScheduled + 1); }
+
     void Schedule(long long frame, PointerEvent event) {
+        lastScheduled = std::max(lastScheduled, frame);
         auto it = std::upper_bound(schedule.begin(), schedule.end(), frame,
                                    [](long long f, const Scheduled& s) { return f < s.frame; });
         schedule.insert(it, Scheduled{frame, event});
@@ -458,7 +464,7 @@ struct Driver::Impl {
         Resolved at = Resolve(ParsePointerTarget(request.args));
         long long hold = args.Int("hold", 0, 0, 1000000);
         int button = Button(args);
-        long long f0 = NextInputFrame();
+        long long f0 = GestureStart();
         Schedule(f0, Event(PointerEvent::Type::Down, at.point, button));
         Schedule(f0 + hold, Event(PointerEvent::Type::Up, at.point, button));
         OrderedJson fields = OrderedJson::object();
@@ -471,7 +477,7 @@ struct Driver::Impl {
     std::optional<OrderedJson> CmdPress(const Request& request, const Args& args) {
         RequireUp("press");
         Resolved at = Resolve(ParsePointerTarget(request.args));
-        long long f0 = NextInputFrame();
+        long long f0 = GestureStart();
         Schedule(f0, Event(PointerEvent::Type::Down, at.point, Button(args)));
         OrderedJson fields = OrderedJson::object();
         fields["at"] = PointJson(at.point);
@@ -489,7 +495,7 @@ struct Driver::Impl {
             point = at.point;
             object = at.object;
         }
-        long long f0 = NextInputFrame();
+        long long f0 = GestureStart();
         Vec2 last = pointer;
         int button = pointerButton;
         if (!(point == last)) Schedule(f0, Event(PointerEvent::Type::Move, point, button));
@@ -516,7 +522,7 @@ struct Driver::Impl {
     std::optional<OrderedJson> CmdMove(const Request& request, const Args& args) {
         Resolved at = Resolve(ParsePointerTarget(request.args));
         long long frames = args.Int("frames", 1, 1, 1000000);
-        long long f0 = NextInputFrame();
+        long long f0 = GestureStart();
         long long last = ScheduleMoves(at.point, frames, f0);
         OrderedJson fields = OrderedJson::object();
         fields["at"] = PointJson(at.point);
@@ -539,7 +545,7 @@ struct Driver::Impl {
         fields["from"] = PointJson(from.point);
         fields["to"] = PointJson(to.point);
         fields["hits"] = HitAt(from.point);
-        long long f0 = NextInputFrame();
+        long long f0 = GestureStart();
         Schedule(f0, Event(PointerEvent::Type::Down, from.point, button));
         long long last = ScheduleMoves(to.point, frames, f0 + 1);
         Schedule(last + 1, Event(PointerEvent::Type::Up, to.point, button));

@@ -4,7 +4,8 @@
 //     {"t":1.5,"rt":1.5,"f":90,"ev":"scene.loaded","scene":"Title"}
 // t is game time (Time::time), rt real time since start (Time::realtimeSinceStartup), f the
 // frame number (0 before the first frame), ev the event's name; the event's own members
-// follow in the order given. A member of the event named like one of the four stamps is
+// follow in name order (they come as a nlohmann::json object, which keeps its members sorted,
+// so a line's form never depends on how the caller built it). A member named like a stamp is
 // written with a trailing underscore ("f_"), so the stamps are always the first four members.
 // On the manual clock every stamp is a function of the frames run, so two runs of the same
 // input give the same lines.

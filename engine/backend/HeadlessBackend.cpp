@@ -8,12 +8,17 @@
 namespace engine {
 
 HeadlessBackend::HeadlessBackend(Engine& engine) : engine_(&engine) {
-    ENGINE_ASSERT(engine.manualClock() != nullptr, "HeadlessBackend needs an engine on the manual clock");
+    ENGINE_ASSERT(engine.manualClock() != nullptr,
+                  "HeadlessBackend needs an engine on the manual clock");
 }
 
-void HeadlessBackend::Step(double delta) { engine_->Step(delta); }
+void HeadlessBackend::Step(double delta) {
+    engine_->Step(delta);
+}
 
-void HeadlessBackend::RunFor(double seconds, double delta) { engine_->RunFor(seconds, delta); }
+void HeadlessBackend::RunFor(double seconds, double delta) {
+    engine_->RunFor(seconds, delta);
+}
 
 long long HeadlessBackend::Run(double maxSeconds) {
     long long frames = 0;

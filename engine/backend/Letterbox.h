@@ -13,18 +13,20 @@ namespace engine {
 struct Letterbox {
     int screenWidth = 1;
     int screenHeight = 1;
-    float scale = 1;      // output pixels per screen pixel
-    float offsetX = 0;    // output pixels from the target's left to the screen's left edge
-    float offsetY = 0;    // output pixels from the target's top to the screen's top edge
+    float scale = 1;    // output pixels per screen pixel
+    float offsetX = 0;  // output pixels from the target's left to the screen's left edge
+    float offsetY = 0;  // output pixels from the target's top to the screen's top edge
 
     static Letterbox Fit(int screenWidth, int screenHeight, int targetWidth, int targetHeight);
     // Screen pixels (bottom-left origin) to target pixels (top-left origin).
     Vec2 ToTarget(Vec2 screen) const {
-        return {offsetX + screen.x * scale, offsetY + (static_cast<float>(screenHeight) - screen.y) * scale};
+        return {offsetX + screen.x * scale,
+                offsetY + (static_cast<float>(screenHeight) - screen.y) * scale};
     }
     // Target pixels back to screen pixels; outside the screen when the point is on a bar.
     Vec2 ToScreen(Vec2 target) const {
-        return {(target.x - offsetX) / scale, static_cast<float>(screenHeight) - (target.y - offsetY) / scale};
+        return {(target.x - offsetX) / scale,
+                static_cast<float>(screenHeight) - (target.y - offsetY) / scale};
     }
     bool OnScreen(Vec2 screen) const {
         return screen.x >= 0 && screen.y >= 0 && screen.x <= static_cast<float>(screenWidth) &&

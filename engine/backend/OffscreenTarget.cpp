@@ -18,7 +18,8 @@ OffscreenTarget::OffscreenTarget(int width, int height) : width_(width), height_
     }
     SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surface_);
     if (!sdl) {
-        Log::Error(std::string("OffscreenTarget: cannot make a software renderer: ") + SDL_GetError());
+        Log::Error(std::string("OffscreenTarget: cannot make a software renderer: ") +
+                   SDL_GetError());
         return;
     }
     renderer_ = std::make_unique<SdlRenderer>(sdl);

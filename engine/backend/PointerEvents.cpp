@@ -10,7 +10,9 @@ std::vector<PointerEvent>& Pending() {
 }
 }  // namespace
 
-void PointerQueue::Push(PointerEvent event) { Pending().push_back(event); }
+void PointerQueue::Push(PointerEvent event) {
+    Pending().push_back(event);
+}
 
 std::vector<PointerEvent> PointerQueue::Drain() {
     std::vector<PointerEvent> out;
@@ -18,8 +20,12 @@ std::vector<PointerEvent> PointerQueue::Drain() {
     return out;
 }
 
-std::size_t PointerQueue::pending() { return Pending().size(); }
+std::size_t PointerQueue::pending() {
+    return Pending().size();
+}
 
-void PointerQueue::Clear() { Pending().clear(); }
+void PointerQueue::Clear() {
+    Pending().clear();
+}
 
 }  // namespace engine

@@ -18,10 +18,14 @@ namespace {
 // SDL's button numbers to the engine's: primary 0, secondary 1, middle 2; -1 for the rest.
 int ButtonOf(Uint8 sdlButton) {
     switch (sdlButton) {
-        case SDL_BUTTON_LEFT: return 0;
-        case SDL_BUTTON_RIGHT: return 1;
-        case SDL_BUTTON_MIDDLE: return 2;
-        default: return -1;
+        case SDL_BUTTON_LEFT:
+            return 0;
+        case SDL_BUTTON_RIGHT:
+            return 1;
+        case SDL_BUTTON_MIDDLE:
+            return 2;
+        default:
+            return -1;
     }
 }
 }  // namespace
@@ -56,14 +60,16 @@ SdlBackend::SdlBackend(Engine& engine, SdlBackendSettings settings)
         wh = std::max(1, static_cast<int>(std::lround(static_cast<float>(sh) * fit)));
     }
     Uint32 flags = SDL_WINDOW_RESIZABLE | (settings_.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN);
-    window_ = SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh, flags);
+    window_ = SDL_CreateWindow(settings_.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                               SDL_WINDOWPOS_CENTERED, ww, wh, flags);
     if (!window_) {
         Log::Error(std::string("SdlBackend: cannot open a window: ") + SDL_GetError());
         return;
     }
     const Uint32 vsync = settings_.vsync ? SDL_RENDERER_PRESENTVSYNC : 0;
     SDL_Renderer* sdl = nullptr;
-    if (!settings_.softwareRenderer) sdl = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
+    if (!settings_.softwareRenderer)
+        sdl = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | vsync);
     if (!sdl) sdl = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
     if (!sdl) {
         Log::Error(std::string("SdlBackend: cannot make a renderer: ") + SDL_GetError());
@@ -123,7 +129,8 @@ void SdlBackend::PointerMove(Vec2 windowPoint) {
 void SdlBackend::PointerUp(Vec2 windowPoint, int button, Source source) {
     if (down_ != source || button != downButton_) return;
     down_ = Source::None;
-    PointerQueue::Push({PointerEvent::Type::Up, letterbox_.ClampToScreen(WindowToScreen(windowPoint)), button});
+    PointerQueue::Push(
+        {PointerEvent::Type::Up, letterbox_.ClampToScreen(WindowToScreen(windowPoint)), button});
 }
 
 void SdlBackend::HandleEvent(const SDL_Event& event) {
@@ -133,22 +140,36 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
         return Vec2{f.x * static_cast<float>(ww), f.y * static_cast<float>(wh)};
     };
     switch (event.type) {
-        case SDL_QUIT: engine_->Quit(); break;
-        case SDL_APP_DIDENTERBACKGROUND: engine_->SetPaused(true); break;
-        case SDL_APP_DIDENTERFOREGROUND: engine_->SetPaused(false); break;
+        case SDL_QUIT:
+            engine_->Quit();
+            break;
+        case SDL_APP_DIDENTERBACKGROUND:
+            engine_->SetPaused(true);
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            engine_->SetPaused(false);
+            break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
-                case SDL_WINDOWEVENT_FOCUS_LOST: engine_->SetPaused(true); break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED: engine_->SetPaused(false); break;
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    engine_->SetPaused(true);
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    engine_->SetPaused(false);
+                    break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_RESIZED: UpdateLetterbox(); break;
-                default: break;
+                case SDL_WINDOWEVENT_RESIZED:
+                    UpdateLetterbox();
+                    break;
+                default:
+                    break;
             }
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.which != SDL_TOUCH_MOUSEID)
-                PointerDown({static_cast<float>(event.button.x), static_cast<float>(event.button.y)},
-                            ButtonOf(event.button.button), Source::Mouse);
+                PointerDown(
+                    {static_cast<float>(event.button.x), static_cast<float>(event.button.y)},
+                    ButtonOf(event.button.button), Source::Mouse);
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.which != SDL_TOUCH_MOUSEID)
@@ -157,7 +178,8 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
             break;
         case SDL_MOUSEMOTION:
             if (event.motion.which != SDL_TOUCH_MOUSEID && down_ != Source::Finger)
-                PointerMove({static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)});
+                PointerMove(
+                    {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)});
             break;
         case SDL_FINGERDOWN:
             if (down_ == Source::None) {
@@ -166,13 +188,15 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
             }
             break;
         case SDL_FINGERMOTION:
-            if (down_ == Source::Finger && event.tfinger.fingerId == finger_) PointerMove(fingerPoint(event.tfinger));
+            if (down_ == Source::Finger && event.tfinger.fingerId == finger_)
+                PointerMove(fingerPoint(event.tfinger));
             break;
         case SDL_FINGERUP:
             if (down_ == Source::Finger && event.tfinger.fingerId == finger_)
                 PointerUp(fingerPoint(event.tfinger), 0, Source::Finger);
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -183,8 +207,10 @@ void SdlBackend::PumpEvents() {
     if (Application::quitRequested()) engine_->Quit();
     const bool neverSleep = Screen::sleepTimeout() == Screen::kNeverSleep;
     if (neverSleep != screenSaverOff_) {
-        if (neverSleep) SDL_DisableScreenSaver();
-        else SDL_EnableScreenSaver();
+        if (neverSleep)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
         screenSaverOff_ = neverSleep;
     }
 }
@@ -192,7 +218,8 @@ void SdlBackend::PumpEvents() {
 void SdlBackend::Present() {
     if (!renderer_) return;
     // The profile may have changed the screen since the last frame.
-    if (letterbox_.screenWidth != Screen::width() || letterbox_.screenHeight != Screen::height()) UpdateLetterbox();
+    if (letterbox_.screenWidth != Screen::width() || letterbox_.screenHeight != Screen::height())
+        UpdateLetterbox();
     RenderSystem::BuildFrame(list_);
     renderer_->Submit(list_, letterbox_);
     SDL_RenderPresent(renderer_->sdl());
@@ -203,7 +230,9 @@ void SdlBackend::Run() {
     engine_->Run([] { return Application::targetFrameRate(); });
 }
 
-bool SdlBackend::SaveScreenshot(const std::string& path) const { return engine::SaveScreenshot(path); }
+bool SdlBackend::SaveScreenshot(const std::string& path) const {
+    return engine::SaveScreenshot(path);
+}
 
 bool SdlBackend::SaveWindowCapture(const std::string& path) {
     if (!renderer_) return false;
@@ -214,10 +243,11 @@ bool SdlBackend::SaveWindowCapture(const std::string& path) {
     // The back buffer is only defined between drawing and presenting: draw, read, present.
     RenderSystem::BuildFrame(list_);
     renderer_->Submit(list_, letterbox_);
-    bool saved = SDL_RenderReadPixels(renderer_->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels,
-                                      surface->pitch) == 0 &&
+    bool saved = SDL_RenderReadPixels(renderer_->sdl(), nullptr, SDL_PIXELFORMAT_ARGB8888,
+                                      surface->pixels, surface->pitch) == 0 &&
                  IMG_SavePNG(surface, path.c_str()) == 0;
-    if (!saved) Log::Warning("SdlBackend: cannot capture the window to '" + path + "': " + SDL_GetError());
+    if (!saved)
+        Log::Warning("SdlBackend: cannot capture the window to '" + path + "': " + SDL_GetError());
     SDL_RenderPresent(renderer_->sdl());
     SDL_FreeSurface(surface);
     return saved;

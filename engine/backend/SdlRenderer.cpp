@@ -1,6 +1,7 @@
 #include "engine/backend/SdlRenderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -10,11 +11,13 @@
 
 namespace engine {
 namespace {
-Uint8 ToByte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+Uint8 ToByte(float v) {
+    return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 
-SDL_Color ToSdl(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
-
-bool SameClip(const Rect& a, const Rect& b) { return a == b; }
+SDL_Color ToSdl(Color c) {
+    return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+}
 
 // The clip rectangle in target pixels, rounded to whole pixels.
 SDL_Rect ClipInTarget(const Rect& clip, const Letterbox& box) {
@@ -56,9 +59,11 @@ SDL_Texture* SdlRenderer::TextureFor(const Texture& source, bool greyscale) {
         entry.texture = nullptr;
     }
     if (!entry.texture) {
-        entry.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        entry.texture =
+            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
         if (!entry.texture) {
-            Log::Warning("SdlRenderer: cannot make a texture for '" + source.name() + "': " + SDL_GetError());
+            Log::Warning("SdlRenderer: cannot make a texture for '" + source.name() +
+                         "': " + SDL_GetError());
             entry.failed = true;
             return nullptr;
         }
@@ -69,8 +74,8 @@ SDL_Texture* SdlRenderer::TextureFor(const Texture& source, bool greyscale) {
     // The engine keeps R, G, B, A bytes; SDL's native 32-bit format is ARGB in a word.
     const int pitch = w * 4;
     upload_.resize(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(h));
-    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, pixels.pixels().data(), pitch, SDL_PIXELFORMAT_ARGB8888,
-                      upload_.data(), pitch);
+    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, pixels.pixels().data(), pitch,
+                      SDL_PIXELFORMAT_ARGB8888, upload_.data(), pitch);
     SDL_UpdateTexture(entry.texture, nullptr, upload_.data(), pitch);
     entry.failed = false;
     return entry.texture;
@@ -78,8 +83,8 @@ SDL_Texture* SdlRenderer::TextureFor(const Texture& source, bool greyscale) {
 
 void SdlRenderer::Flush(SDL_Texture* texture) {
     if (vertices_.empty()) return;
-    SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()), indices_.data(),
-                       static_cast<int>(indices_.size()));
+    SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()),
+                       indices_.data(), static_cast<int>(indices_.size()));
     ++batches_;
     vertices_.clear();
     indices_.clear();
@@ -96,9 +101,49 @@ void SdlRenderer::Evict() {
     }
 }
 
+namespace {
+// The quad as an axis-aligned rectangle in target pixels, when it is one.
+bool AxisAlignedInTarget(const DrawQuad& quad, const Letterbox& box, SDL_FRect& out) {
+    const std::array<Vec2, 4>& c = quad.corners;
+    if (!(c[0].y == c[1].y && c[2].y == c[3].y && c[0].x == c[3].x && c[1].x == c[2].x))
+        return false;
+    const Vec2 a = box.ToTarget(c[0]);
+    const Vec2 b = box.ToTarget(c[2]);
+    out = {std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y)};
+    return true;
+}
+
+bool Opaque(const DrawQuad& quad) {
+    return quad.texture == nullptr && quad.color.a >= 1.0f;
+}
+}  // namespace
+
+void SdlRenderer::ApplyClip(const Rect& clip, const Letterbox& box) {
+    if (clip.width > 0 && clip.height > 0) {
+        SDL_Rect r = ClipInTarget(clip, box);
+        SDL_RenderSetClipRect(renderer_, &r);
+    } else {
+        SDL_RenderSetClipRect(renderer_, nullptr);
+    }
+}
+
 void SdlRenderer::Submit(const DrawList& list, const Letterbox& box, Color clear) {
     ++frame_;
     batches_ = 0;
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(renderer_, &ow, &oh);
+    const auto& quads = list.quads();
+    std::size_t first = 0;
+    // An opaque fill of the whole target first (a camera's background) is the clear itself:
+    // one fast fill instead of a clear and a blended fill.
+    if (!quads.empty() && Opaque(quads[0])) {
+        SDL_FRect r;
+        if (AxisAlignedInTarget(quads[0], box, r) && r.x <= 0 && r.y <= 0 &&
+            r.x + r.w >= static_cast<float>(ow) && r.y + r.h >= static_cast<float>(oh)) {
+            clear = quads[0].color;
+            first = 1;
+        }
+    }
     SDL_RenderSetClipRect(renderer_, nullptr);
     const SDL_Color c = ToSdl(clear);
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
@@ -107,12 +152,28 @@ void SdlRenderer::Submit(const DrawList& list, const Letterbox& box, Color clear
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
     SDL_Texture* batchTexture = nullptr;
-    Rect batchClip;
-    bool open = false;
+    Rect clip;
     vertices_.clear();
     indices_.clear();
 
-    for (const DrawQuad& quad : list.quads()) {
+    for (std::size_t q = first; q < quads.size(); ++q) {
+        const DrawQuad& quad = quads[q];
+        if (!(quad.clip == clip)) {
+            Flush(batchTexture);
+            ApplyClip(quad.clip, box);
+            clip = quad.clip;
+        }
+        // Opaque solid rectangles (backgrounds, panels) are plain fills: no blending needed.
+        SDL_FRect fill;
+        if (Opaque(quad) && AxisAlignedInTarget(quad, box, fill)) {
+            Flush(batchTexture);
+            const SDL_Color fc = ToSdl(quad.color);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(renderer_, fc.r, fc.g, fc.b, fc.a);
+            SDL_RenderFillRectF(renderer_, &fill);
+            SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+            continue;
+        }
         SDL_Texture* texture = nullptr;
         float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
         if (quad.texture) {
@@ -126,19 +187,9 @@ void SdlRenderer::Submit(const DrawList& list, const Letterbox& box, Color clear
             v0 = (th - (quad.source.y + quad.source.height)) / th;
             v1 = (th - quad.source.y) / th;
         }
-        if (!open || texture != batchTexture || !SameClip(quad.clip, batchClip)) {
+        if (texture != batchTexture) {
             Flush(batchTexture);
-            if (!open || !SameClip(quad.clip, batchClip)) {
-                if (quad.clip.width > 0 && quad.clip.height > 0) {
-                    SDL_Rect r = ClipInTarget(quad.clip, box);
-                    SDL_RenderSetClipRect(renderer_, &r);
-                } else {
-                    SDL_RenderSetClipRect(renderer_, nullptr);
-                }
-            }
             batchTexture = texture;
-            batchClip = quad.clip;
-            open = true;
         }
         const SDL_Color color = ToSdl(quad.color);
         const int base = static_cast<int>(vertices_.size());

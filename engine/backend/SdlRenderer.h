@@ -6,7 +6,9 @@
 // letterbox, vertex colours carrying the tint and alpha, texture coordinates from the quad's
 // source rectangle (flipped from the engine's bottom-left texture rows to SDL's top-left).
 // Consecutive quads with the same texture and clip go out in one call. Blending is straight
-// alpha (SDL_BLENDMODE_BLEND); a greyscale quad samples the texture's luminance copy.
+// alpha (SDL_BLENDMODE_BLEND); a greyscale quad samples the texture's luminance copy. Opaque
+// solid axis-aligned quads are plain fills, and one that covers the whole target at the
+// front of the list (a camera's background) becomes the clear.
 //
 // Texture cache: one SDL texture per (Texture::uid, greyscale), re-uploaded when the
 // texture's version changes and destroyed after kEvictAfterFrames submits without use (the
@@ -57,6 +59,7 @@ private:
     };
     SDL_Texture* TextureFor(const Texture& texture, bool greyscale);
     void Flush(SDL_Texture* texture);
+    void ApplyClip(const Rect& clip, const Letterbox& box);
     void Evict();
 
     SDL_Renderer* renderer_;

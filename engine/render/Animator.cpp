@@ -14,10 +14,18 @@ namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr double kTimeEpsilon = 1e-9;
 
-bool IsZero(Vec3 v) { return v.x == 0 && v.y == 0 && v.z == 0; }
-bool IsZero(Color c) { return c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0; }
-Color Sub(Color a, Color b) { return {a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a}; }
-Color Add(Color a, Color b) { return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a}; }
+bool IsZero(Vec3 v) {
+    return v.x == 0 && v.y == 0 && v.z == 0;
+}
+bool IsZero(Color c) {
+    return c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0;
+}
+Color Sub(Color a, Color b) {
+    return {a.r - b.r, a.g - b.g, a.b - b.b, a.a - b.a};
+}
+Color Add(Color a, Color b) {
+    return {a.r + b.r, a.g + b.g, a.b + b.b, a.a + b.a};
+}
 }  // namespace
 
 AnimationClip AnimationClip::Hop(float height, double duration, int hops) {
@@ -37,7 +45,8 @@ AnimationClip AnimationClip::Wiggle(float degrees, double duration, int cycles) 
     const int n = std::max(1, cycles);
     return {"Wiggle", duration, [degrees, n](float t) {
                 AnimationPose pose;
-                pose.rotation.z = degrees * (1.0f - t) * std::sin(2.0f * kPi * static_cast<float>(n) * t);
+                pose.rotation.z =
+                    degrees * (1.0f - t) * std::sin(2.0f * kPi * static_cast<float>(n) * t);
                 return pose;
             }};
 }
@@ -55,8 +64,10 @@ Animator::Animator(const Animator& other)
     : Cloneable(other), useUnscaledTime(other.useUnscaledTime), bindings_(other.bindings_) {}
 
 void Animator::AddTrigger(std::string trigger, AnimationClip clip) {
-    ENGINE_ASSERT(clip.duration >= 0, "Animator::AddTrigger: a clip cannot have a negative duration");
-    ENGINE_ASSERT(static_cast<bool>(clip.sample), "Animator::AddTrigger: the clip has no sample function");
+    ENGINE_ASSERT(clip.duration >= 0,
+                  "Animator::AddTrigger: a clip cannot have a negative duration");
+    ENGINE_ASSERT(static_cast<bool>(clip.sample),
+                  "Animator::AddTrigger: the clip has no sample function");
     for (Binding& b : bindings_)
         if (b.trigger == trigger) {
             if (&b - bindings_.data() == playing_) ReturnToRest();
@@ -67,13 +78,16 @@ void Animator::AddTrigger(std::string trigger, AnimationClip clip) {
 }
 
 bool Animator::HasTrigger(std::string_view trigger) const {
-    return std::any_of(bindings_.begin(), bindings_.end(), [&](const Binding& b) { return b.trigger == trigger; });
+    return std::any_of(bindings_.begin(), bindings_.end(),
+                       [&](const Binding& b) { return b.trigger == trigger; });
 }
 
 void Animator::SetTrigger(std::string_view trigger) {
-    auto it = std::find_if(bindings_.begin(), bindings_.end(), [&](const Binding& b) { return b.trigger == trigger; });
+    auto it = std::find_if(bindings_.begin(), bindings_.end(),
+                           [&](const Binding& b) { return b.trigger == trigger; });
     if (it == bindings_.end()) {
-        Log::Warning("Animator on '" + sceneObject().name() + "': no trigger named '" + std::string(trigger) + "'");
+        Log::Warning("Animator on '" + sceneObject().name() + "': no trigger named '" +
+                     std::string(trigger) + "'");
         return;
     }
     if (!isActiveAndEnabled()) return;
@@ -108,9 +122,13 @@ void Animator::Advance(double seconds) {
     Apply(clip.sample(static_cast<float>(elapsed_ / clip.duration)));
 }
 
-void Animator::Update() { Advance(useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime()); }
+void Animator::Update() {
+    Advance(useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
+}
 
-void Animator::OnDisable() { ReturnToRest(); }
+void Animator::OnDisable() {
+    ReturnToRest();
+}
 
 void Animator::ReturnToRest() {
     Apply(AnimationPose{});
@@ -128,7 +146,8 @@ void Animator::Apply(const AnimationPose& pose) {
     if (!IsZero(ds)) t.SetLocalScale(t.localScale() + ds);
     const Color dc = Sub(pose.color, applied_.color);
     if (!IsZero(dc))
-        if (auto* renderer = sceneObject().GetComponent<SpriteRenderer>()) renderer->color = Add(renderer->color, dc);
+        if (auto* renderer = sceneObject().GetComponent<SpriteRenderer>())
+            renderer->color = Add(renderer->color, dc);
     applied_ = pose;
 }
 

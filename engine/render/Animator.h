@@ -32,10 +32,10 @@ namespace engine {
 
 // Offsets from rest. The default pose is rest.
 struct AnimationPose {
-    Vec3 position;               // local position offset
-    Vec3 rotation;               // local euler angle offset, degrees
-    Vec3 scale;                  // local scale offset (added)
-    Color color{0, 0, 0, 0};     // sprite colour offset (added)
+    Vec3 position;            // local position offset
+    Vec3 rotation;            // local euler angle offset, degrees
+    Vec3 scale;               // local scale offset (added)
+    Color color{0, 0, 0, 0};  // sprite colour offset (added)
 };
 
 struct AnimationClip {

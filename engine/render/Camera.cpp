@@ -15,7 +15,9 @@ std::vector<Ref<Camera>>& Enabled() {
 }
 }  // namespace
 
-void Camera::OnEnable() { Enabled().emplace_back(this); }
+void Camera::OnEnable() {
+    Enabled().emplace_back(this);
+}
 
 void Camera::OnDisable() {
     auto& list = Enabled();
@@ -59,16 +61,16 @@ Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
     Rect r = pixelRect();
     float upp = unitsPerPixel();
     if (upp == 0) return {r.x, r.y, 0};
-    return {r.x + r.width * 0.5f + (world.x - eye.x) / upp, r.y + r.height * 0.5f + (world.y - eye.y) / upp,
-            world.z - eye.z};
+    return {r.x + r.width * 0.5f + (world.x - eye.x) / upp,
+            r.y + r.height * 0.5f + (world.y - eye.y) / upp, world.z - eye.z};
 }
 
 Vec3 Camera::ScreenToWorldPoint(Vec3 screen) const {
     Vec3 eye = transform().position();
     Rect r = pixelRect();
     float upp = unitsPerPixel();
-    return {eye.x + (screen.x - r.x - r.width * 0.5f) * upp, eye.y + (screen.y - r.y - r.height * 0.5f) * upp,
-            eye.z + screen.z};
+    return {eye.x + (screen.x - r.x - r.width * 0.5f) * upp,
+            eye.y + (screen.y - r.y - r.height * 0.5f) * upp, eye.z + screen.z};
 }
 
 }  // namespace engine

@@ -24,8 +24,9 @@ void DrawList::ClipFrom(std::size_t first, Rect clip) {
 }
 
 void DrawList::Sort() {
-    std::stable_sort(quads_.begin(), quads_.end(),
-                     [](const DrawQuad& a, const DrawQuad& b) { return DrawnBefore(a.key, b.key); });
+    std::stable_sort(quads_.begin(), quads_.end(), [](const DrawQuad& a, const DrawQuad& b) {
+        return DrawnBefore(a.key, b.key);
+    });
 }
 
 }  // namespace engine

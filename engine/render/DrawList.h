@@ -34,24 +34,24 @@ namespace engine {
 
 struct DrawKey {
     int layer = 0;
-    int group = 0;     // sorting group order (world) / canvas sort order (UI)
-    int order = 0;     // sorting order (world) / hierarchy order (UI)
-    float depth = 0;   // world: drawn back to front, larger depth (farther) first
-    int pass = 0;          // world: rank of the camera (cameras by depth)
-    float unitDepth = 0;   // world: z of the sorting unit, larger (farther) first
-    uint32_t unit = 0;     // world: sorting group identity, 0 for a renderer in no group
+    int group = 0;        // sorting group order (world) / canvas sort order (UI)
+    int order = 0;        // sorting order (world) / hierarchy order (UI)
+    float depth = 0;      // world: drawn back to front, larger depth (farther) first
+    int pass = 0;         // world: rank of the camera (cameras by depth)
+    float unitDepth = 0;  // world: z of the sorting unit, larger (farther) first
+    uint32_t unit = 0;    // world: sorting group identity, 0 for a renderer in no group
     friend bool operator==(const DrawKey&, const DrawKey&) = default;
 };
 
 struct DrawQuad {
-    const Texture* texture = nullptr;    // null: a solid quad in `color`
-    Rect source;                         // texture pixels, origin bottom left
-    std::array<Vec2, 4> corners;         // screen pixels: bottom-left, bottom-right, top-right, top-left
-    Color color = Color::White();        // multiplies the texture
-    bool greyscale = false;              // draw the texture's luminance
+    const Texture* texture = nullptr;  // null: a solid quad in `color`
+    Rect source;                       // texture pixels, origin bottom left
+    std::array<Vec2, 4> corners;   // screen pixels: bottom-left, bottom-right, top-right, top-left
+    Color color = Color::White();  // multiplies the texture
+    bool greyscale = false;        // draw the texture's luminance
     DrawKey key;
-    uint32_t sequence = 0;               // insertion order, set by Add
-    Rect clip;                           // screen pixels; zero size: not clipped
+    uint32_t sequence = 0;  // insertion order, set by Add
+    Rect clip;              // screen pixels; zero size: not clipped
 };
 
 class DrawList {

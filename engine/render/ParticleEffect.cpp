@@ -13,11 +13,12 @@ namespace {
 constexpr float kDegrees = std::numbers::pi_v<float> / 180.0f;
 // Frame deltas summed in double land a hair short of a burst time they should reach.
 constexpr double kTimeEpsilon = 1e-9;
-}
+}  // namespace
 
 Vec3 ParticleEffect::Particle::position(Vec2 g) const {
     const float t = age;
-    return {origin.x + velocity.x * t + 0.5f * g.x * t * t, origin.y + velocity.y * t + 0.5f * g.y * t * t, origin.z};
+    return {origin.x + velocity.x * t + 0.5f * g.x * t * t,
+            origin.y + velocity.y * t + 0.5f * g.y * t * t, origin.z};
 }
 
 ParticleEffect::ParticleEffect(const ParticleEffect& other)
@@ -43,7 +44,9 @@ ParticleEffect::ParticleEffect(const ParticleEffect& other)
       playOnAwake(other.playOnAwake),
       useUnscaledTime(other.useUnscaledTime) {}
 
-void ParticleEffect::Awake() { playPending_ = playOnAwake; }
+void ParticleEffect::Awake() {
+    playPending_ = playOnAwake;
+}
 
 void ParticleEffect::OnRendererEnable() {
     if (playPending_) {
@@ -52,7 +55,9 @@ void ParticleEffect::OnRendererEnable() {
     }
 }
 
-void ParticleEffect::OnRendererDisable() { Stop(); }
+void ParticleEffect::OnRendererDisable() {
+    Stop();
+}
 
 void ParticleEffect::Play() {
     particles_.clear();
@@ -85,7 +90,8 @@ void ParticleEffect::Emit(float age) {
         p.rotation = Random::Range(0.0f, 360.0f);
         p.spin = Random::Range(-spinMax, spinMax);
         p.color = palette.empty() ? Color::White()
-                                  : palette[static_cast<std::size_t>(Random::Range(0, static_cast<int>(palette.size())))];
+                                  : palette[static_cast<std::size_t>(
+                                        Random::Range(0, static_cast<int>(palette.size())))];
         p.age = age;
         particles_.push_back(p);
     }
@@ -97,22 +103,27 @@ void ParticleEffect::Advance(double seconds) {
     const auto step = static_cast<float>(seconds);
     for (Particle& p : particles_) p.age += step;
     // Later bursts that fell inside this step start with the age they would have had.
-    while (burstsDone_ < bursts && static_cast<double>(burstsDone_) * burstInterval <= elapsed_ + kTimeEpsilon) {
-        Emit(static_cast<float>(std::max(0.0, elapsed_ - static_cast<double>(burstsDone_) * burstInterval)));
+    while (burstsDone_ < bursts &&
+           static_cast<double>(burstsDone_) * burstInterval <= elapsed_ + kTimeEpsilon) {
+        Emit(static_cast<float>(
+            std::max(0.0, elapsed_ - static_cast<double>(burstsDone_) * burstInterval)));
         ++burstsDone_;
     }
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
     if (burstsDone_ >= bursts && particles_.empty()) playing_ = false;
 }
 
-void ParticleEffect::Update() { Advance(useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime()); }
+void ParticleEffect::Update() {
+    Advance(useUnscaledTime ? Time::unscaledDeltaTime() : Time::deltaTime());
+}
 
 void ParticleEffect::Collect(const DrawContext& context, const DrawKey& key, DrawList& list) const {
     if (particles_.empty()) return;
     const Texture* texture = sprite && sprite->texture ? sprite->texture.get() : nullptr;
     for (const Particle& p : particles_) {
         const float life = p.lifetime > 0 ? std::clamp(p.age / p.lifetime, 0.0f, 1.0f) : 1.0f;
-        const float half = 0.5f * p.startSize * Lerp(1.0f, endSizeScale, life) * context.pixelsPerUnit;
+        const float half =
+            0.5f * p.startSize * Lerp(1.0f, endSizeScale, life) * context.pixelsPerUnit;
         Color color = p.color;
         color.a = p.color.a * Lerp(1.0f, endAlpha, life);
         if (color.a <= 0 || half <= 0) continue;
@@ -125,8 +136,9 @@ void ParticleEffect::Collect(const DrawContext& context, const DrawKey& key, Dra
         const float s = std::sin(angle) * half;
         DrawQuad quad;
         // Corners of a square turned by `angle`: (-1,-1), (1,-1), (1,1), (-1,1).
-        quad.corners = {Vec2{centre.x - c + s, centre.y - s - c}, Vec2{centre.x + c + s, centre.y + s - c},
-                        Vec2{centre.x + c - s, centre.y + s + c}, Vec2{centre.x - c - s, centre.y - s + c}};
+        quad.corners = {
+            Vec2{centre.x - c + s, centre.y - s - c}, Vec2{centre.x + c + s, centre.y + s - c},
+            Vec2{centre.x + c - s, centre.y + s + c}, Vec2{centre.x - c - s, centre.y - s + c}};
         quad.texture = texture;
         if (texture) quad.source = sprite->rect;
         quad.color = color;

@@ -31,13 +31,13 @@ namespace engine {
 class ParticleEffect final : public Cloneable<ParticleEffect, Renderer> {
 public:
     struct Particle {
-        Vec3 origin;          // world position at emission
-        Vec2 velocity;        // world units per second at emission
-        float age = 0;        // seconds
+        Vec3 origin;    // world position at emission
+        Vec2 velocity;  // world units per second at emission
+        float age = 0;  // seconds
         float lifetime = 1;
         float startSize = 0.1f;
-        float rotation = 0;   // degrees at emission
-        float spin = 0;       // degrees per second
+        float rotation = 0;  // degrees at emission
+        float spin = 0;      // degrees per second
         Color color;
         Vec3 position(Vec2 gravity) const;
     };
@@ -46,20 +46,23 @@ public:
     int burstCount = 60;
     int bursts = 1;
     double burstInterval = 0.3;
-    Vec2 emitExtents{0, 0};          // half size of the emit box, world units
-    float directionAngle = 90;       // degrees
-    float spreadAngle = 60;          // degrees either side
+    Vec2 emitExtents{0, 0};     // half size of the emit box, world units
+    float directionAngle = 90;  // degrees
+    float spreadAngle = 60;     // degrees either side
     float speedMin = 3, speedMax = 7;
     // Particles.
     float lifetimeMin = 0.8f, lifetimeMax = 1.6f;
     float sizeMin = 0.12f, sizeMax = 0.25f;
     float endSizeScale = 0.4f;
-    float spinMax = 360;             // degrees per second, either way
+    float spinMax = 360;  // degrees per second, either way
     float endAlpha = 0;
     Vec2 gravity{0, -9.81f};
-    std::vector<Color> palette{{1.0f, 0.35f, 0.35f, 1}, {1.0f, 0.85f, 0.2f, 1}, {0.35f, 0.8f, 1.0f, 1},
-                               {0.5f, 1.0f, 0.45f, 1}, {1.0f, 0.55f, 0.95f, 1}};
-    SpritePtr sprite;                // null: solid squares
+    std::vector<Color> palette{{1.0f, 0.35f, 0.35f, 1},
+                               {1.0f, 0.85f, 0.2f, 1},
+                               {0.35f, 0.8f, 1.0f, 1},
+                               {0.5f, 1.0f, 0.45f, 1},
+                               {1.0f, 0.55f, 0.95f, 1}};
+    SpritePtr sprite;  // null: solid squares
     bool playOnAwake = false;
     bool useUnscaledTime = false;
 

@@ -50,7 +50,8 @@ void OverlayRegistration::Reset() {
 }
 
 OverlayRegistration RenderSystem::AddOverlayProducer(OverlayProducer producer) {
-    ENGINE_ASSERT(static_cast<bool>(producer), "RenderSystem::AddOverlayProducer needs a callable producer");
+    ENGINE_ASSERT(static_cast<bool>(producer),
+                  "RenderSystem::AddOverlayProducer needs a callable producer");
     State& s = S();
     uint64_t id = s.nextOverlayId++;
     s.overlays.push_back({id, std::move(producer)});
@@ -61,7 +62,9 @@ void RenderSystem::RemoveOverlay(uint64_t id) {
     std::erase_if(S().overlays, [id](const Overlay& o) { return o.id == id; });
 }
 
-std::size_t RenderSystem::overlayCount() { return S().overlays.size(); }
+std::size_t RenderSystem::overlayCount() {
+    return S().overlays.size();
+}
 
 std::size_t RenderSystem::registeredCount() {
     const State& s = S();
@@ -85,7 +88,8 @@ void RenderSystem::Unregister(Renderer& renderer) {
 
 void RenderSystem::BuildFrame(DrawList& list) {
     State& s = S();
-    ENGINE_ASSERT(!s.building, "RenderSystem::BuildFrame called from inside a renderer or an overlay producer");
+    ENGINE_ASSERT(!s.building,
+                  "RenderSystem::BuildFrame called from inside a renderer or an overlay producer");
     s.building = true;
     struct Scope {
         bool& flag;
@@ -111,8 +115,8 @@ void RenderSystem::BuildFrame(DrawList& list) {
         if (camera.clearBackground) {
             const Rect& r = context.pixelRect;
             DrawQuad fill;
-            fill.corners = {Vec2{r.x, r.y}, Vec2{r.x + r.width, r.y}, Vec2{r.x + r.width, r.y + r.height},
-                            Vec2{r.x, r.y + r.height}};
+            fill.corners = {Vec2{r.x, r.y}, Vec2{r.x + r.width, r.y},
+                            Vec2{r.x + r.width, r.y + r.height}, Vec2{r.x, r.y + r.height}};
             fill.color = camera.background;
             fill.key = {.layer = 0,
                         .group = std::numeric_limits<int>::min(),

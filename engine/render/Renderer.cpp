@@ -20,7 +20,9 @@ DrawContext DrawContext::For(const Camera& camera, int pass) {
 
 Renderer::Renderer(const Renderer& other) : Component(other), sortingOrder(other.sortingOrder) {}
 
-Renderer::~Renderer() { RenderSystem::Unregister(*this); }
+Renderer::~Renderer() {
+    RenderSystem::Unregister(*this);
+}
 
 void Renderer::OnEnable() {
     RenderSystem::Register(*this);
@@ -36,7 +38,8 @@ SortingGroup* Renderer::sortingGroup() const {
     if (SortingGroup::enabledCount() == 0) return nullptr;
     for (const SceneObject* o = &sceneObject(); o; o = o->parent())
         for (const auto& c : o->components())
-            if (auto* group = dynamic_cast<SortingGroup*>(c.get()); group && group->isActiveAndEnabled())
+            if (auto* group = dynamic_cast<SortingGroup*>(c.get());
+                group && group->isActiveAndEnabled())
                 return group;
     return nullptr;
 }

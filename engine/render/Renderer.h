@@ -27,10 +27,10 @@ class SortingGroup;
 // What a renderer needs to turn world points into screen pixels for one camera.
 struct DrawContext {
     const Camera* camera = nullptr;
-    Rect pixelRect;          // the camera's viewport, screen pixels
-    Vec3 eye;                // the camera's world position
+    Rect pixelRect;  // the camera's viewport, screen pixels
+    Vec3 eye;        // the camera's world position
     float pixelsPerUnit = 1;
-    int pass = 0;            // rank of the camera in the frame
+    int pass = 0;  // rank of the camera in the frame
 
     static DrawContext For(const Camera& camera, int pass);
     // Same mapping as Camera::WorldToScreenPoint, without re-reading the camera.
@@ -40,8 +40,8 @@ struct DrawContext {
     }
     // False when the screen-space box lies wholly outside the viewport.
     bool Overlaps(Vec2 min, Vec2 max) const {
-        return max.x >= pixelRect.x && min.x <= pixelRect.x + pixelRect.width && max.y >= pixelRect.y &&
-               min.y <= pixelRect.y + pixelRect.height;
+        return max.x >= pixelRect.x && min.x <= pixelRect.x + pixelRect.width &&
+               max.y >= pixelRect.y && min.y <= pixelRect.y + pixelRect.height;
     }
 };
 

@@ -13,13 +13,14 @@ namespace {
 using Json = nlohmann::json;
 
 bool Inside(const Rect& r, const Texture& t) {
-    return r.width > 0 && r.height > 0 && r.x >= 0 && r.y >= 0 && r.x + r.width <= static_cast<float>(t.width()) &&
+    return r.width > 0 && r.height > 0 && r.x >= 0 && r.y >= 0 &&
+           r.x + r.width <= static_cast<float>(t.width()) &&
            r.y + r.height <= static_cast<float>(t.height());
 }
 
 // Reads a required or optional number member; false with `error` set when it is not a number.
-bool ReadNumber(const Json& object, const char* member, float& out, bool required, const std::string& where,
-                std::string& error) {
+bool ReadNumber(const Json& object, const char* member, float& out, bool required,
+                const std::string& where, std::string& error) {
     auto it = object.find(member);
     if (it == object.end()) {
         if (required) error = where + ": missing \"" + member + "\"";
@@ -49,8 +50,8 @@ void SpriteAtlas::Add(SpritePtr sprite) {
 
 SpritePtr SpriteAtlas::Add(const std::shared_ptr<Texture>& texture, const Region& region) {
     ENGINE_ASSERT(texture != nullptr, "SpriteAtlas::Add needs a texture to cut the region from");
-    ENGINE_ASSERT(Inside(region.rect, *texture),
-                  "SpriteAtlas::Add: region '" + region.name + "' lies outside its texture or has no size");
+    ENGINE_ASSERT(Inside(region.rect, *texture), "SpriteAtlas::Add: region '" + region.name +
+                                                     "' lies outside its texture or has no size");
     ENGINE_ASSERT(region.pixelsPerUnit > 0, "SpriteAtlas::Add: pixelsPerUnit must be positive");
     auto sprite = std::make_shared<Sprite>();
     sprite->name = region.name;
@@ -67,8 +68,8 @@ SpritePtr SpriteAtlas::GetSprite(std::string_view name) const {
     return it == sprites_.end() ? nullptr : it->second;
 }
 
-SpriteAtlasResult SpriteAtlas::ParseJson(std::string_view jsonText, const TextureLoader& loadTexture,
-                                         std::string name) {
+SpriteAtlasResult SpriteAtlas::ParseJson(std::string_view jsonText,
+                                         const TextureLoader& loadTexture, std::string name) {
     SpriteAtlasResult result;
     Json root;
     try {
@@ -113,8 +114,10 @@ SpriteAtlasResult SpriteAtlas::ParseJson(std::string_view jsonText, const Textur
             return result;
         }
         float x = 0, y = 0, w = 0, h = 0, ppu = defaultPpu;
-        if (!ReadNumber(entry, "x", x, true, where, result.error) || !ReadNumber(entry, "y", y, true, where, result.error) ||
-            !ReadNumber(entry, "w", w, true, where, result.error) || !ReadNumber(entry, "h", h, true, where, result.error) ||
+        if (!ReadNumber(entry, "x", x, true, where, result.error) ||
+            !ReadNumber(entry, "y", y, true, where, result.error) ||
+            !ReadNumber(entry, "w", w, true, where, result.error) ||
+            !ReadNumber(entry, "h", h, true, where, result.error) ||
             !ReadNumber(entry, "ppu", ppu, false, where, result.error))
             return result;
         if (ppu <= 0) {
@@ -152,7 +155,10 @@ SpriteAtlasPtr SpriteAtlas::LoadJson(const std::string& path) {
     text << in.rdbuf();
     const std::filesystem::path folder = std::filesystem::path(path).parent_path();
     SpriteAtlasResult result = ParseJson(
-        text.str(), [&](const std::string& texturePath) { return Texture::Load((folder / texturePath).string()); },
+        text.str(),
+        [&](const std::string& texturePath) {
+            return Texture::Load((folder / texturePath).string());
+        },
         std::filesystem::path(path).stem().string());
     if (!result) {
         Log::Warning("SpriteAtlas: '" + path + "': " + result.error);

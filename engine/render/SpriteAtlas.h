@@ -55,7 +55,7 @@ class SpriteAtlas {
 public:
     struct Region {
         std::string name;
-        Rect rect;                 // texture pixels, origin bottom left (engine convention)
+        Rect rect;  // texture pixels, origin bottom left (engine convention)
         Vec2 pivot{0.5f, 0.5f};
         float pixelsPerUnit = 100.0f;
     };

@@ -23,7 +23,9 @@ std::array<Vec3, 4> SpriteRenderer::WorldCorners() const {
         lo.y = -lo.y;
         hi.y = -hi.y;
     }
-    auto place = [&](float x, float y) { return origin + rotation.Rotate({x * scale.x, y * scale.y, 0}); };
+    auto place = [&](float x, float y) {
+        return origin + rotation.Rotate({x * scale.x, y * scale.y, 0});
+    };
     return {place(lo.x, lo.y), place(hi.x, lo.y), place(hi.x, hi.y), place(lo.x, hi.y)};
 }
 

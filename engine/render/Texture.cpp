@@ -16,15 +16,21 @@ std::atomic<uint64_t> g_nextUid{1};
 }
 
 Texture::Texture(int width, int height, std::vector<uint8_t> rgba, std::string name)
-    : width_(width), height_(height), rgba_(std::move(rgba)), name_(std::move(name)), uid_(g_nextUid++) {
-    ENGINE_ASSERT(width >= 0 && height >= 0 &&
-                      rgba_.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4,
-                  "Texture: the pixel buffer must hold width * height RGBA pixels");
+    : width_(width),
+      height_(height),
+      rgba_(std::move(rgba)),
+      name_(std::move(name)),
+      uid_(g_nextUid++) {
+    ENGINE_ASSERT(
+        width >= 0 && height >= 0 &&
+            rgba_.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4,
+        "Texture: the pixel buffer must hold width * height RGBA pixels");
 }
 
-std::shared_ptr<Texture> Texture::Solid(int width, int height, uint8_t r, uint8_t g, uint8_t b, uint8_t a,
-                                        std::string name) {
-    std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+std::shared_ptr<Texture> Texture::Solid(int width, int height, uint8_t r, uint8_t g, uint8_t b,
+                                        uint8_t a, std::string name) {
+    std::vector<uint8_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                                4);
     for (std::size_t i = 0; i < pixels.size(); i += 4) {
         pixels[i] = r;
         pixels[i + 1] = g;
@@ -53,10 +59,12 @@ std::shared_ptr<Texture> Texture::Load(const std::string& path) {
     SDL_LockSurface(rgba);
     const auto* src = static_cast<const uint8_t*>(rgba->pixels);
     for (std::size_t row = 0; row < height; ++row)
-        std::memcpy(pixels.data() + row * width * 4, src + row * static_cast<std::size_t>(rgba->pitch), width * 4);
+        std::memcpy(pixels.data() + row * width * 4,
+                    src + row * static_cast<std::size_t>(rgba->pitch), width * 4);
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
-    return std::make_shared<Texture>(static_cast<int>(width), static_cast<int>(height), std::move(pixels),
+    return std::make_shared<Texture>(static_cast<int>(width), static_cast<int>(height),
+                                     std::move(pixels),
                                      std::filesystem::path(path).stem().string());
 }
 
@@ -74,7 +82,8 @@ const Texture& Texture::Greyscale() const {
             grey[i] = grey[i + 1] = grey[i + 2] = v;
             grey[i + 3] = rgba_[i + 3];
         }
-        greyscale_ = std::make_unique<Texture>(width_, height_, std::move(grey), name_ + " (greyscale)");
+        greyscale_ =
+            std::make_unique<Texture>(width_, height_, std::move(grey), name_ + " (greyscale)");
         greyscaleVersion_ = version_;
     }
     return *greyscale_;

@@ -8,7 +8,7 @@
 // asserts and leaves it unchanged.
 //
 // A placed tween belongs to the sequence (its own controls are ignored; it dies with the
-// sequence). Placing a tween that has already run, one of endless loops, a tween that already
+// sequence, its OnKill before the sequence's own). Placing a tween that has already run, one of endless loops, a tween that already
 // belongs to a sequence, or a sequence into itself asserts; an empty handle is skipped with a
 // warning.
 //

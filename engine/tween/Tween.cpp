@@ -143,7 +143,9 @@ void TweenBase::SetAutoKillOf(bool autoKill) {
 }
 
 void TweenBase::SetCallbackOf(Callback which, std::function<void()> callback) {
-    if (!Find(id_)) return;
+    Node* node = Find(id_);
+    if (!node) return;
+    if (which == Callback::Start) node->hasOnStart = static_cast<bool>(callback);
     NodeCold& n = Cold(id_.index);
     switch (which) {
         case Callback::Start: n.onStart = std::move(callback); break;

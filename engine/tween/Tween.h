@@ -23,6 +23,9 @@
 //   an error and the tween system goes on.
 //
 // Decisions where the contract is silent
+//   - Tweens step in the order they were created.
+//   - At the end of a run: OnStepComplete, OnComplete, then (auto-kill) OnKill. A callback
+//     that rewinds or restarts its own tween keeps it alive (restart from OnComplete loops it).
 //   - A "to" tween whose target has no owner is never killed for liveness.
 //   - Rewind and Restart bring the delay back (Restart plays it again); OnStart fires once in a
 //     tween's life, whatever the rewinds.
@@ -57,6 +60,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"

@@ -98,8 +98,6 @@ void KillNode(uint32_t index, bool silent) {
     if (!silent && onKill) Invoke(onKill);
 }
 
-bool Updating() { return g_pool.updating; }
-
 bool AutoPlays(NodeKind kind) {
     const AutoPlay a = g_pool.autoPlay;
     if (a == AutoPlay::All) return true;

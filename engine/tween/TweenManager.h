@@ -4,8 +4,8 @@
 // sequence that is playing when the call begins takes one step (game-time ones by the scaled
 // delta, real-time ones by the real delta), in creation order; tweens created by tween
 // callbacks during the call take their first step in the next frame. The engine calls Reset on
-// shutdown; tests call it in SetUp. Main thread only; Update, KillAll or Reset from inside a
-// tween callback assert.
+// shutdown; tests call it in SetUp. Main thread only. Update or Reset from inside a tween
+// callback asserts; KillAll from a callback is fine (the frame's step skips what it killed).
 #pragma once
 
 #include <cstddef>

@@ -55,6 +55,7 @@ struct alignas(64) Node {
     bool realTime : 1 = false;
     bool running : 1 = false;  // tween: past its delay and started; the step's fast path
     bool nested : 1 = false;   // inside a sequence, which drives it
+    bool hasOnStart : 1 = false;  // spares a first step the trip to NodeCold
     // 1 / duration (0 for none): a multiplication per step instead of a division. As a float
     // it is exact for power-of-two durations and within an ulp of the eased value otherwise.
     float rate = 0;
@@ -91,12 +92,14 @@ struct NodeCold {
     uint32_t stamp = 0;
     bool fresh = true;      // sequence: items at the playhead have not acted in this pass
     bool absorbed = false;  // sequence flattened into another one
+    // Next to the stamp: a tween's first step reads both, and nothing else here.
+    std::function<void()> onStart;
+    std::function<void()> onStepComplete, onComplete, onKill;
     double delay = 0;
     // Sequence timeline.
     double lastPlacement = 0;  // where Join places
     uint32_t nextOrder = 0;
     std::vector<Item> items;
-    std::function<void()> onStart, onComplete, onStepComplete, onKill;
 };
 
 using CallbackSlot = std::function<void()> NodeCold::*;
@@ -131,7 +134,6 @@ Node* Find(TweenId id);
 TweenId Allocate(NodeKind kind);
 // Kills the node (and a sequence's items): OnKill fires unless `silent`.
 void KillNode(uint32_t index, bool silent = false);
-bool Updating();
 bool AutoPlays(NodeKind kind);
 // Runs a callback, catching and logging what it throws.
 void Invoke(std::function<void()>& callback);

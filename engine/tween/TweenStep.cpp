@@ -188,7 +188,7 @@ void StepTween(uint32_t index, double dt) {
     At(index).running = true;
     if (!w.startFired) {
         w.startFired = true;
-        if (!Fire(CursorOf(index), &NodeCold::onStart)) return;
+        if (At(index).hasOnStart && !Fire(CursorOf(index), &NodeCold::onStart)) return;
         if (!OwnerAlive(At(index))) {
             KillNode(index);
             return;

@@ -113,6 +113,7 @@ protected:
     std::unique_ptr<engine::automation::Driver> driver;
     std::vector<std::string> out;
     std::vector<std::string> shots;
+    testing_support::Calls calls;  // outlives the engine, whose teardown still records
     Counter* counter = nullptr;
 };
 
@@ -239,6 +240,24 @@ TEST_F(DriverTest, TapOnAnObjectClicksItInTheNextFrame) {
     EXPECT_EQ(counter->clicks, 2);
 }
 
+TEST_F(DriverTest, GesturesSentBackToBackTakeTurnsFrameByFrame) {
+    EXPECT_EQ(Send({{"cmd", "tap"}, {"object", "Button"}})["startFrame"], 1);
+    EXPECT_EQ(Send({{"cmd", "tap"}, {"object", "Button"}})["startFrame"], 2);
+    json press = Send({{"cmd", "press"}, {"x", 10}, {"y", 10}});
+    json move = Send({{"cmd", "move"}, {"x", 20}, {"y", 20}, {"frames", 2}});
+    EXPECT_EQ(press["startFrame"], 3);
+    EXPECT_EQ(move["startFrame"], 4);
+    EXPECT_EQ(move["endFrame"], 5);
+    Step();
+    EXPECT_EQ(counter->clicks, 1);
+    Step();
+    EXPECT_EQ(counter->clicks, 2);
+    json release = Send({{"cmd", "release"}, {"wait", true}});
+    EXPECT_EQ(release["startFrame"], 6);
+    EXPECT_EQ(release["frames"], 4);  // frames 3 to 6
+    EXPECT_FALSE(engine::EventSystem::isPointerDown());
+}
+
 TEST_F(DriverTest, PointerCommandsRefuseImpossibleTargetsAndOrders) {
     EXPECT_NE(Error(Send({{"cmd", "tap"}, {"object", "Hidden"}})).find("not active"), std::string::npos);
     EXPECT_NE(Error(Send({{"cmd", "tap"}, {"object", "Canvas"}, {"x", 1}})).find("not both"), std::string::npos);
@@ -363,7 +382,6 @@ TEST_F(DriverTest, ScenesHierarchyPauseAndInfo) {
     EXPECT_EQ(tree["object"]["children"][0]["childCount"], 0);
     EXPECT_FALSE(Send({{"cmd", "hierarchy"}, {"scene", "Nowhere"}})["ok"]);
 
-    testing_support::Calls calls;
     main->CreateObject("Listener").AddComponent<testing_support::Recorder>(&calls, "listener");
     EXPECT_EQ(Send({{"cmd", "pause"}, {"paused", true}})["changed"], true);
     EXPECT_TRUE(eng().paused());

@@ -26,7 +26,8 @@ protected:
     void SetUp() override {
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
         EngineTest::SetUp();
-        engine::Application::ApplyDeviceProfile(engine::DeviceProfile{.screenWidth = 100, .screenHeight = 200});
+        engine::Application::ApplyDeviceProfile(
+            engine::DeviceProfile{.screenWidth = 100, .screenHeight = 200});
         engine::PointerQueue::Clear();
         engine::SceneObject& cam = engine::SceneObject::Create("Main Camera");
         cam.transform().SetPosition({0, 0, -10});
@@ -47,8 +48,9 @@ protected:
     // and right.
     void MakeWindow() {
         backend = std::make_unique<engine::SdlBackend>(
-            eng(), engine::SdlBackendSettings{.softwareRenderer = true, .windowWidth = 300, .windowHeight = 300,
-                                              .hidden = true});
+            eng(),
+            engine::SdlBackendSettings{
+                .softwareRenderer = true, .windowWidth = 300, .windowHeight = 300, .hidden = true});
         ASSERT_TRUE(backend->ok());
     }
     void Mouse(Uint32 type, int x, int y, Uint8 button = SDL_BUTTON_LEFT, Uint32 which = 0) {
@@ -79,11 +81,11 @@ protected:
 
 TEST_F(BackendTest, MouseIsOnePointerInScreenPixelsFromTheBottomLeft) {
     MakeWindow();
-    Mouse(SDL_MOUSEBUTTONDOWN, 150, 150);          // window centre -> screen centre
-    Mouse(SDL_MOUSEMOTION, 225, 0);                // top right corner of the screen
+    Mouse(SDL_MOUSEBUTTONDOWN, 150, 150);                    // window centre -> screen centre
+    Mouse(SDL_MOUSEMOTION, 225, 0);                          // top right corner of the screen
     Mouse(SDL_MOUSEBUTTONDOWN, 100, 100, SDL_BUTTON_RIGHT);  // a second button: ignored
     Mouse(SDL_MOUSEBUTTONUP, 100, 100, SDL_BUTTON_RIGHT);
-    Mouse(SDL_MOUSEMOTION, 10, 310);               // dragged onto the bar: clamped
+    Mouse(SDL_MOUSEMOTION, 10, 310);  // dragged onto the bar: clamped
     Mouse(SDL_MOUSEBUTTONUP, 10, 310);
     auto events = engine::PointerQueue::Drain();
     ASSERT_EQ(events.size(), 4u);
@@ -97,13 +99,13 @@ TEST_F(BackendTest, ButtonsMapAndBarsDropPresses) {
     MakeWindow();
     Mouse(SDL_MOUSEBUTTONDOWN, 30, 150);  // on the left bar
     Mouse(SDL_MOUSEBUTTONUP, 30, 150);
-    Mouse(SDL_MOUSEMOTION, 30, 150);      // a hover on the bar: nothing
+    Mouse(SDL_MOUSEMOTION, 30, 150);  // a hover on the bar: nothing
     Mouse(SDL_MOUSEBUTTONDOWN, 150, 300, SDL_BUTTON_RIGHT);
     Mouse(SDL_MOUSEBUTTONUP, 150, 300, SDL_BUTTON_RIGHT);
     Mouse(SDL_MOUSEBUTTONDOWN, 150, 0, SDL_BUTTON_MIDDLE);
     Mouse(SDL_MOUSEBUTTONUP, 150, 0, SDL_BUTTON_MIDDLE);
     Mouse(SDL_MOUSEBUTTONDOWN, 150, 0, SDL_BUTTON_X1);  // not a pointer button
-    Mouse(SDL_MOUSEMOTION, 150, 150);                    // hover on the screen, no button
+    Mouse(SDL_MOUSEMOTION, 150, 150);                   // hover on the screen, no button
     auto events = engine::PointerQueue::Drain();
     ASSERT_EQ(events.size(), 5u);
     EXPECT_EQ(events[0], (PointerEvent{Type::Down, {50, 0}, 1}));
@@ -116,11 +118,12 @@ TEST_F(BackendTest, ButtonsMapAndBarsDropPresses) {
 TEST_F(BackendTest, FirstFingerIsThePointerAndTouchMiceAreIgnored) {
     MakeWindow();
     Finger(SDL_FINGERDOWN, 0.5f, 0.5f, 7);
-    Mouse(SDL_MOUSEBUTTONDOWN, 150, 150, SDL_BUTTON_LEFT, SDL_TOUCH_MOUSEID);  // SDL's copy of the touch
-    Finger(SDL_FINGERDOWN, 0.3f, 0.3f, 8);   // second finger: ignored
+    Mouse(SDL_MOUSEBUTTONDOWN, 150, 150, SDL_BUTTON_LEFT,
+          SDL_TOUCH_MOUSEID);               // SDL's copy of the touch
+    Finger(SDL_FINGERDOWN, 0.3f, 0.3f, 8);  // second finger: ignored
     Finger(SDL_FINGERMOTION, 0.3f, 0.3f, 8);
     Finger(SDL_FINGERMOTION, 0.75f, 1.0f, 7);
-    Mouse(SDL_MOUSEMOTION, 20, 20);          // the mouse cannot move a touch
+    Mouse(SDL_MOUSEMOTION, 20, 20);  // the mouse cannot move a touch
     Finger(SDL_FINGERUP, 0.3f, 0.3f, 8);
     Finger(SDL_FINGERUP, 0.75f, 1.0f, 7);
     auto events = engine::PointerQueue::Drain();
@@ -148,17 +151,20 @@ TEST_F(BackendTest, FramesArePresentedAndTheWindowCanBeCaptured) {
     MakeWindow();
     Frames(3);
     EXPECT_EQ(backend->presentedFrames(), 3);
-    auto dir = std::filesystem::temp_directory_path() / ("backend_test_" + std::to_string(::getpid()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("backend_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string capture = (dir / "window.png").string();
     ASSERT_TRUE(backend->SaveWindowCapture(capture));
     auto image = engine::Texture::Load(capture);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->width(), 300);
-    auto at = [&](int x, int y) { return &image->pixels()[static_cast<std::size_t>((y * 300 + x) * 4)]; };
+    auto at = [&](int x, int y) {
+        return &image->pixels()[static_cast<std::size_t>((y * 300 + x) * 4)];
+    };
     EXPECT_EQ(at(150, 150)[0], 255);  // the red sprite in the middle, scaled by 1.5
     EXPECT_EQ(at(150, 150)[1], 0);
-    EXPECT_EQ(at(10, 150)[0], 0);     // the bar
+    EXPECT_EQ(at(10, 150)[0], 0);  // the bar
 
     const std::string shot = (dir / "screen.png").string();
     ASSERT_TRUE(backend->SaveScreenshot(shot));

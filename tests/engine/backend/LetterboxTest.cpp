@@ -12,11 +12,11 @@ TEST(LetterboxTest, FitsCentredAndUniform) {
         float scale, ox, oy;
     };
     const Case cases[] = {
-        {1080, 1920, 540, 960, 0.5f, 0, 0},      // same aspect
-        {1080, 1920, 1000, 960, 0.5f, 230, 0},   // wider window: bars left and right
-        {1080, 1920, 540, 1200, 0.5f, 0, 120},   // taller window: bars top and bottom
-        {64, 64, 64, 64, 1, 0, 0},               // off screen: identity
-        {100, 50, 400, 400, 4, 0, 100},          // scaled up
+        {1080, 1920, 540, 960, 0.5f, 0, 0},     // same aspect
+        {1080, 1920, 1000, 960, 0.5f, 230, 0},  // wider window: bars left and right
+        {1080, 1920, 540, 1200, 0.5f, 0, 120},  // taller window: bars top and bottom
+        {64, 64, 64, 64, 1, 0, 0},              // off screen: identity
+        {100, 50, 400, 400, 4, 0, 100},         // scaled up
     };
     for (const Case& c : cases) {
         Letterbox box = Letterbox::Fit(c.sw, c.sh, c.tw, c.th);

@@ -37,7 +37,7 @@ TEST_F(AnimatorTest, TriggerRunsTheClipAndReturnsToRest) {
     EXPECT_TRUE(animator->isPlaying());
     EXPECT_EQ(animator->currentClip(), "Hop");
     EXPECT_EQ(position(), (engine::Vec3{1, 2, 0}));  // the pose at t = 0 is rest
-    Frames(15);                                       // half-way: the top of the hop
+    Frames(15);                                      // half-way: the top of the hop
     EXPECT_NEAR(animator->normalizedTime(), 0.5f, 1e-4f);
     EXPECT_NEAR(position().y, 2.5f, 1e-4f);
     EXPECT_FLOAT_EQ(position().x, 1);

@@ -15,8 +15,8 @@ class DrawOrderTest : public RenderTest {};
 
 struct OrderCase {
     const char* name;
-    int firstOrder;    // red, created first
-    int secondOrder;   // green, created second
+    int firstOrder;   // red, created first
+    int secondOrder;  // green, created second
     engine::Rgba8 expected;
 };
 
@@ -34,7 +34,8 @@ TEST_P(SortingOrderTest, HigherSortingOrderDrawsOnTop) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, SortingOrderTest,
-                         ::testing::Values(OrderCase{"FirstHigher", 2, 1, kRed}, OrderCase{"SecondHigher", 1, 2, kGreen},
+                         ::testing::Values(OrderCase{"FirstHigher", 2, 1, kRed},
+                                           OrderCase{"SecondHigher", 1, 2, kGreen},
                                            OrderCase{"Negative", -1, -5, kRed},
                                            // Equal keys: the one enabled later lies on top.
                                            OrderCase{"EqualKeepsEnableOrder", 3, 3, kGreen}),
@@ -87,7 +88,9 @@ TEST_F(DrawOrderTest, ZDecidesLastFartherFirst) {
     EXPECT_TRUE(Near(Pixel(32, 32), kRed));
 
     // The sorting order still comes before z.
-    engine::SceneObject::FindActive("far green")->GetComponent<engine::SpriteRenderer>()->sortingOrder = 5;
+    engine::SceneObject::FindActive("far green")
+        ->GetComponent<engine::SpriteRenderer>()
+        ->sortingOrder = 5;
     Draw();
     EXPECT_TRUE(Near(Pixel(32, 32), kGreen));
 }
@@ -128,13 +131,14 @@ TEST(DrawKeyTest, ComparesFieldsInOrder) {
         DrawKey before, after;
     };
     const Case cases[] = {
-        {{.layer = 0, .group = 99}, {.layer = 1, .group = -99}},            // layer first
-        {{.group = 9, .pass = 0}, {.group = -9, .pass = 1}},                // then the camera
-        {{.group = 1, .order = 9}, {.group = 2, .order = -9}},              // then the group
-        {{.order = 9, .unitDepth = 5}, {.order = -9, .unitDepth = 1}},      // then the unit's z, far first
-        {{.order = 9, .unit = 1}, {.order = -9, .unit = 2}},                // then the unit
-        {{.order = 1, .depth = -5}, {.order = 2, .depth = 5}},              // then the order
-        {{.depth = 3}, {.depth = 2}},                                       // then z, far first
+        {{.layer = 0, .group = 99}, {.layer = 1, .group = -99}},  // layer first
+        {{.group = 9, .pass = 0}, {.group = -9, .pass = 1}},      // then the camera
+        {{.group = 1, .order = 9}, {.group = 2, .order = -9}},    // then the group
+        {{.order = 9, .unitDepth = 5},
+         {.order = -9, .unitDepth = 1}},                        // then the unit's z, far first
+        {{.order = 9, .unit = 1}, {.order = -9, .unit = 2}},    // then the unit
+        {{.order = 1, .depth = -5}, {.order = 2, .depth = 5}},  // then the order
+        {{.depth = 3}, {.depth = 2}},                           // then z, far first
     };
     for (const Case& c : cases) {
         EXPECT_TRUE(engine::DrawnBefore(c.before, c.after));

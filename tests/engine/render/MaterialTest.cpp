@@ -32,7 +32,8 @@ TEST_F(MaterialTest, GreyscaleFollowsTextureChangesAndTakesTheTint) {
 
     // New pixels: a new version, re-uploaded and re-greyed.
     auto& pixels = sprite->texture->MutablePixels();
-    for (std::size_t i = 0; i < pixels.size(); i += 4) pixels[i] = 255, pixels[i + 1] = 255, pixels[i + 2] = 255;
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        pixels[i] = 255, pixels[i + 1] = 255, pixels[i + 2] = 255;
     Draw();
     EXPECT_TRUE(Near(Pixel(32, 32), {128, 128, 128, 255}));
 }

@@ -77,10 +77,11 @@ TEST_F(ParticleEffectTest, BurstsFlyFallAndEnd) {
     fx.Play();
     EXPECT_TRUE(fx.isPlaying());
     EXPECT_EQ(fx.particleCount(), 30u);  // the first burst at once
-    Frames(6);                            // 0.1 s
+    Frames(6);                           // 0.1 s
     EXPECT_EQ(fx.particleCount(), 30u);
-    for (const auto& p : fx.particles()) EXPECT_GT(p.position(fx.gravity).y, -1.0f);  // launched upwards
-    Frames(12);                           // 0.3 s: the second burst is out
+    for (const auto& p : fx.particles())
+        EXPECT_GT(p.position(fx.gravity).y, -1.0f);  // launched upwards
+    Frames(12);                                      // 0.3 s: the second burst is out
     EXPECT_EQ(fx.particleCount(), 60u);
     eng().RunFor(1.0);
     EXPECT_FALSE(fx.isPlaying());

@@ -38,7 +38,8 @@ class PivotTest : public PlacementTest, public ::testing::WithParamInterface<Piv
 
 TEST_P(PivotTest, PivotSitsOnTheObjectAndPpuSetsTheSize) {
     const PivotCase& c = GetParam();
-    auto sprite = engine::Sprite::FromTexture(engine::Texture::Solid(20, 10, 255, 0, 0), "r", c.ppu, c.pivot);
+    auto sprite =
+        engine::Sprite::FromTexture(engine::Texture::Solid(20, 10, 255, 0, 0), "r", c.ppu, c.pivot);
     AddSprite("sprite", sprite, {0, 0, 0});
     Draw();
     EXPECT_EQ(CoveredBox(), c.box);
@@ -54,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(Pivots, PivotTest,
                          [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(PlacementTest, ScaleAndRotationApplyAroundThePivot) {
-    auto sprite = engine::Sprite::FromTexture(engine::Texture::Solid(20, 10, 255, 0, 0), "r", 10, {0, 0});
+    auto sprite =
+        engine::Sprite::FromTexture(engine::Texture::Solid(20, 10, 255, 0, 0), "r", 10, {0, 0});
     engine::SpriteRenderer& r = AddSprite("sprite", sprite, {1, 1, 0});
     r.transform().SetLocalScale({0.5f, 2, 1});
     Draw();
@@ -91,8 +93,8 @@ TEST_F(PlacementTest, FlipsMirrorTheImage) {
             p[2] = left && bottomRow ? 255 : 0;
             p[3] = 255;
         }
-    auto sprite =
-        engine::Sprite::FromTexture(std::make_shared<engine::Texture>(20, 10, std::move(px)), "halves", 10, {0.5f, 0.5f});
+    auto sprite = engine::Sprite::FromTexture(
+        std::make_shared<engine::Texture>(20, 10, std::move(px)), "halves", 10, {0.5f, 0.5f});
     engine::SpriteRenderer& r = AddSprite("sprite", sprite, {0, 0, 0});
     Draw();
     EXPECT_TRUE(Near(Pixel(25, 33), kRed));
@@ -124,9 +126,10 @@ TEST_F(PlacementTest, AtlasRegionsDrawTheirPartOfTheTexture) {
         }
     auto texture = std::make_shared<engine::Texture>(20, 20, std::move(px), "quadrants");
     // Engine rectangles count rows from the bottom: the top-left quadrant starts at y 10.
-    auto atlas = engine::SpriteAtlas::FromRects("q", texture,
-                                                 {{"topLeft", {0, 10, 10, 10}, {0.5f, 0.5f}, 10},
-                                                  {"bottomRight", {10, 0, 10, 10}, {0.5f, 0.5f}, 10}});
+    auto atlas =
+        engine::SpriteAtlas::FromRects("q", texture,
+                                       {{"topLeft", {0, 10, 10, 10}, {0.5f, 0.5f}, 10},
+                                        {"bottomRight", {10, 0, 10, 10}, {0.5f, 0.5f}, 10}});
     engine::SpriteRenderer& r = AddSprite("sprite", atlas->GetSprite("topLeft"), {0, 0, 0});
     Draw();
     EXPECT_TRUE(Near(Pixel(32, 32), kRed));

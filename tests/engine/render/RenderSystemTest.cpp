@@ -13,8 +13,8 @@ class RenderSystemTest : public RenderTest {};
 
 engine::DrawQuad ScreenQuad(engine::Rect r, engine::Color c, int layer) {
     engine::DrawQuad q;
-    q.corners = {engine::Vec2{r.x, r.y}, engine::Vec2{r.x + r.width, r.y}, engine::Vec2{r.x + r.width, r.y + r.height},
-                 engine::Vec2{r.x, r.y + r.height}};
+    q.corners = {engine::Vec2{r.x, r.y}, engine::Vec2{r.x + r.width, r.y},
+                 engine::Vec2{r.x + r.width, r.y + r.height}, engine::Vec2{r.x, r.y + r.height}};
     q.color = c;
     q.key.layer = layer;
     return q;
@@ -23,8 +23,9 @@ engine::DrawQuad ScreenQuad(engine::Rect r, engine::Color c, int layer) {
 TEST_F(RenderSystemTest, OverlaysLieOverTheWorldUntilTheirHandleGoes) {
     AddSprite("world", SolidSprite(255, 0, 0, 64, 64), {0, 0, 0}, 1000);
     {
-        auto registration = engine::RenderSystem::AddOverlayProducer(
-            [](engine::DrawList& list) { list.Add(ScreenQuad({0, 0, 16, 16}, {0, 1, 0, 1}, 1)); });
+        auto registration = engine::RenderSystem::AddOverlayProducer([](engine::DrawList& list) {
+            list.Add(ScreenQuad({0, 0, 16, 16}, {0, 1, 0, 1}, 1));
+        });
         EXPECT_EQ(engine::RenderSystem::overlayCount(), 1u);
         Draw();
         EXPECT_TRUE(Near(Pixel(8, 8), kGreen));
@@ -41,16 +42,19 @@ TEST_F(RenderSystemTest, OverlaysLieOverTheWorldUntilTheirHandleGoes) {
 }
 
 TEST_F(RenderSystemTest, HigherLayersDrawLaterWhateverTheirOrder) {
-    auto low = engine::RenderSystem::AddOverlayProducer(
-        [](engine::DrawList& list) { list.Add(ScreenQuad({0, 0, 32, 32}, {0, 0, 1, 1}, 2)); });
-    auto high = engine::RenderSystem::AddOverlayProducer(
-        [](engine::DrawList& list) { list.Add(ScreenQuad({0, 0, 32, 32}, {0, 1, 0, 1}, 1)); });
+    auto low = engine::RenderSystem::AddOverlayProducer([](engine::DrawList& list) {
+        list.Add(ScreenQuad({0, 0, 32, 32}, {0, 0, 1, 1}, 2));
+    });
+    auto high = engine::RenderSystem::AddOverlayProducer([](engine::DrawList& list) {
+        list.Add(ScreenQuad({0, 0, 32, 32}, {0, 1, 0, 1}, 1));
+    });
     Draw();
     EXPECT_TRUE(Near(Pixel(10, 10), kBlue));
 }
 
 TEST_F(RenderSystemTest, WorldQuadsComeInScreenPixelsWithTheirKeys) {
-    engine::SpriteRenderer& r = AddSprite("one", SolidSprite(255, 0, 0, 20, 10, {0, 0}), {1, 1, 3}, 7);
+    engine::SpriteRenderer& r =
+        AddSprite("one", SolidSprite(255, 0, 0, 20, 10, {0, 0}), {1, 1, 3}, 7);
     r.color = {1, 0.5f, 1, 1};
     engine::DrawList list;
     engine::RenderSystem::BuildFrame(list);

@@ -24,18 +24,21 @@ inline constexpr int kScreen = 64;
 
 inline engine::SpritePtr SolidSprite(uint8_t r, uint8_t g, uint8_t b, int w = 10, int h = 10,
                                      engine::Vec2 pivot = {0.5f, 0.5f}, uint8_t a = 255) {
-    return engine::Sprite::FromTexture(engine::Texture::Solid(w, h, r, g, b, a), "solid", 10.0f, pivot);
+    return engine::Sprite::FromTexture(engine::Texture::Solid(w, h, r, g, b, a), "solid", 10.0f,
+                                       pivot);
 }
 
 // Pixel comparison with a tolerance per channel (rasteriser and blending round).
-inline ::testing::AssertionResult Near(engine::Rgba8 actual, engine::Rgba8 expected, int tolerance = 1) {
+inline ::testing::AssertionResult Near(engine::Rgba8 actual, engine::Rgba8 expected,
+                                       int tolerance = 1) {
     auto off = [&](uint8_t a, uint8_t e) { return std::abs(int(a) - int(e)) > tolerance; };
     if (off(actual.r, expected.r) || off(actual.g, expected.g) || off(actual.b, expected.b) ||
         off(actual.a, expected.a))
         return ::testing::AssertionFailure()
-               << "pixel (" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b) << ", "
-               << int(actual.a) << ") expected (" << int(expected.r) << ", " << int(expected.g) << ", "
-               << int(expected.b) << ", " << int(expected.a) << ") +-" << tolerance;
+               << "pixel (" << int(actual.r) << ", " << int(actual.g) << ", " << int(actual.b)
+               << ", " << int(actual.a) << ") expected (" << int(expected.r) << ", "
+               << int(expected.g) << ", " << int(expected.b) << ", " << int(expected.a) << ") +-"
+               << tolerance;
     return ::testing::AssertionSuccess();
 }
 
@@ -60,8 +63,9 @@ protected:
         engine::Application::ResetToDefaults();
     }
 
-    engine::SpriteRenderer& AddSprite(const std::string& name, engine::SpritePtr sprite, engine::Vec3 position,
-                                      int sortingOrder = 0, engine::SceneObject* parent = nullptr) {
+    engine::SpriteRenderer& AddSprite(const std::string& name, engine::SpritePtr sprite,
+                                      engine::Vec3 position, int sortingOrder = 0,
+                                      engine::SceneObject* parent = nullptr) {
         engine::SceneObject& o = engine::SceneObject::Create(name, parent);
         o.transform().SetPosition(position);
         auto& r = o.AddComponent<engine::SpriteRenderer>(std::move(sprite));

@@ -42,7 +42,9 @@ TEST_F(SpriteTweensTest, FadeChangesAlphaOnly) {
 
 TEST_F(SpriteTweensTest, TweenEndsWithItsRenderer) {
     bool killed = false, completed = false;
-    engine::TweenColor(*renderer, {0, 0, 0, 1}, 1.0).OnKill([&] { killed = true; }).OnComplete([&] { completed = true; });
+    engine::TweenColor(*renderer, {0, 0, 0, 1}, 1.0).OnKill([&] { killed = true; }).OnComplete([&] {
+        completed = true;
+    });
     Frames(10);
     engine::Destroy(renderer);
     Frames(2);

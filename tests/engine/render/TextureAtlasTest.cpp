@@ -3,9 +3,9 @@
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "engine/core/Log.h"
 #include "engine/render/SpriteAtlas.h"
@@ -17,8 +17,9 @@ namespace fs = std::filesystem;
 class ImageFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("render_test_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() /
+              ("render_test_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
         engine::Log::SetEnabled(true);
         engine::Log::ClearSinks();
@@ -86,12 +87,14 @@ TEST_F(ImageFileTest, GreyscaleCopyUsesLuminanceAndKeepsAlpha) {
     EXPECT_EQ(g.pixels()[1], 76);
     EXPECT_EQ(g.pixels()[2], 76);
     EXPECT_EQ(g.pixels()[3], 100);
-    t->MutablePixels()[1] = 255;  // first pixel now yellow
+    t->MutablePixels()[1] = 255;                 // first pixel now yellow
     EXPECT_EQ(t->Greyscale().pixels()[0], 226);  // 76.2 + 149.7
 }
 
 // A 40x20 texture for the sheets: the sheet's y counts from the top.
-std::shared_ptr<engine::Texture> SheetTexture(const std::string&) { return engine::Texture::Solid(40, 20, 1, 2, 3); }
+std::shared_ptr<engine::Texture> SheetTexture(const std::string&) {
+    return engine::Texture::Solid(40, 20, 1, 2, 3);
+}
 
 TEST(SpriteAtlasJsonTest, ParsesRectsPivotsAndPixelsPerUnit) {
     const char* json = R"({
@@ -102,7 +105,12 @@ TEST(SpriteAtlasJsonTest, ParsesRectsPivotsAndPixelsPerUnit) {
         }})";
     std::string requested;
     auto result = engine::SpriteAtlas::ParseJson(
-        json, [&](const std::string& p) { requested = p; return SheetTexture(p); }, "items");
+        json,
+        [&](const std::string& p) {
+            requested = p;
+            return SheetTexture(p);
+        },
+        "items");
     ASSERT_TRUE(result) << result.error;
     EXPECT_EQ(requested, "sheet.png");
     EXPECT_EQ(result.atlas->name(), "items");
@@ -133,17 +141,22 @@ TEST(SpriteAtlasJsonTest, RejectsBadSheetsNamingTheFault) {
         {R"({"sprites": {}})", "\"texture\""},
         {R"({"texture": "t.png"})", "\"sprites\""},
         {R"({"texture": "t.png", "ppu": 0, "sprites": {}})", "\"ppu\""},
-        {R"({"texture": "t.png", "sprites": {"a": {"x": 0, "y": 0, "w": 10}}})", "sprite 'a': missing \"h\""},
-        {R"({"texture": "t.png", "sprites": {"a": {"x": "0", "y": 0, "w": 1, "h": 1}}})", "\"x\" must be a number"},
-        {R"({"texture": "t.png", "sprites": {"a": {"x": 30, "y": 0, "w": 20, "h": 1}}})", "outside the texture"},
+        {R"({"texture": "t.png", "sprites": {"a": {"x": 0, "y": 0, "w": 10}}})",
+         "sprite 'a': missing \"h\""},
+        {R"({"texture": "t.png", "sprites": {"a": {"x": "0", "y": 0, "w": 1, "h": 1}}})",
+         "\"x\" must be a number"},
+        {R"({"texture": "t.png", "sprites": {"a": {"x": 30, "y": 0, "w": 20, "h": 1}}})",
+         "outside the texture"},
         {R"({"texture": "t.png", "sprites": {"a": {"x": 0, "y": 0, "w": 0, "h": 1}}})", "no size"},
-        {R"({"texture": "t.png", "sprites": {"a": {"x": 0, "y": 0, "w": 1, "h": 1, "pivot": [1]}}})", "\"pivot\""},
+        {R"({"texture": "t.png", "sprites": {"a": {"x": 0, "y": 0, "w": 1, "h": 1, "pivot": [1]}}})",
+         "\"pivot\""},
     };
     for (const Case& c : cases) {
         auto result = engine::SpriteAtlas::ParseJson(c.json, SheetTexture);
         EXPECT_FALSE(result) << c.json;
         EXPECT_EQ(result.atlas, nullptr);
-        EXPECT_NE(result.error.find(c.message), std::string::npos) << c.json << " -> " << result.error;
+        EXPECT_NE(result.error.find(c.message), std::string::npos)
+            << c.json << " -> " << result.error;
     }
     auto noTexture = engine::SpriteAtlas::ParseJson(R"({"texture": "t.png", "sprites": {}})",
                                                     [](const std::string&) { return nullptr; });
@@ -154,7 +167,8 @@ TEST_F(ImageFileTest, LoadJsonReadsTheTextureBesideTheSheet) {
     WritePng("sheet.png", 4, 4, [](int x, int) {
         return std::array<uint8_t, 4>{uint8_t(x < 2 ? 255 : 0), 0, uint8_t(x < 2 ? 0 : 255), 255};
     });
-    std::ofstream(dir / "animals.json") << R"({"texture": "sheet.png", "sprites": {"right": {"x": 2, "y": 0, "w": 2, "h": 4}}})";
+    std::ofstream(dir / "animals.json")
+        << R"({"texture": "sheet.png", "sprites": {"right": {"x": 2, "y": 0, "w": 2, "h": 4}}})";
     auto atlas = engine::SpriteAtlas::LoadJson((dir / "animals.json").string());
     ASSERT_NE(atlas, nullptr);
     EXPECT_EQ(atlas->name(), "animals");
