@@ -173,6 +173,7 @@ int main(int argc, char** argv) {
             window.reset();
             engine.reset();
             headless = true;
+            automation::InstallTraceSources({});  // no browser from a headless run
             engine::WallClock::UseManual();
             if (!options.time.empty()) engine::WallClock::Set(*automation::ParseUtcText(options.time));
         }
@@ -213,7 +214,8 @@ int main(int argc, char** argv) {
     // its scheduled pointer events; then the input module that drains those.
     auto lines = std::make_shared<LineQueue>();
     engine->AddPhaseHook(engine::FramePhase::Input, [] { automation::Trace::NoteFrame(); });
-    engine->AddPhaseHook(engine::FramePhase::Input, [lines, &driver] { lines->HandTo(driver); });
+    if (options.automation && !headless)
+        engine->AddPhaseHook(engine::FramePhase::Input, [lines, &driver] { lines->HandTo(driver); });
     if (options.automation) driver.Attach(*engine);
     engine::InstallInput(*engine);
 
