@@ -24,16 +24,7 @@ std::vector<SceneObject*> Scene::GetRootObjects() const {
     return out;
 }
 
-SceneObject* Scene::Find(std::string_view path) const {
-    std::size_t slash = path.find('/');
-    std::string_view head = path.substr(0, slash);
-    for (const auto& r : roots_) {
-        if (r->name() != head) continue;
-        if (slash == std::string_view::npos) return r.get();
-        if (SceneObject* found = r->Find(path.substr(slash + 1))) return found;
-    }
-    return nullptr;
-}
+SceneObject* Scene::Find(std::string_view path) const { return SceneObject::FindPath(roots_, path); }
 
 void Scene::AddRoot(std::unique_ptr<SceneObject> object) { roots_.push_back(std::move(object)); }
 

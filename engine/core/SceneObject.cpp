@@ -16,17 +16,6 @@ bool IsInSubtree(const SceneObject* candidate, const SceneObject& root) {
     return false;
 }
 
-SceneObject* FindPath(const std::vector<std::unique_ptr<SceneObject>>& level, std::string_view path) {
-    std::size_t slash = path.find('/');
-    std::string_view head = path.substr(0, slash);
-    for (const auto& o : level) {
-        if (o->name() != head) continue;
-        if (slash == std::string_view::npos) return o.get();
-        if (SceneObject* found = o->Find(path.substr(slash + 1))) return found;
-    }
-    return nullptr;
-}
-
 bool VisitActive(SceneObject& o, const std::function<bool(SceneObject&)>& visit) {
     if (!o.activeInHierarchy()) return false;
     if (visit(o)) return true;
@@ -44,6 +33,17 @@ std::vector<Scene*> SearchOrder() {
 }  // namespace
 
 SceneObject::SceneObject(std::string name) : name_(std::move(name)) {}
+
+SceneObject* SceneObject::FindPath(const std::vector<std::unique_ptr<SceneObject>>& level, std::string_view path) {
+    std::size_t slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    for (const auto& o : level) {
+        if (o->name() != head) continue;
+        if (slash == std::string_view::npos) return o.get();
+        if (SceneObject* found = o->Find(path.substr(slash + 1))) return found;
+    }
+    return nullptr;
+}
 SceneObject::~SceneObject() = default;
 
 SceneObject& SceneObject::Create(std::string name, SceneObject* parent) {

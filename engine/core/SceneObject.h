@@ -145,6 +145,8 @@ private:
         for (const auto& child : children_) child->CollectInChildren<T>(out, includeInactive);
     }
     void SetSceneRecursive(Scene* scene);
+    // "A/B/C" below one level of siblings (a scene's roots or an object's children).
+    static SceneObject* FindPath(const std::vector<std::unique_ptr<SceneObject>>& level, std::string_view path);
 
     std::string name_;
     bool activeSelf_ = true;
