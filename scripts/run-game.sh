@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the program. Until the game exists this is the
-# headless engine demo: ten seconds of a small scene on the manual clock.
+# Installs what is missing, builds, and runs the program.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/deps.sh"

@@ -122,7 +122,7 @@ struct Driver::Impl {
             static constexpr const char* kNames[] = {"input.down", "input.move", "input.up"};
             Trace::Emit(kNames[static_cast<int>(e.type)],
                         {{"x", e.screenPosition.x}, {"y", e.screenPosition.y}, {"button", e.button}});
-            PointerQueue::Push(e);
+            EventSystem::Inject(e);
             schedule.pop_front();
         }
         inFrameStart = false;

@@ -13,7 +13,7 @@ std::vector<ExposedType>& Types() {
     return types;
 }
 
-// "Tavrek::Fyndle17::Item01" -> "Item01"; a "::" inside template arguments is left alone.
+// "game::Lid" -> "Lid"; a "::" inside template arguments is left alone.
 std::string Unqualified(const std::string& name) {
     int depth = 0;
     std::size_t start = 0;

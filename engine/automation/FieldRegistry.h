@@ -1,8 +1,8 @@
 // FieldRegistry: the public fields a component type shows to automation ("get", "fields").
 //
-//     engine::automation::ExposeFields<Item01>("Item01", {
-//         {"isOpen", [](const Item01& item) { return nlohmann::json(item.isOpen); }},
-//         engine::automation::Member("pairId", &Item01::pairId),
+//     engine::automation::ExposeFields<Lid>("Lid", {
+//         {"isOpen", [](const Lid& lid) { return nlohmann::json(lid.isOpen); }},
+//         engine::automation::Member("pairId", &Lid::pairId),
 //     });
 //
 // A registration names the type as testers write it and lists getters that turn a field's

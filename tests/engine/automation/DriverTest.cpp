@@ -351,16 +351,16 @@ TEST_F(DriverTest, ClockSetsAndAdvancesTheWallClock) {
 
 TEST_F(DriverTest, PrefTellsTheTypeOfEachStoredValue) {
     engine::Prefs::UseMemory();
-    engine::Prefs::SetInt("prefKeyMusicOn", 0);
+    engine::Prefs::SetInt("musicOn", 0);
     engine::Prefs::SetFloat("volume", 0.5f);
-    engine::Prefs::SetString("LASTCALLREVIEWDATE", "20240501093000");
-    json i = Send({{"cmd", "pref"}, {"key", "prefKeyMusicOn"}});
+    engine::Prefs::SetString("lastShown", "20240501093000");
+    json i = Send({{"cmd", "pref"}, {"key", "musicOn"}});
     EXPECT_EQ(i["type"], "int");
     EXPECT_EQ(i["value"], 0);
     json f = Send({{"cmd", "pref"}, {"key", "volume"}});
     EXPECT_EQ(f["type"], "float");
     EXPECT_EQ(f["value"], 0.5);
-    json s = Send({{"cmd", "pref"}, {"key", "LASTCALLREVIEWDATE"}});
+    json s = Send({{"cmd", "pref"}, {"key", "lastShown"}});
     EXPECT_EQ(s["type"], "string");
     EXPECT_EQ(s["value"], "20240501093000");
     EXPECT_EQ(Send({{"cmd", "pref"}, {"key", "missing"}})["exists"], false);

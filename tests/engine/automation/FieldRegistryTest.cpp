@@ -38,7 +38,7 @@ protected:
             engine::automation::Member("offset", &game::Lid::offset),
             engine::automation::Member("partner", &game::Lid::partner),
         });
-        object = &main->CreateObject("Item01 (Clone)");
+        object = &main->CreateObject("Box (Clone)");
     }
     void TearDown() override {
         FieldRegistry::Clear();
@@ -63,11 +63,11 @@ TEST_F(FieldRegistryTest, ReadsRegisteredFieldsWithTheirCurrentValues) {
 
 TEST_F(FieldRegistryTest, WeakHandlesReadAsTheTargetsNameUntilItDies) {
     auto& lid = object->AddComponent<game::Lid>();
-    auto& other = main->CreateObject("Item02");
+    auto& other = main->CreateObject("Box 2");
     lid.partner = &other;
     json value;
     ASSERT_TRUE(FieldRegistry::Read(lid, "partner", value));
-    EXPECT_EQ(value, "Item02");
+    EXPECT_EQ(value, "Box 2");
     engine::Destroy(other);
     Step();
     ASSERT_TRUE(FieldRegistry::Read(lid, "partner", value));

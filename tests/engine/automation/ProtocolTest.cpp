@@ -121,7 +121,7 @@ TEST(ProtocolCondition, ReadsEveryKind) {
         {{{"exists", "A/B"}}, Condition::Kind::Exists, "A/B"},
         {{{"absent", "Ad"}}, Condition::Kind::Absent, "Ad"},
         {{{"sceneLoaded", "Title"}}, Condition::Kind::SceneLoaded, "Title"},
-        {{{"sceneUnloaded", "Game0101"}}, Condition::Kind::SceneUnloaded, "Game0101"},
+        {{{"sceneUnloaded", "Level2"}}, Condition::Kind::SceneUnloaded, "Level2"},
     };
     for (const Case& c : cases) {
         Condition parsed = engine::automation::ParseCondition(c.until);

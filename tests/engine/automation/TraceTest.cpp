@@ -11,9 +11,13 @@
 #include <unistd.h>
 
 #include "EngineFixture.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/automation/TraceSources.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/HttpRequest.h"
 #include "engine/platform/Prefs.h"
 
 namespace {
@@ -100,7 +104,7 @@ TEST_F(TraceTest, SourcesTraceScenesPreferencesUrlsAndLogLines) {
     Step();
 
     engine::Prefs::UseMemory();
-    engine::Prefs::SetInt("prefKeyMusicOn", 0);
+    engine::Prefs::SetInt("musicOn", 0);
     engine::Prefs::SetString("name", "x");
     engine::Prefs::Save();
     engine::Prefs::DeleteKey("name");
@@ -118,7 +122,7 @@ TEST_F(TraceTest, SourcesTraceScenesPreferencesUrlsAndLogLines) {
     EXPECT_EQ(Events("scene.failed").at(0)["scene"], "Nowhere");
     auto sets = Events("pref.set");
     ASSERT_EQ(sets.size(), 2u);
-    EXPECT_EQ(sets[0]["key"], "prefKeyMusicOn");
+    EXPECT_EQ(sets[0]["key"], "musicOn");
     EXPECT_EQ(sets[0]["type"], "int");
     EXPECT_EQ(sets[0]["value"], 0);
     EXPECT_EQ(sets[1]["type"], "string");
@@ -130,6 +134,45 @@ TEST_F(TraceTest, SourcesTraceScenesPreferencesUrlsAndLogLines) {
     ASSERT_FALSE(logs.empty());
     EXPECT_EQ(logs.back()["msg"], "hello from the game");
     EXPECT_EQ(logs.back()["level"], std::string(engine::ToString(engine::LogLevel::Info)));
+}
+
+TEST_F(TraceTest, SourcesTraceWhatAudioSourcesAreAskedToDo) {
+    engine::Audio::Reset();
+    engine::automation::InstallTraceSources();
+    auto& source = main->CreateObject("BGM").AddComponent<engine::AudioSource>();
+    source.SetClip(engine::AudioClip::FromSamples("title", std::vector<float>(4800, 0.0f), 1, 48000));
+    source.PlayScheduled(engine::Audio::dspTime() + 0.5);
+    source.SetMute(true);
+    source.PlayOneShot(engine::AudioClip::FromSamples("click", std::vector<float>(480, 0.0f), 1, 48000), 0.5f);
+    source.Stop();
+    auto scheduled = Events("audio.playScheduled");
+    ASSERT_EQ(scheduled.size(), 1u);
+    EXPECT_EQ(scheduled[0]["source"], "BGM");
+    EXPECT_EQ(scheduled[0]["clip"], "title");
+    EXPECT_NEAR(scheduled[0]["at"].get<double>(), 0.5, 1e-9);
+    EXPECT_EQ(Events("audio.muteOn").size(), 1u);
+    EXPECT_EQ(Events("audio.oneShot").at(0)["clip"], "click");
+    EXPECT_EQ(Events("audio.stop").size(), 1u);
+    engine::Audio::Reset();
+}
+
+TEST_F(TraceTest, SourcesTraceHttpRequestsAndTheirResults) {
+    engine::automation::InstallTraceSources();
+    // A scheme the client refuses: a network error without touching the network.
+    engine::HttpRequest request = engine::HttpRequest::Get("ftp://example.invalid/log", 1);
+    // The worker hands its result to the main thread; frames publish it.
+    for (int frame = 0; frame < 100000 && !request.IsDone(); ++frame) {
+        while (engine::HttpRequest::runningCount() > 0) std::this_thread::yield();
+        Step();
+    }
+    ASSERT_TRUE(request.IsDone());
+    auto sent = Events("http.request");
+    auto done = Events("http.result");
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(sent[0]["url"], "ftp://example.invalid/log");
+    EXPECT_EQ(done[0]["id"], sent[0]["id"]);
+    EXPECT_EQ(done[0]["networkError"], true);
 }
 
 TEST_F(TraceTest, UninstallGivesTheSlotsBack) {
