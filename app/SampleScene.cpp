@@ -1,11 +1,11 @@
 // The sample first scene: a small, visible scene that stands in for the game's first scene
 // until the game exists. A sky, a hill, a sun and a ball rolling to and fro in the world; a
 // canvas with a title and a button that counts its taps. Every picture is made in code, so
-// the scene needs no asset files.
+// the scene needs no asset files. A burst of confetti greets the start and every tap.
 //
 // What automation and the trace can see of it (docs/automation.md uses it as the example):
-//   objects  "Main Camera", "Sun", "Hill", "Ball", "Canvas", "Canvas/Title", "Canvas/Button",
-//            "Canvas/Button/Label"
+//   objects  "Main Camera", "Sun", "Hill", "Ball", "Confetti", "Canvas", "Canvas/Title",
+//            "Canvas/Subtitle", "Canvas/Button", "Canvas/Button/Label"
 //   fields   SampleTapCounter.taps (on "Button"), BallMark.taps (on "Ball")
 //   events   sample.tap {"taps":n} when the button is clicked; sample.ballTap {"taps":n} when
 //            the ball is clicked; log lines "sample: ..." when the log is on (taps, and the
@@ -26,6 +26,7 @@
 #include "engine/input/PointerHandlers.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/render/Camera.h"
+#include "engine/render/ParticleEffect.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
 #include "engine/tween/TransformTweens.h"
@@ -75,8 +76,12 @@ class SampleTapCounter : public engine::Cloneable<SampleTapCounter> {
 public:
     int taps = 0;
     engine::Ref<engine::Text> label;
+    engine::Ref<engine::ParticleEffect> confetti;
 
-    void VisitRefs(engine::RefVisitor& v) override { v(label); }
+    void VisitRefs(engine::RefVisitor& v) override {
+        v(label);
+        v(confetti);
+    }
 
 protected:
     void Awake() override {
@@ -88,6 +93,7 @@ private:
     void OnClick() {
         ++taps;
         if (engine::Text* text = label.get()) text->text = "Tapped " + std::to_string(taps);
+        if (engine::ParticleEffect* burst = confetti.get()) burst->Play();
         engine::Log::Info("sample: button tapped " + std::to_string(taps));
         engine::automation::Trace::Emit("sample.tap", {{"taps", taps}});
     }
@@ -166,6 +172,13 @@ void BuildSample(engine::Scene& scene) {
     ball.AddComponent<engine::CircleCollider2D>().radius = 0.48f;
     ball.AddComponent<BallMark>();
 
+    auto& confettiObject = scene.CreateObject("Confetti");
+    confettiObject.transform().SetLocalPosition({0, -0.5f, 0});
+    auto& confetti = confettiObject.AddComponent<engine::ParticleEffect>();
+    confetti.burstCount = 90;
+    confetti.sortingOrder = 2;
+    confetti.playOnAwake = true;
+
     auto& canvasObject = scene.CreateObject("Canvas");
     auto& canvas = canvasObject.AddComponent<engine::Canvas>();
     canvas.scaleMode = engine::Canvas::ScaleMode::ScaleWithScreenSize;
@@ -177,6 +190,10 @@ void BuildSample(engine::Scene& scene) {
     Rect(title, {0.5f, 1}, {0.5f, 1}, {0, -260}, {1000, 200});
     Label(title, "Fyndle 17", 120);
 
+    auto& subtitle = engine::SceneObject::Create("Subtitle", &canvasObject);
+    Rect(subtitle, {0.5f, 1}, {0.5f, 1}, {0, -420}, {1000, 140});
+    Label(subtitle, "タップしてね！  Tap the button!", 64);
+
     auto& button = engine::SceneObject::Create("Button", &canvasObject);
     Rect(button, {0.5f, 0}, {0.5f, 0}, {0, 360}, {640, 200});
     button.AddComponent<engine::Image>().color = {0.96f, 0.55f, 0.2f, 1};
@@ -186,6 +203,7 @@ void BuildSample(engine::Scene& scene) {
     auto& labelObject = engine::SceneObject::Create("Label", &button);
     Rect(labelObject, {0, 0}, {1, 1}, {0, 0}, {0, 0});
     counter.label = &Label(labelObject, "Tap me", 72);
+    counter.confetti = &confetti;
 }
 
 }  // namespace
