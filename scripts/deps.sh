@@ -12,6 +12,7 @@ packages=(
   libcurl4-openssl-dev libcpp-httplib-dev
   fonts-motoya-l-maruberi
   libcli11-dev
+  librsvg2-bin
 )
 
 missing=()

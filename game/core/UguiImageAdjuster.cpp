@@ -1,0 +1,30 @@
+#include "game/core/UguiImageAdjuster.h"
+
+#include "engine/core/SceneObject.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/UiRect.h"
+#include "game/core/GameManager.h"
+
+namespace Tavrek::Fyndle17 {
+
+void UguiImageAdjuster::Start() {
+    // Without a game manager there is no language test: the editor state stands.
+    GameManager* gm = GameManager::Instance();
+    if (!gm || gm->isJA()) return;
+    engine::Image* image = sceneObject().GetComponent<engine::Image>();
+    if (!image) return;
+    if (showOnlyJa) image->SetEnabled(false);
+    if (showOnlyEn) image->SetEnabled(true);
+    if (spriteForEnglish) {
+        image->sprite = spriteForEnglish;
+        if (!dontChangeSize) image->SetNativeSize();
+    }
+    if (engOffset.x != 0 || engOffset.y != 0) {
+        if (auto* rect = sceneObject().GetComponent<engine::UiRect>()) {
+            rect->anchoredPosition.x += engOffset.x;
+            rect->anchoredPosition.y += engOffset.y;
+        }
+    }
+}
+
+}  // namespace Tavrek::Fyndle17

@@ -1,0 +1,157 @@
+#include "game/title/TitleController.h"
+
+#include <array>
+#include <utility>
+
+#include "engine/automation/FieldRegistry.h"
+#include "engine/core/Log.h"
+#include "engine/platform/Application.h"
+#include "game/core/GameManager.h"
+#include "game/title/UguiCanvasSettings.h"
+
+namespace Tavrek::Fyndle17 {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> kGame01Stages{"0101", "0102", "0103", "0104", "0105"};
+constexpr std::array<std::string_view, 5> kGame02Stages{"0204", "0206", "0207", "0208", "0209"};
+constexpr std::array<std::string_view, 5> kGame03Stages{"0304", "0305", "0306", "0307", "0309"};
+
+void PlaySE(const char* id) {
+    if (GameManager* gm = GameManager::Instance()) gm->playSE(id, 1.0f);
+}
+
+void PlayTitleMusic() {
+    if (GameManager* gm = GameManager::Instance()) gm->playBGM("title", 0.5f);
+}
+
+}  // namespace
+
+std::span<const std::string_view> TitleController::StageIdentifiers(std::string_view kind) {
+    if (kind == "Game01") return kGame01Stages;
+    if (kind == "Game02") return kGame02Stages;
+    if (kind == "Game03") return kGame03Stages;
+    return {};
+}
+
+void TitleController::Awake() {
+    auto* settings = dynamic_cast<UguiCanvasSettings*>(canvasSettings.get());
+    if (!settings) return;
+    settings->OnClose.AddListener(this, &TitleController::ActionSettingsClose);
+    settings->OnChangeMusicMode.AddListener(this, &TitleController::SettingHandlerOnChangeMusicMode);
+    settings->OnChangeSEMode.AddListener(this, &TitleController::SettingHandlerOnChangeSEMode);
+}
+
+void TitleController::Start() {
+    GameManager* gm = GameManager::Instance();
+    if (gm) {
+        for (const engine::Ref<engine::Canvas>* each : {&canvas, &canvasLine, &canvasCommonDialog, &canvasReviewDialog})
+            if (engine::Canvas* target = each->get()) target->worldCamera = gm->uiCamera;
+    }
+    if (auto* settings = dynamic_cast<UguiCanvasSettings*>(canvasSettings.get())) {
+        // Without a game manager the switches show the defaults the store would give.
+        settings->SetParameter(gm ? gm->isMusicOn() : true, gm ? gm->isSEOn() : true);
+    }
+    // The announcement, review-request and tracking-permission checks come after these two
+    // steps, in that order, once their dialogs are in the title scene.
+}
+
+void TitleController::TitleStart() {
+    if (canvasTitle) canvasTitle->Show();
+    PlayTitleMusic();
+}
+
+void TitleController::TitleGameSelectStart() {
+    if (canvasGameSelect) canvasGameSelect->Show();
+    PlayTitleMusic();
+}
+
+void TitleController::FadeOutThen(const engine::Ref<UguiCanvas>& from, std::function<void()> then) {
+    if (UguiCanvas* canvasFrom = from.get()) canvasFrom->HideWithAnimation(0, std::move(then));
+}
+
+void TitleController::FadeIn(const engine::Ref<UguiCanvas>& to) {
+    if (UguiCanvas* canvasTo = to.get()) canvasTo->ShowWithAnimation(0, nullptr);
+}
+
+void TitleController::ActionStart() {
+    PlaySE("button_main");
+    FadeOutThen(canvasTitle, [next = canvasGameSelect] { FadeIn(next); });
+}
+
+void TitleController::ActionBackToTitle() {
+    PlaySE("button_cancel");
+    FadeOutThen(canvasGameSelect, [next = canvasTitle] { FadeIn(next); });
+}
+
+void TitleController::ActionStageSelect(const std::string& stage) {
+    PlaySE("button_main");
+    if (stage == "Game01") selectedStageSelectGame = canvasStageSelectGame01;
+    else if (stage == "Game02") selectedStageSelectGame = canvasStageSelectGame02;
+    else if (stage == "Game03") selectedStageSelectGame = canvasStageSelectGame03;
+    FadeOutThen(canvasGameSelect, [next = selectedStageSelectGame] { FadeIn(next); });
+}
+
+void TitleController::ActionBackToStageSelect() {
+    PlaySE("button_cancel");
+    FadeOutThen(selectedStageSelectGame, [next = canvasGameSelect] { FadeIn(next); });
+}
+
+void TitleController::ActionStageSelectGame(const std::string& game) {
+    PlaySE("button_main");
+    FadeOutThen(canvasGameSelect, [game] {
+        if (GameManager* gm = GameManager::Instance()) gm->GoToGame(game);
+    });
+}
+
+void TitleController::ActionSettings() {
+    PlaySE("button_main");
+    if (canvasSettings) canvasSettings->ShowWithAnimation(0, nullptr);
+}
+
+void TitleController::ActionSettingsClose() {
+    if (canvasSettings) canvasSettings->HideWithAnimation(0, nullptr);
+}
+
+void TitleController::ActionMoreApps() {
+    PlaySE("button");
+    if (makerHomeUrl.empty()) {
+        engine::Log::Warning("TitleController: the maker's home address is not set; more-apps link not opened");
+        return;
+    }
+    std::string url = makerHomeUrl;
+    if (url.back() != '/') url += '/';
+    url += kMoreAppsQuery;
+    engine::Application::OpenURL(url);
+}
+
+void TitleController::SettingHandlerOnChangeMusicMode(bool val) {
+    GameManager* gm = GameManager::Instance();
+    if (!gm) return;
+    gm->setMusicOn(val);
+    if (gm->isMusicOn()) gm->playBGM("title", 0.5f);
+    else gm->stopBGM();
+}
+
+void TitleController::SettingHandlerOnChangeSEMode(bool val) {
+    if (GameManager* gm = GameManager::Instance()) gm->setSEOn(val);
+}
+
+std::string TitleController::shownScreen() const {
+    for (const engine::Ref<UguiCanvas>* each :
+         {&canvasTitle, &canvasGameSelect, &canvasStageSelectGame01, &canvasStageSelectGame02, &canvasStageSelectGame03})
+        if (const UguiCanvas* screen = each->get(); screen && screen->isShown()) return screen->sceneObject().name();
+    return {};
+}
+
+void TitleController::ExposeAutomationFields() {
+    engine::automation::ExposeFields<TitleController>(
+        "TitleController",
+        {
+            {"shownScreen", [](const TitleController& t) { return nlohmann::json(t.shownScreen()); }},
+            engine::automation::Member("selectedStageSelectGame", &TitleController::selectedStageSelectGame),
+            engine::automation::Member("makerHomeUrl", &TitleController::makerHomeUrl),
+        });
+}
+
+}  // namespace Tavrek::Fyndle17

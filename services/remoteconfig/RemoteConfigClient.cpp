@@ -1,0 +1,581 @@
+// [SECTION] Shared state and the worker
+// [SECTION] Reading the source (worker thread)
+// [SECTION] The fetch (worker thread)
+// [SECTION] RemoteConfigClient
+#include "services/remoteconfig/RemoteConfigClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <utility>
+
+#include "engine/automation/Trace.h"
+#include "engine/core/Log.h"
+#include "engine/core/WallClock.h"
+#include "engine/platform/DataFolder.h"
+#include "services/remoteconfig/ConfigStore.h"
+
+namespace services::remoteconfig {
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Shared state and the worker
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t kMaximumDocumentBytes = 1u << 20;
+constexpr int64_t kDefaultTimeoutMs = 30'000;
+constexpr int64_t kDefaultThrottleSeconds = 5 * 60;
+constexpr int64_t kMaximumThrottleSeconds = 24 * 60 * 60;
+
+struct Job {
+    std::function<void()> run;
+    std::function<void()> cancel;
+};
+
+}  // namespace
+
+struct RemoteConfigClient::Core {
+    std::string source;
+    std::filesystem::path storeFile;
+    std::string noProxy;
+
+    mutable std::mutex mutex;
+    Parameters defaults;
+    ConfigSettings settings;
+    StoredState state;
+    int outstandingFetches = 0;
+
+    std::condition_variable wake;
+    std::deque<Job> queue;
+    bool stopping = false;
+    // Read by curl's progress callback: ends a transfer in flight at shutdown.
+    std::atomic<bool> abort{false};
+
+    // Saves are serialised and each takes its snapshot under this lock, so the file always
+    // ends with the latest state.
+    std::mutex saveMutex;
+
+    // Runs the job on the worker, or cancels it at once when the worker has stopped.
+    void Enqueue(Job job) {
+        {
+            std::lock_guard lock(mutex);
+            if (!stopping) {
+                queue.push_back(std::move(job));
+                wake.notify_one();
+                return;
+            }
+        }
+        job.cancel();
+    }
+
+    void WorkerLoop() {
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [&] { return stopping || !queue.empty(); });
+                if (stopping) break;
+                job = std::move(queue.front());
+                queue.pop_front();
+            }
+            job.run();
+        }
+        // Continuations of cancelled jobs may ask for more; Enqueue cancels those at once.
+        for (;;) {
+            Job job;
+            {
+                std::lock_guard lock(mutex);
+                if (queue.empty()) return;
+                job = std::move(queue.front());
+                queue.pop_front();
+            }
+            job.cancel();
+        }
+    }
+
+    void Save() {
+        std::lock_guard saving(saveMutex);
+        StoredState snapshot;
+        {
+            std::lock_guard lock(mutex);
+            snapshot = state;
+        }
+        std::string error;
+        if (!SaveStore(storeFile, snapshot, &error))
+            engine::Log::Warning("remote config: the values could not be kept: " + error);
+    }
+
+    bool ActivateNow() {
+        bool changed = false;
+        {
+            std::lock_guard lock(mutex);
+            if (state.fetchedTime && !state.fetchedActivated) {
+                state.active = state.fetched;
+                state.activeFetchTime = state.fetchedTime;
+                state.fetchedActivated = true;
+                changed = true;
+            }
+        }
+        if (changed) Save();
+        engine::automation::Trace::Emit("remoteconfig.activate", {{"changed", changed}});
+        return changed;
+    }
+
+    void RunFetch(TaskCompletion completion, std::optional<std::chrono::milliseconds> expiration);
+};
+
+namespace {
+
+std::string NoProxyList() {
+    std::string list = "localhost,127.0.0.1,::1";
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+        if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
+            list += ',';
+            list += value;
+            break;
+        }
+    }
+    return list;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Reading the source (worker thread)
+// ---------------------------------------------------------------------------------------------
+
+struct SourceResult {
+    bool ok = false;
+    bool cancelled = false;
+    bool throttled = false;
+    int64_t retryAfterSeconds = -1;  // -1: none given
+    std::string text;
+    std::string error;
+};
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i])))
+            return false;
+    }
+    return true;
+}
+
+std::string PercentDecoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+SourceResult ReadFile(const std::filesystem::path& path) {
+    SourceResult result;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        result.error = "cannot open " + path.string();
+        return result;
+    }
+    std::string text;
+    char buffer[8192];
+    while (in.read(buffer, sizeof(buffer)) || in.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaximumDocumentBytes) {
+            result.error = path.string() + " is larger than 1 MiB";
+            return result;
+        }
+    }
+    if (in.bad()) {
+        result.error = "cannot read " + path.string();
+        return result;
+    }
+    result.ok = true;
+    result.text = std::move(text);
+    return result;
+}
+
+struct Transfer {
+    const std::atomic<bool>& abort;
+    std::string body;
+    bool tooLarge = false;
+    int64_t retryAfterSeconds = -1;
+};
+
+std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    if (transfer.body.size() + bytes > kMaximumDocumentBytes) {
+        transfer.tooLarge = true;
+        return 0;
+    }
+    transfer.body.append(data, bytes);
+    return bytes;
+}
+
+std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    std::string_view line(data, bytes);
+    // A new response (after a redirect) starts with its status line.
+    if (StartsWithIgnoringCase(line, "HTTP/")) transfer.retryAfterSeconds = -1;
+    constexpr std::string_view kName = "retry-after:";
+    if (StartsWithIgnoringCase(line, kName)) {
+        std::string_view value = line.substr(kName.size());
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
+        // Only the delta-seconds form; an HTTP date falls back to the default wait.
+        if (!value.empty() && value.size() <= 12 &&
+            std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            transfer.retryAfterSeconds = std::min<int64_t>(std::stoll(std::string(value)), kMaximumThrottleSeconds);
+        }
+    }
+    return bytes;
+}
+
+int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(user)->abort.load() ? 1 : 0;
+}
+
+SourceResult ReadHttp(const std::string& url, int64_t timeoutMs, const std::string& noProxy,
+                      const std::atomic<bool>& abort) {
+    SourceResult result;
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr) {
+        result.error = "could not start a transfer";
+        return result;
+    }
+    Transfer transfer{abort, {}, false, -1};
+    char detail[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, ReadHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckAbort);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, noProxy.c_str());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
+    struct curl_slist* headers = curl_slist_append(nullptr, "Accept: application/json");
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+
+    const CURLcode code = curl_easy_perform(curl);
+    if (code == CURLE_OK) {
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        if (status == 429 || status == 503) {
+            result.throttled = true;
+            result.retryAfterSeconds = transfer.retryAfterSeconds;
+            result.error = "the server answered " + std::to_string(status);
+        } else if (status < 200 || status > 299) {
+            result.error = "the server answered " + std::to_string(status);
+        } else {
+            result.ok = true;
+            result.text = std::move(transfer.body);
+        }
+    } else if (code == CURLE_ABORTED_BY_CALLBACK) {
+        result.cancelled = true;
+        result.error = "the transfer was abandoned at shutdown";
+    } else if (transfer.tooLarge) {
+        result.error = "the answer is larger than 1 MiB";
+    } else {
+        result.error = curl_easy_strerror(code);
+        if (detail[0] != '\0') result.error += std::string(": ") + detail;
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    return result;
+}
+
+SourceResult ReadSource(const std::string& source, int64_t timeoutMs, const std::string& noProxy,
+                        const std::atomic<bool>& abort) {
+    if (StartsWithIgnoringCase(source, "http://") || StartsWithIgnoringCase(source, "https://"))
+        return ReadHttp(source, timeoutMs, noProxy, abort);
+    if (StartsWithIgnoringCase(source, "file://")) {
+        std::string_view rest = std::string_view(source).substr(7);
+        if (StartsWithIgnoringCase(rest, "localhost/")) rest.remove_prefix(9);
+        if (rest.empty() || rest.front() != '/') {
+            SourceResult result;
+            result.error = "a file address needs an absolute path: " + source;
+            return result;
+        }
+        return ReadFile(PercentDecoded(rest));
+    }
+    if (source.find("://") != std::string::npos) {
+        SourceResult result;
+        result.error = "unsupported address: " + source;
+        return result;
+    }
+    return ReadFile(source);
+}
+
+void TraceFetch(const char* task, const StoredState& state, bool fromCache, const std::string& source) {
+    engine::automation::Trace::Emit(
+        "remoteconfig.fetch", {{"task", task},
+                               {"status", ToString(state.lastFetchStatus)},
+                               {"reason", ToString(state.lastFetchFailureReason)},
+                               {"error", state.failureMessage},
+                               {"fromCache", fromCache},
+                               {"source", source}});
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The fetch (worker thread)
+// ---------------------------------------------------------------------------------------------
+
+void RemoteConfigClient::Core::RunFetch(TaskCompletion completion,
+                                        std::optional<std::chrono::milliseconds> expiration) {
+    const engine::DateTime now = engine::WallClock::UtcNow();
+    ConfigSettings current;
+    std::optional<engine::DateTime> throttledEnd;
+    std::optional<engine::DateTime> fetchedTime;
+    {
+        std::lock_guard lock(mutex);
+        current = settings;
+        throttledEnd = state.throttledEndTime;
+        fetchedTime = state.fetchedTime;
+    }
+
+    // Ends the fetch: records the outcome (unless cancelled), saves it, then ends the task.
+    auto finish = [&](LastFetchStatus status, FetchFailureReason reason, std::string message,
+                      bool fromCache, bool cancelled) {
+        StoredState snapshot;
+        {
+            std::lock_guard lock(mutex);
+            --outstandingFetches;
+            if (!cancelled) {
+                state.lastFetchStatus = status;
+                state.lastFetchFailureReason = reason;
+                state.failureMessage = message;
+            }
+            snapshot = state;
+        }
+        if (!cancelled) Save();
+        const char* task = cancelled ? "cancelled" : status == LastFetchStatus::Success ? "completed" : "faulted";
+        TraceFetch(task, snapshot, fromCache, source);
+        if (cancelled) {
+            completion.SetCancelled(message);
+        } else if (status == LastFetchStatus::Success) {
+            completion.SetCompleted();
+        } else {
+            engine::Log::Info("remote config: fetch failed: " + message);
+            completion.SetFaulted(std::make_exception_ptr(FetchError(reason, message)));
+        }
+    };
+
+    if (throttledEnd && now < *throttledEnd) {
+        finish(LastFetchStatus::Failure, FetchFailureReason::Throttled,
+               "throttled until " + throttledEnd->ToString(), false, false);
+        return;
+    }
+    const std::chrono::milliseconds cacheExpiration =
+        expiration ? *expiration
+                   : std::chrono::milliseconds(current.developerMode ? 0 : current.minimumFetchIntervalMs);
+    if (fetchedTime && now >= *fetchedTime &&
+        (now - *fetchedTime) < std::chrono::duration_cast<engine::TickDuration>(cacheExpiration)) {
+        finish(LastFetchStatus::Success, FetchFailureReason::None, {}, true, false);
+        return;
+    }
+    if (source.empty()) {
+        finish(LastFetchStatus::Failure, FetchFailureReason::Error, "no source is configured", false, false);
+        return;
+    }
+
+    const int64_t timeoutMs = current.fetchTimeoutMs > 0 ? current.fetchTimeoutMs : kDefaultTimeoutMs;
+    SourceResult read = ReadSource(source, timeoutMs, noProxy, abort);
+    if (read.cancelled) {
+        finish(LastFetchStatus::Failure, FetchFailureReason::Error, read.error, false, true);
+        return;
+    }
+    if (read.throttled) {
+        const int64_t seconds = read.retryAfterSeconds >= 0 ? read.retryAfterSeconds : kDefaultThrottleSeconds;
+        const engine::DateTime until = now.AddSeconds(static_cast<double>(seconds));
+        {
+            std::lock_guard lock(mutex);
+            state.throttledEndTime = until;
+        }
+        finish(LastFetchStatus::Failure, FetchFailureReason::Throttled,
+               read.error + "; throttled until " + until.ToString(), false, false);
+        return;
+    }
+    if (!read.ok) {
+        finish(LastFetchStatus::Failure, FetchFailureReason::Error, read.error, false, false);
+        return;
+    }
+    DocumentResult document = ParseDocument(read.text);
+    if (!document.parameters) {
+        finish(LastFetchStatus::Failure, FetchFailureReason::Error, "invalid document: " + document.error,
+               false, false);
+        return;
+    }
+    {
+        std::lock_guard lock(mutex);
+        state.fetched = std::move(*document.parameters);
+        state.fetchedTime = now;
+        state.fetchedActivated = false;
+    }
+    finish(LastFetchStatus::Success, FetchFailureReason::None, {}, false, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] RemoteConfigClient
+// ---------------------------------------------------------------------------------------------
+
+RemoteConfigClient::RemoteConfigClient(Options options) : core_(std::make_shared<Core>()) {
+    static std::once_flag curlOnce;
+    std::call_once(curlOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+
+    const std::filesystem::path folder =
+        options.dataFolder.empty() ? engine::DataFolder::Path() : options.dataFolder;
+    core_->source = std::move(options.source);
+    core_->storeFile = folder / options.storeFileName;
+    core_->noProxy = NoProxyList();
+
+    LoadResult loaded = LoadStore(core_->storeFile);
+    if (!loaded.error.empty())
+        engine::Log::Warning("remote config: kept values ignored: " + loaded.error);
+    core_->state = std::move(loaded.state);
+
+    worker_ = std::thread([core = core_] { core->WorkerLoop(); });
+}
+
+RemoteConfigClient::~RemoteConfigClient() {
+    {
+        std::lock_guard lock(core_->mutex);
+        core_->stopping = true;
+        core_->abort.store(true);
+    }
+    core_->wake.notify_all();
+    if (worker_.get_id() == std::this_thread::get_id()) {
+        // Destroyed from one of our continuations: the worker holds the core and ends by itself.
+        worker_.detach();
+    } else {
+        worker_.join();
+    }
+}
+
+Task RemoteConfigClient::SetDefaultsAsync(Defaults defaults) {
+    Parameters texts;
+    for (const auto& [key, value] : defaults) texts.emplace(key, DefaultText(value));
+    std::lock_guard lock(core_->mutex);
+    core_->defaults = std::move(texts);
+    return Task::FromCompleted();
+}
+
+ConfigSettings RemoteConfigClient::configSettings() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->settings;
+}
+
+Task RemoteConfigClient::SetConfigSettingsAsync(ConfigSettings settings) {
+    std::lock_guard lock(core_->mutex);
+    core_->settings = settings;
+    return Task::FromCompleted();
+}
+
+Task RemoteConfigClient::FetchAsync() {
+    return StartFetch(std::nullopt);
+}
+
+Task RemoteConfigClient::FetchAsync(std::chrono::milliseconds cacheExpiration) {
+    return StartFetch(std::max(cacheExpiration, std::chrono::milliseconds(0)));
+}
+
+Task RemoteConfigClient::StartFetch(std::optional<std::chrono::milliseconds> cacheExpiration) {
+    {
+        std::lock_guard lock(core_->mutex);
+        if (core_->stopping) return Task::FromCancelled("the remote config client is shutting down");
+        ++core_->outstandingFetches;
+    }
+    TaskCompletion completion;
+    Task task = completion.task();
+    Core* core = core_.get();
+    core_->Enqueue(Job{
+        [core, completion, cacheExpiration] { core->RunFetch(completion, cacheExpiration); },
+        [core, completion]() mutable {
+            {
+                std::lock_guard lock(core->mutex);
+                --core->outstandingFetches;
+            }
+            completion.SetCancelled("the remote config client shut down before the fetch ran");
+        }});
+    return task;
+}
+
+Task RemoteConfigClient::ActivateAsync() {
+    TaskCompletion completion;
+    Task task = completion.task();
+    Core* core = core_.get();
+    core_->Enqueue(Job{[core, completion]() mutable {
+                           core->ActivateNow();
+                           completion.SetCompleted();
+                       },
+                       [completion]() mutable {
+                           completion.SetCancelled("the remote config client shut down before activating");
+                       }});
+    return task;
+}
+
+bool RemoteConfigClient::Activate() {
+    return core_->ActivateNow();
+}
+
+ConfigValue RemoteConfigClient::GetValue(std::string_view key) const {
+    std::lock_guard lock(core_->mutex);
+    if (const auto found = core_->state.active.find(key); found != core_->state.active.end())
+        return ConfigValue(found->first, found->second, ValueSource::Remote);
+    if (const auto found = core_->defaults.find(key); found != core_->defaults.end())
+        return ConfigValue(found->first, found->second, ValueSource::Default);
+    return ConfigValue(std::string(key), {}, ValueSource::Static);
+}
+
+std::map<std::string, ConfigValue, std::less<>> RemoteConfigClient::GetAll() const {
+    std::lock_guard lock(core_->mutex);
+    std::map<std::string, ConfigValue, std::less<>> all;
+    for (const auto& [key, text] : core_->defaults) all[key] = ConfigValue(key, text, ValueSource::Default);
+    for (const auto& [key, text] : core_->state.active) all[key] = ConfigValue(key, text, ValueSource::Remote);
+    return all;
+}
+
+FetchInfo RemoteConfigClient::Info() const {
+    std::lock_guard lock(core_->mutex);
+    const StoredState& s = core_->state;
+    FetchInfo info;
+    info.lastFetchStatus = core_->outstandingFetches > 0 ? LastFetchStatus::Pending : s.lastFetchStatus;
+    info.lastFetchFailureReason = s.lastFetchFailureReason;
+    info.failureMessage = s.failureMessage;
+    info.fetchTime = s.fetchedTime;
+    info.throttledEndTime = s.throttledEndTime;
+    return info;
+}
+
+const std::filesystem::path& RemoteConfigClient::storeFile() const {
+    return core_->storeFile;
+}
+
+}  // namespace services::remoteconfig

@@ -1,0 +1,95 @@
+// assetgen: renders the game's sound and packs its art, from the sources in game/assets.
+// The build runs it (game/assets/CMakeLists.txt); it can also be run by hand to listen to
+// a source while writing it.
+//
+//   assetgen sound SCORE.json OUT.ogg|OUT.wav
+//       Synthesises a score and prints one line of measurements (length, peak, RMS, limiting).
+//   assetgen atlas SHEET.json ATLAS.svg TEXTURE.png PADDING NAME=PICTURE.svg:WxH ...
+//       Packs the pictures and writes the sheet and the SVG that rsvg-convert turns into
+//       TEXTURE.png (the sheet names the texture by that file name).
+//
+// Exit status 0 on success; 1 with a message on standard error when a source is wrong or a
+// file cannot be written, so the build stops at the faulty asset.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Atlas.h"
+#include "Render.h"
+#include "Score.h"
+#include "SoundFile.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: assetgen sound SCORE.json OUT.ogg|OUT.wav\n"
+                 "       assetgen atlas SHEET.json ATLAS.svg TEXTURE.png PADDING NAME=PICTURE.svg:WxH ...\n");
+    return 2;
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) throw std::runtime_error(path + ": cannot be written");
+}
+
+int Sound(const std::string& scorePath, const std::string& outPath) {
+    const assetgen::Score score = assetgen::LoadScore(scorePath);
+    const assetgen::Rendered r = assetgen::RenderScore(score);
+    assetgen::WriteSound(outPath, r.samples);
+    const double seconds = static_cast<double>(r.frames) / assetgen::kRate;
+    if (r.loop)
+        std::printf("%s: loop of %d bars, %.3f s (%lld frames), peak %.2f dBFS, RMS %.2f dBFS, "
+                    "limiter down to %.2f dB on %.2f %% of frames\n",
+                    score.name.c_str(), score.bars, seconds, static_cast<long long>(r.frames),
+                    assetgen::GainToDb(r.peak), r.rmsDb, r.maxReductionDb, 100.0 * r.limitedShare);
+    else
+        std::printf("%s: one-shot, %.3f s, peak %.2f dBFS, RMS %.2f dBFS\n", score.name.c_str(), seconds,
+                    assetgen::GainToDb(r.peak), r.rmsDb);
+    return 0;
+}
+
+assetgen::AtlasPicture ParsePicture(const std::string& arg) {
+    const auto eq = arg.find('=');
+    const auto colon = arg.rfind(':');
+    const auto x = arg.rfind('x');
+    if (eq == std::string::npos || colon == std::string::npos || x == std::string::npos || colon < eq || x < colon)
+        throw std::runtime_error("'" + arg + "' is not NAME=PICTURE.svg:WxH");
+    assetgen::AtlasPicture p;
+    p.name = arg.substr(0, eq);
+    p.svgPath = arg.substr(eq + 1, colon - eq - 1);
+    p.width = std::atoi(arg.c_str() + colon + 1);
+    p.height = std::atoi(arg.c_str() + x + 1);
+    return p;
+}
+
+int Atlas(int argc, char** argv) {
+    if (argc < 7) return Usage();
+    std::vector<assetgen::AtlasPicture> pictures;
+    for (int i = 6; i < argc; ++i) pictures.push_back(ParsePicture(argv[i]));
+    const assetgen::AtlasLayout layout = assetgen::PackAtlas(std::move(pictures), std::atoi(argv[5]));
+    WriteText(argv[2], assetgen::AtlasSheetJson(layout, argv[4]));
+    WriteText(argv[3], assetgen::AtlasSvg(layout));
+    std::printf("%s: %zu pictures in %d x %d\n", argv[2], layout.placements.size(), layout.width, layout.height);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    const std::string command = argv[1];
+    try {
+        if (command == "sound" && argc == 4) return Sound(argv[2], argv[3]);
+        if (command == "atlas") return Atlas(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "assetgen: %s\n", e.what());
+        return 1;
+    }
+    return Usage();
+}
