@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cmath>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -13,6 +12,15 @@ namespace assetgen {
 namespace {
 
 constexpr int kMaxSide = 4096;
+
+// Names go into the sheet and into file names as they are: keep them to plain characters.
+void CheckName(const std::string& name, const char* what) {
+    const bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '-' || c == '.';
+    });
+    if (!plain) throw std::runtime_error(std::string(what) + " '" + name + "' may use only letters, digits, _ - .");
+}
 
 std::string Base64(const std::string& bytes) {
     static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -56,6 +64,7 @@ AtlasLayout PackAtlas(std::vector<AtlasPicture> pictures, int padding) {
     if (pictures.empty()) throw std::runtime_error("an atlas needs at least one picture");
     std::set<std::string> names;
     for (const AtlasPicture& p : pictures) {
+        CheckName(p.name, "picture name");
         if (!names.insert(p.name).second) throw std::runtime_error("two pictures named '" + p.name + "'");
         if (p.width <= 0 || p.height <= 0)
             throw std::runtime_error("picture '" + p.name + "' needs a positive size");
@@ -102,14 +111,16 @@ std::string AtlasSvg(const AtlasLayout& layout) {
 }
 
 std::string AtlasSheetJson(const AtlasLayout& layout, const std::string& texture) {
-    nlohmann::ordered_json sheet;
-    sheet["texture"] = texture;
-    sheet["ppu"] = 100;
-    nlohmann::ordered_json sprites = nlohmann::ordered_json::object();
-    for (const AtlasPlacement& p : layout.placements)
-        sprites[p.picture.name] = {{"x", p.x}, {"y", p.y}, {"w", p.picture.width}, {"h", p.picture.height}};
-    sheet["sprites"] = std::move(sprites);
-    return sheet.dump(2) + "\n";
+    CheckName(texture, "texture");
+    std::ostringstream sheet;
+    sheet << "{\n  \"texture\": \"" << texture << "\",\n  \"ppu\": 100,\n  \"sprites\": {";
+    for (std::size_t i = 0; i < layout.placements.size(); ++i) {
+        const AtlasPlacement& p = layout.placements[i];
+        sheet << (i ? ",\n" : "\n") << "    \"" << p.picture.name << "\": {\"x\": " << p.x << ", \"y\": " << p.y
+              << ", \"w\": " << p.picture.width << ", \"h\": " << p.picture.height << "}";
+    }
+    sheet << "\n  }\n}\n";
+    return sheet.str();
 }
 
 }  // namespace assetgen

@@ -4,8 +4,8 @@
 // Packing is by shelves, tallest pictures first, with transparent padding around every
 // picture so that filtering never pulls in a neighbour's pixels. The texture is made by
 // rsvg-convert from one SVG that embeds every source SVG, scaled to its place: the pictures
-// stay vector art until the single rasterisation. Names must be unique; a layout wider or
-// taller than 4096 pixels throws std::runtime_error.
+// stay vector art until the single rasterisation. Names must be unique and plain (letters,
+// digits, _ - .); a layout wider or taller than 4096 pixels throws std::runtime_error.
 #pragma once
 
 #include <string>

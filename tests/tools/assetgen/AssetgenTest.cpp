@@ -258,8 +258,10 @@ TEST(AssetgenAtlas, TheSheetIsWhatTheEngineReads) {
     EXPECT_EQ(parsed.atlas->GetSprite("star")->rect.height, 64);
 }
 
-TEST(AssetgenAtlas, DuplicateNamesAndOversizedPicturesAreRejected) {
+TEST(AssetgenAtlas, DuplicateOrUnplainNamesAndOversizedPicturesAreRejected) {
     EXPECT_THROW(PackAtlas({{"a", "a.svg", 10, 10}, {"a", "b.svg", 10, 10}}, 2), std::runtime_error);
+    EXPECT_THROW(PackAtlas({{"a\"b", "a.svg", 10, 10}}, 2), std::runtime_error);
+    EXPECT_THROW(AtlasSheetJson(PackAtlas({{"a", "a.svg", 10, 10}}, 2), "my texture.png"), std::runtime_error);
     EXPECT_THROW(PackAtlas({{"huge", "h.svg", 5000, 10}}, 2), std::runtime_error);
     EXPECT_THROW(PackAtlas({}, 2), std::runtime_error);
 }
