@@ -52,6 +52,9 @@ int ParseCli(int argc, char** argv, CliOptions& o) {
             },
             "UTC TIME");
     cli.add_flag("--log", o.log, "Enable the engine log, to stderr");
+    cli.add_option("--settings", o.settings,
+                   "The build's settings (JSON; see docs/settings.md). Default: config/settings.json next to the "
+                   "executable, then in the source tree");
     cli.add_option("--wav", o.wav, "Headless: write what the mixer produced during the run to this WAV file");
 
     try {
@@ -91,6 +94,25 @@ std::filesystem::path ResolveProfile(const std::string& argument, std::string& t
     tried.clear();
     for (const fs::path& folder : folders) {
         fs::path candidate = folder / (argument + ".json");
+        tried += (tried.empty() ? "" : ", ") + candidate.string();
+        if (fs::is_regular_file(candidate, ec)) return candidate;
+    }
+    return {};
+}
+
+std::filesystem::path ResolveSettings(const std::string& argument, std::string& tried) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!argument.empty()) {
+        tried = argument;
+        return fs::is_regular_file(argument, ec) ? fs::path(argument) : fs::path();
+    }
+    std::vector<fs::path> candidates;
+    if (fs::path exe = ExecutableDir(); !exe.empty()) candidates.push_back(exe / "config" / "settings.json");
+    if (std::string_view(FYNDLE_SOURCE_DIR).size())
+        candidates.push_back(fs::path(FYNDLE_SOURCE_DIR) / "config" / "settings.json");
+    tried.clear();
+    for (const fs::path& candidate : candidates) {
         tried += (tried.empty() ? "" : ", ") + candidate.string();
         if (fs::is_regular_file(candidate, ec)) return candidate;
     }

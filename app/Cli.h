@@ -1,4 +1,4 @@
-// The fyndle17 command line, and where the app finds its device profiles and assets.
+// The fyndle17 command line, and where the app finds its device profiles, settings and assets.
 //
 // Every option is described by `fyndle17 --help` and in docs/automation.md. Parsing checks
 // forms only (numbers, the time text, exclusive options); whether files exist is checked by
@@ -28,6 +28,7 @@ struct CliOptions {
     bool log = false;
     std::string scene;  // empty: the registered first scene
     std::string wav;    // headless: what the mixer produced, as a WAV file
+    std::string settings;  // the build's settings file; empty: the default lookup
 };
 
 // Parses argv into `options`. Returns -1 to go on, or the exit code to leave with (0 after
@@ -41,6 +42,10 @@ std::filesystem::path ExecutableDir();
 // otherwise "<name>.json" in <exe dir>/devices, then in the source tree's devices/. Empty when
 // no such file exists; `tried` lists the places looked at.
 std::filesystem::path ResolveProfile(const std::string& argument, std::string& tried);
+
+// --settings as given, or config/settings.json in <exe dir>, then in the source tree. Empty when
+// no such file exists; `tried` lists the places looked at.
+std::filesystem::path ResolveSettings(const std::string& argument, std::string& tried);
 
 // --assets, or <exe dir>/assets when it exists, or the source tree's game/assets when that
 // exists, or <exe dir>/assets anyway (the game then reports what it misses).

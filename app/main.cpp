@@ -1,8 +1,10 @@
 // fyndle17: the application. Parses the command line, sets the platform up from the device
 // profile, chooses the backend (a window where there is a display, headless otherwise), wires
-// the trace and the automation driver into the frame, boots the first scene and runs.
+// the trace and the automation driver into the frame, installs the outside services the game
+// talks to, boots the first scene and runs.
 //
-// [SECTION] Set-up: log, randomness, folders, profile, wall clock, trace
+// [SECTION] Set-up: log, randomness, folders, profile, settings, wall clock, trace
+// [SECTION] Services and the game's start-up hooks
 // [SECTION] Engine and backend
 // [SECTION] Runs: headless, headless automation, window
 // [SECTION] End of the run
@@ -15,6 +17,7 @@
 #include <thread>
 
 #include "app/AppScenes.h"
+#include "app/AppServices.h"
 #include "app/Cli.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/HeadlessAudioDevice.h"
@@ -29,6 +32,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/StartupHooks.h"
 #include "engine/core/Time.h"
 #include "engine/core/WallClock.h"
 #include "engine/input/InputInstall.h"
@@ -36,6 +41,10 @@
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/OpenUrl.h"
+#include "game/core/BuildSettings.h"
+#include "game/core/GameManager.h"
+#include "game/helper/remoteconfig/FirebaseRemoteConfigVariables.h"
+#include "game/helper/remoteconfig/RuntimeInitializer.h"
 
 namespace {
 
@@ -99,7 +108,7 @@ int main(int argc, char** argv) {
     if (int code = app::ParseCli(argc, argv, options); code >= 0) return code;
 
     // -----------------------------------------------------------------------------------------
-    // [SECTION] Set-up: log, randomness, folders, profile, wall clock, trace
+    // [SECTION] Set-up: log, randomness, folders, profile, settings, wall clock, trace
 
     bool headless = options.headless;
     if (!headless && !HasDisplay()) {
@@ -126,6 +135,14 @@ int main(int argc, char** argv) {
     if (!profile) return Fail("device profile " + profilePath.string() + ": " + profile.error);
     engine::Application::ApplyDeviceProfile(*profile.profile);
     engine::Application::SetTargetFrameRate(options.fps);
+
+    std::filesystem::path settingsPath = app::ResolveSettings(options.settings, tried);
+    if (settingsPath.empty()) return Fail("no settings file (looked at: " + tried + ")");
+    std::string settingsError;
+    if (!Tavrek::Fyndle17::BuildSettings::Load(settingsPath, settingsError)) return Fail("settings " + settingsError);
+    const Tavrek::Fyndle17::BuildSettings& buildSettings = Tavrek::Fyndle17::BuildSettings::Current();
+    // Before any game object exists, so every reader sees one value for the whole run.
+    Tavrek::Fyndle17::GameManager::testMode = buildSettings.testMode;
 
     if (!options.time.empty()) engine::WallClock::Set(*automation::ParseUtcText(options.time));
     else if (headless) engine::WallClock::UseManual();
@@ -155,6 +172,28 @@ int main(int argc, char** argv) {
         {"fps", options.fps},
         {"automation", options.automation},
         {"version", engine::Application::version()},
+    });
+
+    // -----------------------------------------------------------------------------------------
+    // [SECTION] Services and the game's start-up hooks
+
+    // The services keep their state in the data folder; the trace is open, so what they trace
+    // from their own threads is kept.
+    auto appServices = std::make_unique<app::AppServices>(app::AppServices::Options{
+        .remoteConfigSource = buildSettings.remoteConfigSource,
+        .analyticsUploadUrl = buildSettings.analyticsUploadUrl,
+        .dataFolder = engine::DataFolder::Path(),
+    });
+    // Explicit calls: registrars inside the game library would be dropped by the linker.
+    Tavrek::Helper::Firebase::RegisterFirebaseTemplates();
+    Tavrek::Helper::Firebase::RegisterFirebaseStartupHooks();
+    // The game manager starts the remote-configuration fetch from the first scene. A first scene
+    // without one (the sample scene) would leave the service idle for the whole run, so the app
+    // starts the same fetch there and nobody waits for its end.
+    engine::StartupHooks::Register(engine::StartupStage::AfterFirstScene, "app.FetchWithoutGameManager", [] {
+        if (engine::SceneObject::FindFirstObjectOfType<Tavrek::Fyndle17::GameManager>()) return;
+        if (auto* variables = Tavrek::Helper::Firebase::FirebaseRemoteConfigVariables::Instance())
+            variables->Fetch(nullptr);
     });
 
     // -----------------------------------------------------------------------------------------
@@ -206,6 +245,7 @@ int main(int argc, char** argv) {
         {"headless", headless},
         {"fps", options.fps},
         {"assets", context.assets.string()},
+        {"settings", settingsPath.string()},
     };
     automation::Driver driver(std::move(driverSettings), WriteStdoutLine);
 
@@ -308,6 +348,10 @@ int main(int argc, char** argv) {
             exitCode = 1;
         }
     }
+    // Fetches still queued or in flight end here (cancelled, and traced); analytics are written
+    // out. The game's objects, destroyed with the engine below, then find no services.
+    appServices->Shutdown();
+
     automation::Trace::Emit("app.end", {{"reason", endReason}, {"frames", engine::Time::frameCount()}});
     if (!options.automation)
         std::fprintf(stderr, "fyndle17: %s after %lld frames (%.2f s of game time)%s%s\n", endReason.c_str(),

@@ -3,6 +3,7 @@
 // and input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -153,7 +154,8 @@ TEST_F(AppTest, ScreenshotWritesAPngOfTheProfilesScreen) {
 
 TEST_F(AppTest, TheSameInputAndSeedGiveTheSameTrace) {
     auto script = [&](const std::string& run) {
-        auto app = Start(run);
+        // --time: the game derives values from the date (the first start, for one).
+        auto app = Start(run, {"--time", "2024-05-01T09:00:00Z"});
         app->Send({{"id", 1}, {"cmd", "step"}, {"frames", 20}});
         app->Send({{"id", 2}, {"cmd", "tap"}, {"object", "Button"}, {"hold", 2}, {"wait", true}});
         app->Send({{"id", 3}, {"cmd", "drag"}, {"from", {{"object", "Ball"}}}, {"to", {{"x", 300}, {"y", 300}}},
@@ -165,6 +167,16 @@ TEST_F(AppTest, TheSameInputAndSeedGiveTheSameTrace) {
         std::vector<json> trace = Trace(run);
         // The wall clock starts at the real time of each run: the one field that may differ.
         if (!trace.empty()) trace.front().erase("utc");
+        // Lines from the services' threads come when those threads get there, so the frame
+        // they carry varies; what they say, and their order, does not.
+        for (json& line : trace)
+            if (line.value("thread", "") == "worker") {
+                line.erase("t");
+                line.erase("rt");
+                line.erase("f");
+            }
+        std::stable_partition(trace.begin(), trace.end(),
+                              [](const json& line) { return line.value("thread", "") != "worker"; });
         return trace;
     };
     std::vector<json> first = script("first"), second = script("second");
