@@ -81,18 +81,18 @@ public:
                 Warn(path + " must be an object; left out");
                 continue;
             }
-            for (const auto& [member, spec] : members.items()) {
+            for (const auto& [member, value] : members.items()) {
                 const std::string memberPath = path + "." + member;
                 if (group == "staticFields") {
-                    Field(spec, memberPath, cls.staticFields[member]);
+                    Field(value, memberPath, cls.staticFields[member]);
                 } else if (group == "fields") {
                     if (metrics != nullptr)
-                        MetricsField(member, spec, memberPath, *metrics);
+                        MetricsField(member, value, memberPath, *metrics);
                     else
-                        Field(spec, memberPath, cls.fields[member]);
+                        Field(value, memberPath, cls.fields[member]);
                 } else {
                     Result result;
-                    if (!ReadResult(spec, memberPath, result)) continue;
+                    if (!ReadResult(value, memberPath, result)) continue;
                     const std::string method = member;
                     if (group == "staticMethods") {
                         cls.staticMethods[method] = [result, name = cls.name,
@@ -123,22 +123,22 @@ private:
 
     void Warn(std::string text) { warnings_.push_back(std::move(text)); }
 
-    void Field(const Json& spec, const std::string& path, NativeValue& out) {
-        if (!NativeEmulation::ValueFromJson(spec, out)) {
+    void Field(const Json& value, const std::string& path, NativeValue& out) {
+        if (!NativeEmulation::ValueFromJson(value, out)) {
             Warn(path + ": a field's value must be a string, boolean, number or null; left null");
             out = std::monostate{};
         }
     }
 
-    bool ReadResult(const Json& spec, const std::string& path, Result& out) {
-        if (spec.is_object()) {
-            if (spec.size() == 1 && spec.contains("throws") && spec["throws"].is_string()) {
+    bool ReadResult(const Json& value, const std::string& path, Result& out) {
+        if (value.is_object()) {
+            if (value.size() == 1 && value.contains("throws") && value["throws"].is_string()) {
                 out.raises = true;
-                out.message = spec["throws"].get<std::string>();
+                out.message = value["throws"].get<std::string>();
                 return true;
             }
-            if (spec.size() == 1 && spec.contains("returns") &&
-                NativeEmulation::ValueFromJson(spec["returns"], out.value)) {
+            if (value.size() == 1 && value.contains("returns") &&
+                NativeEmulation::ValueFromJson(value["returns"], out.value)) {
                 return true;
             }
             Warn(path +
@@ -146,7 +146,7 @@ private:
                  "\"message\"}; left out");
             return false;
         }
-        if (!NativeEmulation::ValueFromJson(spec, out.value)) {
+        if (!NativeEmulation::ValueFromJson(value, out.value)) {
             Warn(path + ": a method's result must be a string, boolean, number or null; left out");
             return false;
         }
@@ -154,21 +154,21 @@ private:
     }
 
     // The metrics keep the Java types of their fields, whatever number the profile wrote.
-    void MetricsField(const std::string& member, const Json& spec, const std::string& path,
+    void MetricsField(const std::string& member, const Json& value, const std::string& path,
                       std::map<std::string, NativeValue, std::less<>>& metrics) {
         const auto found = metrics.find(member);
         if (found == metrics.end())
             return Warn(path + " is not a field of " + std::string(kDisplayMetrics) + "; left out");
         if (std::holds_alternative<float>(found->second)) {
-            if (!spec.is_number()) return Warn(path + " must be a number; left out");
-            found->second = spec.get<float>();
+            if (!value.is_number()) return Warn(path + " must be a number; left out");
+            found->second = value.get<float>();
         } else {
-            if (!spec.is_number_integer() ||
-                spec.get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
-                spec.get<std::int64_t>() > std::numeric_limits<std::int32_t>::max()) {
+            if (!value.is_number_integer() ||
+                value.get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
+                value.get<std::int64_t>() > std::numeric_limits<std::int32_t>::max()) {
                 return Warn(path + " must be an integer; left out");
             }
-            found->second = spec.get<std::int32_t>();
+            found->second = value.get<std::int32_t>();
         }
     }
 
