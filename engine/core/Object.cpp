@@ -16,9 +16,11 @@ struct Registry {
     std::size_t live = 0;
 };
 
+// Never destroyed: objects held by other statics (built templates, caches) may outlive any
+// static of this file, and their destructors still release their slot.
 Registry& Objects() {
-    static Registry registry;
-    return registry;
+    static Registry* registry = new Registry;
+    return *registry;
 }
 
 ObjectId Acquire(Object* object) {
