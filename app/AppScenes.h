@@ -1,9 +1,8 @@
 // The scenes the app can boot, and which one it boots first.
 //
-// Exactly one source file of the app defines RegisterAppScenes: for now the sample scene
-// (SampleScene.cpp); the game replaces that file with one that registers its own scenes and
-// names its first scene. The app calls it once, before the engine boots, and boots the name it
-// returns unless --scene names another registered scene.
+// RegisterAppScenes registers the game's scenes (game/scenes) and the engine's sample scene
+// "Sample", and names the game's first scene. The app calls it once, before the engine boots,
+// and boots the name it returns unless --scene names another registered scene.
 #pragma once
 
 #include <filesystem>
@@ -19,5 +18,8 @@ struct AppContext {
 // Registers every scene builder (engine::SceneRegistry) and the fields the scenes expose to
 // automation; returns the name of the first scene.
 std::string RegisterAppScenes(const AppContext& context);
+
+// The sample scene alone (SampleScene.cpp).
+void RegisterSampleScene();
 
 }  // namespace app

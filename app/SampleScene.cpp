@@ -1,5 +1,5 @@
-// The sample first scene: a small, visible scene that stands in for the game's first scene
-// until the game exists. A sky, a hill, a sun and a ball rolling to and fro in the world; a
+// The sample scene ("--scene Sample"): a small, visible scene that shows the engine's parts at
+// work without the game, and the example of docs/automation.md. A sky, a hill, a sun and a ball rolling to and fro in the world; a
 // canvas with a title and a button that counts its taps. Every picture is made in code, so
 // the scene needs no asset files. A burst of confetti greets the start and every tap.
 //
@@ -208,12 +208,11 @@ void BuildSample(engine::Scene& scene) {
 
 }  // namespace
 
-std::string RegisterAppScenes(const AppContext&) {
+void RegisterSampleScene() {
     engine::SceneRegistry::Register("Sample", BuildSample);
     engine::automation::ExposeFields<SampleTapCounter>("SampleTapCounter",
                                                        {engine::automation::Member("taps", &SampleTapCounter::taps)});
     engine::automation::ExposeFields<BallMark>("BallMark", {engine::automation::Member("taps", &BallMark::taps)});
-    return "Sample";
 }
 
 }  // namespace app

@@ -30,10 +30,9 @@
 #include "engine/backend/SdlBackend.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/MainThread.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
-#include "engine/core/SceneObject.h"
-#include "engine/core/StartupHooks.h"
 #include "engine/core/Time.h"
 #include "engine/core/WallClock.h"
 #include "engine/input/InputInstall.h"
@@ -43,7 +42,6 @@
 #include "engine/platform/OpenUrl.h"
 #include "game/core/BuildSettings.h"
 #include "game/core/GameManager.h"
-#include "game/helper/remoteconfig/FirebaseRemoteConfigVariables.h"
 #include "game/helper/remoteconfig/RuntimeInitializer.h"
 
 namespace {
@@ -51,6 +49,8 @@ namespace {
 namespace automation = engine::automation;
 
 constexpr double kDefaultHeadlessSeconds = 10.0;
+// How long a headless frame waits at most for the services' threads (see MainThread).
+constexpr int kBackgroundWaitLimitMs = 5000;
 
 bool HasDisplay() {
     const char* x = std::getenv("DISPLAY");
@@ -187,14 +187,6 @@ int main(int argc, char** argv) {
     // Explicit calls: registrars inside the game library would be dropped by the linker.
     Tavrek::Helper::Firebase::RegisterFirebaseTemplates();
     Tavrek::Helper::Firebase::RegisterFirebaseStartupHooks();
-    // The game manager starts the remote-configuration fetch from the first scene. A first scene
-    // without one (the sample scene) would leave the service idle for the whole run, so the app
-    // starts the same fetch there and nobody waits for its end.
-    engine::StartupHooks::Register(engine::StartupStage::AfterFirstScene, "app.FetchWithoutGameManager", [] {
-        if (engine::SceneObject::FindFirstObjectOfType<Tavrek::Fyndle17::GameManager>()) return;
-        if (auto* variables = Tavrek::Helper::Firebase::FirebaseRemoteConfigVariables::Instance())
-            variables->Fetch(nullptr);
-    });
 
     // -----------------------------------------------------------------------------------------
     // [SECTION] Engine and backend
@@ -218,6 +210,10 @@ int main(int argc, char** argv) {
         }
     }
     if (!engine) engine = std::make_unique<engine::Engine>();
+
+    // Headless frames run as fast as the machine allows; results from the services' threads
+    // (the remote-configuration fetch) must still land on the same frame in every run.
+    if (headless) engine::MainThread::AwaitBackgroundWork(std::chrono::milliseconds(kBackgroundWaitLimitMs));
 
     engine::HeadlessAudioDevice* recorder = nullptr;
     if (headless) {

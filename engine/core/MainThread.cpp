@@ -1,6 +1,9 @@
 #include "engine/core/MainThread.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <exception>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -17,7 +20,64 @@ Queue& TheQueue() {
     static Queue queue;
     return queue;
 }
+
+struct Outstanding {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::map<uint64_t, std::chrono::steady_clock::time_point> started;
+    uint64_t lastId = 0;
+    std::optional<std::chrono::milliseconds> limit;
+};
+Outstanding& TheOutstanding() {
+    static Outstanding outstanding;
+    return outstanding;
+}
+
+// Waits until every outstanding job is done or older than the limit.
+void AwaitOutstanding() {
+    Outstanding& o = TheOutstanding();
+    std::unique_lock lock(o.mutex);
+    if (!o.limit) return;
+    for (;;) {
+        auto latest = std::chrono::steady_clock::time_point::min();
+        for (const auto& [id, start] : o.started) latest = std::max(latest, start + *o.limit);
+        if (latest <= std::chrono::steady_clock::now()) return;
+        o.done.wait_until(lock, latest);
+    }
+}
 }  // namespace
+
+MainThread::BackgroundWork::BackgroundWork() {
+    Outstanding& o = TheOutstanding();
+    std::lock_guard lock(o.mutex);
+    id_ = ++o.lastId;
+    o.started.emplace(id_, std::chrono::steady_clock::now());
+}
+
+MainThread::BackgroundWork::~BackgroundWork() { Done(); }
+
+void MainThread::BackgroundWork::Done() {
+    Outstanding& o = TheOutstanding();
+    {
+        std::lock_guard lock(o.mutex);
+        if (id_ == 0) return;
+        o.started.erase(id_);
+        id_ = 0;
+    }
+    o.done.notify_all();
+}
+
+void MainThread::AwaitBackgroundWork(std::optional<std::chrono::milliseconds> limit) {
+    Outstanding& o = TheOutstanding();
+    std::lock_guard lock(o.mutex);
+    o.limit = limit;
+}
+
+std::size_t MainThread::outstandingWork() {
+    Outstanding& o = TheOutstanding();
+    std::lock_guard lock(o.mutex);
+    return o.started.size();
+}
 
 void MainThread::Post(std::function<void()> work) {
     Queue& q = TheQueue();
@@ -26,6 +86,7 @@ void MainThread::Post(std::function<void()> work) {
 }
 
 void MainThread::Drain() {
+    AwaitOutstanding();
     Queue& q = TheQueue();
     {
         std::lock_guard lock(q.mutex);

@@ -25,6 +25,9 @@ public:
     float depth = 0;
     Color background{0, 0, 0, 1};
     bool clearBackground = true;
+    // False for a camera that only serves canvases (the UI camera): it draws no renderers, so
+    // the world is not drawn twice.
+    bool drawsWorld = true;
 
     // The main camera, or null.
     static Camera* main();

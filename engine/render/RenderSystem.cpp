@@ -127,7 +127,7 @@ void RenderSystem::BuildFrame(DrawList& list) {
             list.Add(fill);
         }
         // Index loop: a renderer enabled meanwhile is appended and drawn by the next pass.
-        const std::size_t count = s.renderers.size();
+        const std::size_t count = camera.drawsWorld ? s.renderers.size() : 0;
         for (std::size_t i = 0; i < count; ++i) {
             const Renderer* renderer = s.renderers[i];
             if (!renderer) continue;

@@ -20,6 +20,7 @@
 
 #include "engine/automation/Trace.h"
 #include "engine/core/Log.h"
+#include "engine/core/MainThread.h"
 #include "engine/core/WallClock.h"
 #include "engine/platform/DataFolder.h"
 #include "services/remoteconfig/ConfigStore.h"
@@ -515,14 +516,20 @@ Task RemoteConfigClient::StartFetch(std::optional<std::chrono::milliseconds> cac
     TaskCompletion completion;
     Task task = completion.task();
     Core* core = core_.get();
+    // Outstanding until the fetch and its continuations (which post to the main thread) ran.
+    auto work = std::make_shared<engine::MainThread::BackgroundWork>();
     core_->Enqueue(Job{
-        [core, completion, cacheExpiration] { core->RunFetch(completion, cacheExpiration); },
-        [core, completion]() mutable {
+        [core, completion, cacheExpiration, work] {
+            core->RunFetch(completion, cacheExpiration);
+            work->Done();
+        },
+        [core, completion, work]() mutable {
             {
                 std::lock_guard lock(core->mutex);
                 --core->outstandingFetches;
             }
             completion.SetCancelled("the remote config client shut down before the fetch ran");
+            work->Done();
         }});
     return task;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "EngineFixture.h"
@@ -39,6 +42,43 @@ TEST_F(MainThreadTest, WorkPostedWhileDrainingWaitsForTheNextFrame) {
     Step();
     EXPECT_EQ(frames, (std::vector<long long>{1, -1, 2}));
     EXPECT_TRUE(log->Contains(LogLevel::Error, "posted work failed"));
+}
+
+TEST_F(MainThreadTest, AwaitedBackgroundWorkLandsInTheNextFrameAndAHungJobLetsThemGoOn) {
+    struct AwaitOff {
+        ~AwaitOff() { MainThread::AwaitBackgroundWork(std::nullopt); }
+    } restore;
+    MainThread::AwaitBackgroundWork(std::chrono::milliseconds(200));
+    std::vector<std::string> landed;
+
+    // A job slower than a frame of this machine: its result still arrives in frame 1.
+    auto quick = std::make_shared<MainThread::BackgroundWork>();
+    std::thread slow([&landed, quick] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        MainThread::Post([&landed] { landed.push_back("quick@" + std::to_string(Time::frameCount())); });
+        quick->Done();
+    });
+    Step();
+    slow.join();
+    EXPECT_EQ(landed, (std::vector<std::string>{"quick@1"}));
+
+    // A job that does not end by itself holds the frames back by the limit, then they go on;
+    // its result still lands once it comes.
+    std::promise<void> release;
+    auto hung = std::make_shared<MainThread::BackgroundWork>();
+    std::thread stuck([&landed, hung, gate = release.get_future()]() mutable {
+        gate.wait();
+        MainThread::Post([&landed] { landed.push_back("hung@" + std::to_string(Time::frameCount())); });
+        hung->Done();
+    });
+    Step();
+    EXPECT_EQ(MainThread::outstandingWork(), 1u);
+    Step();
+    release.set_value();
+    stuck.join();
+    Step();
+    EXPECT_EQ(landed.back(), "hung@4");
+    EXPECT_EQ(MainThread::outstandingWork(), 0u);
 }
 
 TEST_F(MainThreadTest, TimeAdvancesWithTheScaleAndCountsFrames) {

@@ -166,6 +166,11 @@ TEST_F(PlacementTest, CamerasDrawInDepthOrder) {
     EXPECT_TRUE(Near(Pixel(16, 32), kGreen));  // the overlay camera draws later, over the left half
     EXPECT_TRUE(Near(Pixel(48, 32), kRed));
 
+    overlay.drawsWorld = false;  // a canvas-only camera leaves what the main camera drew
+    Draw();
+    EXPECT_TRUE(Near(Pixel(16, 32), kRed));
+
+    overlay.drawsWorld = true;
     overlay.depth = -1;  // now it draws first and the main camera's clear covers it
     Draw();
     EXPECT_TRUE(Near(Pixel(16, 32), kRed));

@@ -1,0 +1,341 @@
+#include "game/scenes/GameScenes.h"
+
+#include <array>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/PointerRaycaster.h"
+#include "game/core/GameManager.h"
+#include "game/core/BuildSettings.h"
+#include "game/core/SoundManager.h"
+#include "game/scenes/UiKit.h"
+#include "game/title/TitleController.h"
+#include "game/title/UguiCanvas.h"
+#include "game/title/UguiCanvasLoading.h"
+#include "game/title/UguiCanvasSettings.h"
+#include "game/title/UguiCheckToggle.h"
+
+namespace Tavrek::Fyndle17::Scenes {
+namespace {
+
+using engine::Color;
+using engine::Ref;
+using engine::SceneObject;
+using engine::Vec2;
+using namespace UiKit;
+
+// What a UguiCanvas needs on its own object, plus the scaling canvas at `sortOrder`.
+template <class T>
+T& MakeScreen(engine::Scene& scene, const std::string& name, int sortOrder, bool hideOnAwake) {
+    SceneObject& object = scene.CreateObject(name);
+    MakeCanvas(object, sortOrder);
+    object.AddComponent<engine::CanvasGroup>();
+    object.AddComponent<engine::PointerRaycaster>();
+    T& screen = object.AddComponent<T>();
+    screen.hideOnAwake = hideOnAwake;
+    return screen;
+}
+
+// A round picture button with a caption under it.
+engine::Button& CaptionedButton(SceneObject& parent, const std::string& name, Place place, engine::SpritePtr sprite,
+                                const std::string& ja, const std::string& en, std::function<void()> onClick) {
+    engine::Button& button = MakeButton(parent, name, place, std::move(sprite), std::move(onClick));
+    Words(button.sceneObject(), "Caption", {{0.5f, 0}, {0.5f, 0}, {0, -34}, {360, 64}}, ja, en, 40, kInk);
+    return button;
+}
+
+// ---- The first scene --------------------------------------------------------------------------
+
+struct Kind {
+    const char* name;
+    const char* card;
+    const char* ja;
+    const char* en;
+    const char* headingJa;
+    const char* headingEn;
+    Color color;
+};
+
+constexpr std::array<Kind, 3> kKinds{{
+    {"Game01", "card_game01", "ペア さがし", "Find the pairs", "どの ペアを さがす？", "Which pairs?",
+     {0.45f, 0.72f, 0.96f, 1}},
+    {"Game02", "card_game02", "かげ あわせ", "Shadow match", "どの かげに する？", "Which shadows?",
+     {0.42f, 0.82f, 0.58f, 1}},
+    {"Game03", "card_game03", "パズル", "Puzzle", "どの パズルに する？", "Which puzzle?", {1.0f, 0.64f, 0.42f, 1}},
+}};
+
+void BuildLoadingCanvas(engine::Scene& scene, GameArt& art, GameManager& gm) {
+    auto& loading = MakeScreen<UguiCanvasLoading>(scene, "CanvasLoading", 100, true);
+    SceneObject& object = loading.sceneObject();
+    // The backdrop takes every tap while the canvas is up: nothing below reacts mid-change.
+    Picture(object, "Background", Fill(), nullptr, {1.0f, 0.93f, 0.72f, 1}).raycastTarget = true;
+
+    loading.sushi = &AddRect(SceneObject::Create("sushi", &object), At({0.5f, 0.5f}, {0, 180}, {380, 380}));
+    auto& sushiPicture = loading.sushi->sceneObject().AddComponent<engine::Image>();
+    sushiPicture.sprite = art.Get("sushi");
+    sushiPicture.preserveAspect = true;
+    sushiPicture.raycastTarget = false;
+
+    SceneObject& row = Box(object, "Words", At({0.5f, 0.5f}, {0, -120}, {900, 100}));
+    static constexpr std::array<Color, 5> kDots{{{1.0f, 0.45f, 0.45f, 1},
+                                                 {1.0f, 0.7f, 0.3f, 1},
+                                                 {0.98f, 0.86f, 0.3f, 1},
+                                                 {0.45f, 0.8f, 0.5f, 1},
+                                                 {0.45f, 0.65f, 0.98f, 1}}};
+    for (std::size_t i = 0; i < UguiCanvasLoading::kWordCount; ++i) {
+        const float x = -405.0f + 90.0f * static_cast<float>(i);
+        engine::Image& dot = Picture(row, "Word" + std::to_string(i), At({0.5f, 0.5f}, {x, 0}, {76, 76}),
+                                     art.Get("loading_dot"), kDots[i % kDots.size()]);
+        loading.Words.push_back(dot.sceneObject().GetComponent<engine::UiRect>());
+    }
+    Words(object, "Label", At({0.5f, 0.5f}, {0, -260}, {900, 110}), "よみこみちゅう…", "Loading…", 64, kInk);
+
+    gm.canvasLoading = &loading;
+    gm.canvasTransition = loading.canvas();
+}
+
+void BuildGameCanvas(engine::Scene& scene, GameArt& art, GameManager& gm) {
+    auto& canvasGame = MakeScreen<UguiCanvasGame>(scene, "CanvasGame", 10, true);
+    SceneObject& object = canvasGame.sceneObject();
+    Ref<GameManager> manager(&gm);
+    MakeButton(object, "ButtonBack", At({0, 1}, {150, -170}, {220, 220}), art.Get("button_back"), [manager] {
+        if (manager) manager->BackToTitle();
+    });
+    MakeButton(object, "ButtonRetry", At({1, 1}, {-150, -170}, {220, 220}), art.Get("button_retry"), [manager] {
+        if (!manager) return;
+        if (std::optional<std::string> game = GameManager::GetSceneByPrefix(GameManager::kGameScenePrefix))
+            manager->ResetGame(*game);
+        else
+            engine::Log::Warning("CanvasGame: retry with no game scene loaded");
+    });
+    gm.uguiCanvasGame = &canvasGame;
+}
+
+}  // namespace
+
+void BuildFirstScene(engine::Scene& scene, GameArt& art) {
+    SceneObject& mainCameraObject = scene.CreateObject("Main Camera");
+    mainCameraObject.transform().SetLocalPosition({0, 0, -10});
+    auto& mainCamera = mainCameraObject.AddComponent<engine::Camera>();
+    mainCamera.isMain = true;
+    mainCamera.orthographicSize = 8;  // the design area is 9 x 16 world units
+    mainCamera.background = {0.99f, 0.96f, 0.88f, 1};
+
+    SceneObject& uiCameraObject = scene.CreateObject("UICamera");
+    uiCameraObject.transform().SetLocalPosition({0, 0, -10});
+    auto& uiCamera = uiCameraObject.AddComponent<engine::Camera>();
+    uiCamera.depth = 1;
+    uiCamera.clearBackground = false;
+    uiCamera.drawsWorld = false;
+
+    SceneObject& soundObject = scene.CreateObject("SoundManager");
+    soundObject.AddComponent<engine::AudioSource>();
+    auto& sound = soundObject.AddComponent<SoundManager>();
+    sound.bgms = SoundManager::LoadTable(art.assets() / "music", SoundManager::MusicIds());
+    sound.sounds = SoundManager::LoadTable(art.assets() / "sound", SoundManager::EffectIds());
+
+    auto& gm = scene.CreateObject("GameManager").AddComponent<GameManager>();
+    gm.mainCamera = &mainCamera;
+    gm.uiCamera = &uiCamera;
+    gm.soundManager = &sound;
+
+    BuildLoadingCanvas(scene, art, gm);
+    BuildGameCanvas(scene, art, gm);
+}
+
+// ---- The title scene --------------------------------------------------------------------------
+
+namespace {
+
+void BuildTitleScreen(engine::Scene& scene, GameArt& art, TitleController& controller) {
+    auto& title = MakeScreen<UguiCanvasTitle>(scene, "CanvasTitle", 1, true);
+    SceneObject& object = title.sceneObject();
+    Ref<TitleController> c(&controller);
+    Picture(object, "Background", Fill(), art.Get("title_bg"), {0.7f, 0.87f, 0.98f, 1}).preserveAspect = false;
+    SceneObject& logo = Picture(object, "Logo", At({0.5f, 1}, {0, -430}, {860, 387}), art.Get("logo_badge"))
+                            .sceneObject();
+    Words(logo, "Name", At({0.5f, 0.5f}, {0, 30}, {620, 150}), "ふぃんどる", "Fyndle", 110, kInk);
+    Words(logo, "Tagline", At({0.5f, 0.5f}, {0, -80}, {620, 70}), "みつけて あそぼう！", "Find, match and play!", 44,
+          kInk);
+    CaptionedButton(object, "ButtonStart", At({0.5f, 0.5f}, {0, -60}, {440, 440}), art.Get("button_start"),
+                    "はじめる", "Start", [c] {
+                        if (c) c->ActionStart();
+                    })
+        .sceneObject()
+        .Find("Caption")
+        ->GetComponent<engine::Text>()
+        ->fontSize = 64;
+    CaptionedButton(object, "ButtonSettings", At({0, 0}, {160, 220}, {220, 220}), art.Get("button_settings"),
+                    "せってい", "Settings", [c] {
+                        if (c) c->ActionSettings();
+                    });
+    CaptionedButton(object, "ButtonMoreApps", At({1, 0}, {-160, 220}, {220, 220}), art.Get("button_moreapps"),
+                    "ほかの アプリ", "More apps", [c] {
+                        if (c) c->ActionMoreApps();
+                    });
+    controller.canvasTitle = &title;
+}
+
+void BuildGameSelect(engine::Scene& scene, GameArt& art, TitleController& controller) {
+    auto& select = MakeScreen<UguiCanvas>(scene, "CanvasGameSelect", 2, true);
+    SceneObject& object = select.sceneObject();
+    Ref<TitleController> c(&controller);
+    Words(object, "Heading", At({0.5f, 1}, {0, -200}, {960, 140}), "どれで あそぶ？", "What shall we play?", 76, kInk);
+    for (std::size_t i = 0; i < kKinds.size(); ++i) {
+        const Kind& kind = kKinds[i];
+        const float y = 360.0f - 360.0f * static_cast<float>(i);
+        const std::string stage = kind.name;
+        engine::Button& card =
+            MakeButton(object, std::string("Button") + kind.name, At({0.5f, 0.5f}, {-230, y}, {330, 330}),
+                       art.Get(kind.card), [c, stage] {
+                           if (c) c->ActionStageSelect(stage);
+                       });
+        (void)card;
+        Words(object, std::string("Label") + kind.name, At({0.5f, 0.5f}, {200, y}, {480, 130}), kind.ja, kind.en, 60,
+              kInk);
+    }
+    CaptionedButton(object, "ButtonBack", At({0, 0}, {160, 220}, {220, 220}), art.Get("button_back"), "もどる", "Back",
+                    [c] {
+                        if (c) c->ActionBackToTitle();
+                    });
+    CaptionedButton(object, "ButtonSettings", At({1, 0}, {-160, 220}, {220, 220}), art.Get("button_settings"),
+                    "せってい", "Settings", [c] {
+                        if (c) c->ActionSettings();
+                    });
+    controller.canvasGameSelect = &select;
+}
+
+UguiCanvas& BuildStageSelect(engine::Scene& scene, GameArt& art, TitleController& controller, const Kind& kind) {
+    auto& select = MakeScreen<UguiCanvasStageSelect>(scene, std::string("CanvasStageSelect") + kind.name, 3, true);
+    SceneObject& object = select.sceneObject();
+    Ref<TitleController> c(&controller);
+    Words(object, "Heading", At({0.5f, 1}, {0, -200}, {960, 140}), kind.headingJa, kind.headingEn, 76, kInk);
+    Picture(object, "Card", At({0.5f, 0.5f}, {0, 420}, {260, 260}), art.Get(kind.card));
+
+    static constexpr std::array<Vec2, 5> kTiles{{{-330, 60}, {0, 60}, {330, 60}, {-165, -290}, {165, -290}}};
+    const std::span<const std::string_view> stages = TitleController::StageIdentifiers(kind.name);
+    for (std::size_t i = 0; i < stages.size() && i < kTiles.size(); ++i) {
+        const std::string game = "Game" + std::string(stages[i]);
+        engine::Button& tile = MakeButton(object, "Button" + game, At({0.5f, 0.5f}, kTiles[i], {290, 290}),
+                                          art.Get("stage_tile"), [c, game] {
+                                              if (c) c->ActionStageSelectGame(game);
+                                          },
+                                          kind.color);
+        const std::string number = std::to_string(i + 1);
+        Words(tile.sceneObject(), "Number", Fill(), number, number, 150, Color::White());
+    }
+    CaptionedButton(object, "ButtonBack", At({0, 0}, {160, 220}, {220, 220}), art.Get("button_back"), "もどる", "Back",
+                    [c] {
+                        if (c) c->ActionBackToStageSelect();
+                    });
+    return select;
+}
+
+// One view of the settings canvas: its group, "FitArea" and the sliding "Frame" with a panel,
+// a heading and the close button.
+SceneObject& BuildView(SceneObject& canvasObject, GameArt& art, UguiCanvasSettings& settings, const std::string& name,
+                       const std::string& headingJa, const std::string& headingEn) {
+    SceneObject& view = Box(canvasObject, name, Fill());
+    view.AddComponent<engine::CanvasGroup>();
+    SceneObject& fit = Box(view, "FitArea", Fill());
+    SceneObject& frame = Box(fit, "Frame", At({0.5f, 0.5f}, {0, UguiCanvasSettings::kFrameRestY}, {900, 1100}));
+    frame.AddComponent<engine::CanvasGroup>();
+    Picture(frame, "Panel", Fill(), art.Get("panel"), {1.0f, 0.97f, 0.9f, 1}).preserveAspect = false;
+    Words(frame, "Heading", At({0.5f, 1}, {0, -120}, {700, 120}), headingJa, headingEn, 72, kInk);
+    Ref<UguiCanvasSettings> s(&settings);
+    MakeButton(frame, "ButtonClose", At({1, 1}, {-70, -70}, {180, 180}), art.Get("button_close"), [s] {
+        if (s) s->ActionClose();
+    });
+    return frame;
+}
+
+UguiCheckToggle& BuildSwitch(SceneObject& frame, GameArt& art, const std::string& name, float y, const char* icon,
+                             const std::string& ja, const std::string& en) {
+    Picture(frame, name + "Icon", At({0.5f, 0.5f}, {-290, y}, {150, 150}), art.Get(icon));
+    Words(frame, name + "Label", At({0.5f, 0.5f}, {-40, y}, {300, 110}), ja, en, 52, kInk);
+    SceneObject& toggleObject = Box(frame, name, At({0.5f, 0.5f}, {250, y}, {300, 138}));
+    auto& track = toggleObject.AddComponent<engine::Image>();
+    track.sprite = art.Get("toggle_off");
+    track.preserveAspect = true;
+    Picture(toggleObject, "Checked", Fill(), art.Get("toggle_on"));
+    return toggleObject.AddComponent<UguiCheckToggle>();
+}
+
+void BuildSettings(engine::Scene& scene, GameArt& art, TitleController& controller) {
+    auto& settings = MakeScreen<UguiCanvasSettings>(scene, "CanvasSettings", 20, true);
+    SceneObject& object = settings.sceneObject();
+    // The dim layer takes the taps meant for the screen below while the settings are open.
+    Picture(object, "Dim", Fill(), nullptr, {0.1f, 0.07f, 0.05f, 0.45f}).raycastTarget = true;
+
+    SceneObject& frame = BuildView(object, art, settings, "Settings", "せってい", "Settings");
+    settings.toggleMusic = &BuildSwitch(frame, art, "ToggleMusic", 200, "icon_music", "おんがく", "Music");
+    settings.toggleSe = &BuildSwitch(frame, art, "ToggleSE", -20, "icon_se", "こうかおん", "Sounds");
+    settings.toggleMusic->onChange.AddPersistentListener(&settings, &UguiCanvasSettings::OnChangeToggleMusicButton);
+    settings.toggleSe->onChange.AddPersistentListener(&settings, &UguiCanvasSettings::OnChangeToggleSEButton);
+    engine::Button& credit = MakeButton(frame, "ButtonCredit", At({0.5f, 0.5f}, {0, -300}, {420, 155}),
+                                        art.Get("button_pill"), {});
+    credit.onClick.AddPersistentListener(&settings, &UguiCanvasSettings::ActionCreditOpen);
+    Words(credit.sceneObject(), "Label", Fill(), "クレジット", "Credits", 56, Color::White());
+
+    SceneObject& creditFrame = BuildView(object, art, settings, "Credit", "クレジット", "Credits");
+    Words(creditFrame, "Text", At({0.5f, 0.5f}, {0, -60}, {760, 760}),
+          "ふぃんどる\n\nゲーム・え・おんがく\nふぃんどる チーム\n\nフォント\nモトヤ Lマルベリ",
+          "Fyndle\n\nGame, pictures and music\nthe Fyndle team\n\nFont\nMotoya L Maruberi", 50, kInk)
+        .lineSpacing = 1.2f;
+
+    controller.canvasSettings = &settings;
+}
+
+// A bare canvas for an overlay whose contents come with its own feature.
+engine::Canvas& OverlayCanvas(engine::Scene& scene, const std::string& name, int sortOrder) {
+    return MakeCanvas(scene.CreateObject(name), sortOrder);
+}
+
+}  // namespace
+
+void BuildTitleScene(engine::Scene& scene, GameArt& art) {
+    SceneObject& backdrop = scene.CreateObject("Canvas");
+    engine::Canvas& canvas = MakeCanvas(backdrop, 0);
+    Picture(backdrop, "Background", Fill(), art.Get("menu_bg"), {0.8f, 0.92f, 0.98f, 1}).preserveAspect = false;
+
+    // The controller exists first so the buttons can hold it; it wakes with the scene, after
+    // the builder has wired every field.
+    auto& controller = scene.CreateObject("TitleController").AddComponent<TitleController>();
+    controller.canvas = &canvas;
+    controller.makerHomeUrl = BuildSettings::Current().MoreAppsHomeUrl();
+
+    BuildTitleScreen(scene, art, controller);
+    BuildGameSelect(scene, art, controller);
+    controller.canvasStageSelectGame01 = &BuildStageSelect(scene, art, controller, kKinds[0]);
+    controller.canvasStageSelectGame02 = &BuildStageSelect(scene, art, controller, kKinds[1]);
+    controller.canvasStageSelectGame03 = &BuildStageSelect(scene, art, controller, kKinds[2]);
+    BuildSettings(scene, art, controller);
+    controller.canvasLine = &OverlayCanvas(scene, "CanvasLine", 30);
+    controller.canvasReviewDialog = &OverlayCanvas(scene, "CanvasReviewDialog", 40);
+    controller.canvasCommonDialog = &OverlayCanvas(scene, "CanvasCommonDialog", 50);
+}
+
+std::string RegisterGameScenes(const std::filesystem::path& assets) {
+    auto art = std::make_shared<GameArt>(assets, std::vector<std::string>{kMenuAtlas});
+    engine::SceneRegistry::Register(std::string(kFirstSceneName),
+                                    [art](engine::Scene& scene) { BuildFirstScene(scene, *art); });
+    engine::SceneRegistry::Register(std::string(GameManager::kTitleSceneName),
+                                    [art](engine::Scene& scene) { BuildTitleScene(scene, *art); });
+    GameManager::ExposeAutomationFields();
+    SoundManager::ExposeAutomationFields();
+    UguiCanvas::ExposeAutomationFields();
+    UguiCanvasSettings::ExposeAutomationFields();
+    UguiCheckToggle::ExposeAutomationFields();
+    TitleController::ExposeAutomationFields();
+    return std::string(kFirstSceneName);
+}
+
+}  // namespace Tavrek::Fyndle17::Scenes

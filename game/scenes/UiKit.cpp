@@ -1,0 +1,68 @@
+#include "game/scenes/UiKit.h"
+
+#include <utility>
+
+#include "game/core/UguiTextAdjuster.h"
+
+namespace Tavrek::Fyndle17::UiKit {
+
+engine::Canvas& MakeCanvas(engine::SceneObject& object, int sortOrder) {
+    auto& canvas = object.AddComponent<engine::Canvas>();
+    canvas.sortOrder = sortOrder;
+    canvas.scaleMode = engine::Canvas::ScaleMode::ScaleWithScreenSize;
+    canvas.referenceResolution = kReferenceResolution;
+    canvas.matchWidthOrHeight = 0.5f;
+    return canvas;
+}
+
+engine::UiRect& AddRect(engine::SceneObject& object, const Place& place) {
+    auto& rect = object.AddComponent<engine::UiRect>();
+    rect.anchorMin = place.anchorMin;
+    rect.anchorMax = place.anchorMax;
+    rect.anchoredPosition = place.position;
+    rect.sizeDelta = place.size;
+    return rect;
+}
+
+engine::SceneObject& Box(engine::SceneObject& parent, const std::string& name, const Place& place) {
+    engine::SceneObject& object = engine::SceneObject::Create(name, &parent);
+    AddRect(object, place);
+    return object;
+}
+
+engine::Image& Picture(engine::SceneObject& parent, const std::string& name, const Place& place,
+                       engine::SpritePtr sprite, engine::Color color) {
+    auto& image = Box(parent, name, place).AddComponent<engine::Image>();
+    image.sprite = std::move(sprite);
+    image.color = color;
+    image.preserveAspect = image.sprite != nullptr;
+    image.raycastTarget = false;
+    return image;
+}
+
+engine::Text& Words(engine::SceneObject& parent, const std::string& name, const Place& place, const std::string& ja,
+                    const std::string& en, int fontSize, engine::Color color) {
+    engine::SceneObject& object = Box(parent, name, place);
+    auto& text = object.AddComponent<engine::Text>();
+    text.text = ja;
+    text.fontSize = fontSize;
+    text.alignment = engine::TextAnchor::MiddleCenter;
+    text.color = color;
+    text.raycastTarget = false;
+    object.AddComponent<UguiTextAdjuster>().englishText = en;
+    return text;
+}
+
+engine::Button& MakeButton(engine::SceneObject& parent, const std::string& name, const Place& place,
+                           engine::SpritePtr sprite, std::function<void()> onClick, engine::Color color) {
+    engine::SceneObject& object = Box(parent, name, place);
+    auto& face = object.AddComponent<engine::Image>();
+    face.sprite = std::move(sprite);
+    face.color = color;
+    face.preserveAspect = face.sprite != nullptr;
+    auto& button = object.AddComponent<engine::Button>();
+    if (onClick) button.onClick.AddListener(std::move(onClick));
+    return button;
+}
+
+}  // namespace Tavrek::Fyndle17::UiKit

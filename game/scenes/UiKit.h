@@ -1,0 +1,63 @@
+// UiKit: the few shapes every menu screen is made of, so the scene builders read as layouts.
+//
+// Everything is laid out in canvas units on canvases that scale with the screen (reference
+// 1080 x 1920, matching width and height halfway), so one layout serves phones and tablets.
+// Texts carry their Japanese words and, through a UguiTextAdjuster, their English ones.
+// Main thread only; builder code.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/core/Math.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
+#include "engine/render/Sprite.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiRect.h"
+
+namespace Tavrek::Fyndle17::UiKit {
+
+inline constexpr engine::Vec2 kReferenceResolution{1080, 1920};
+
+// Where a rectangle sits in its parent: anchors, position from the anchors, size.
+struct Place {
+    engine::Vec2 anchorMin{0.5f, 0.5f};
+    engine::Vec2 anchorMax{0.5f, 0.5f};
+    engine::Vec2 position{};
+    engine::Vec2 size{100, 100};
+};
+// The whole parent.
+inline Place Fill() { return {{0, 0}, {1, 1}, {0, 0}, {0, 0}}; }
+// A box of `size` at `position` from the point `anchor` of the parent.
+inline Place At(engine::Vec2 anchor, engine::Vec2 position, engine::Vec2 size) {
+    return {anchor, anchor, position, size};
+}
+
+// A root canvas that scales with the screen, drawn at `sortOrder`.
+engine::Canvas& MakeCanvas(engine::SceneObject& object, int sortOrder);
+
+engine::UiRect& AddRect(engine::SceneObject& object, const Place& place);
+engine::SceneObject& Box(engine::SceneObject& parent, const std::string& name, const Place& place);
+
+// A picture (a plain `color` where the sprite is null). Pictures take no pointer input unless
+// they are a button's face.
+engine::Image& Picture(engine::SceneObject& parent, const std::string& name, const Place& place,
+                       engine::SpritePtr sprite, engine::Color color = engine::Color::White());
+
+// A text with Japanese `ja` and English `en` words, centred in its box.
+engine::Text& Words(engine::SceneObject& parent, const std::string& name, const Place& place, const std::string& ja,
+                    const std::string& en, int fontSize, engine::Color color);
+
+// A button with `sprite` as its face; `onClick` runs on every click.
+engine::Button& MakeButton(engine::SceneObject& parent, const std::string& name, const Place& place,
+                           engine::SpritePtr sprite, std::function<void()> onClick,
+                           engine::Color color = engine::Color::White());
+
+// The ink of the menus' texts.
+inline constexpr engine::Color kInk{0.29f, 0.2f, 0.13f, 1};
+
+}  // namespace Tavrek::Fyndle17::UiKit
