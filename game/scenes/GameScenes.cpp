@@ -159,7 +159,7 @@ void BuildTitleScreen(engine::Scene& scene, GameArt& art, TitleController& contr
     auto& title = MakeScreen<UguiCanvasTitle>(scene, "CanvasTitle", 1, true);
     SceneObject& object = title.sceneObject();
     Ref<TitleController> c(&controller);
-    Picture(object, "Background", Fill(), art.Get("title_bg"), {0.7f, 0.87f, 0.98f, 1}).preserveAspect = false;
+    Backdrop(object, "Background", art.Get("title_bg"), {0.7f, 0.87f, 0.98f, 1});
     SceneObject& logo = Picture(object, "Logo", At({0.5f, 1}, {0, -430}, {860, 387}), art.Get("logo_badge"))
                             .sceneObject();
     Words(logo, "Name", At({0.5f, 0.5f}, {0, 30}, {620, 150}), "ふぃんどる", "Fyndle", 110, kInk);
@@ -173,11 +173,11 @@ void BuildTitleScreen(engine::Scene& scene, GameArt& art, TitleController& contr
         .Find("Caption")
         ->GetComponent<engine::Text>()
         ->fontSize = 64;
-    CaptionedButton(object, "ButtonSettings", At({0, 0}, {160, 220}, {220, 220}), art.Get("button_settings"),
+    CaptionedButton(object, "ButtonSettings", At({0, 0}, {160, 260}, {220, 220}), art.Get("button_settings"),
                     "せってい", "Settings", [c] {
                         if (c) c->ActionSettings();
                     });
-    CaptionedButton(object, "ButtonMoreApps", At({1, 0}, {-160, 220}, {220, 220}), art.Get("button_moreapps"),
+    CaptionedButton(object, "ButtonMoreApps", At({1, 0}, {-160, 260}, {220, 220}), art.Get("button_moreapps"),
                     "ほかの アプリ", "More apps", [c] {
                         if (c) c->ActionMoreApps();
                     });
@@ -202,11 +202,11 @@ void BuildGameSelect(engine::Scene& scene, GameArt& art, TitleController& contro
         Words(object, std::string("Label") + kind.name, At({0.5f, 0.5f}, {200, y}, {480, 130}), kind.ja, kind.en, 60,
               kInk);
     }
-    CaptionedButton(object, "ButtonBack", At({0, 0}, {160, 220}, {220, 220}), art.Get("button_back"), "もどる", "Back",
+    CaptionedButton(object, "ButtonBack", At({0, 0}, {160, 260}, {220, 220}), art.Get("button_back"), "もどる", "Back",
                     [c] {
                         if (c) c->ActionBackToTitle();
                     });
-    CaptionedButton(object, "ButtonSettings", At({1, 0}, {-160, 220}, {220, 220}), art.Get("button_settings"),
+    CaptionedButton(object, "ButtonSettings", At({1, 0}, {-160, 260}, {220, 220}), art.Get("button_settings"),
                     "せってい", "Settings", [c] {
                         if (c) c->ActionSettings();
                     });
@@ -232,7 +232,7 @@ UguiCanvas& BuildStageSelect(engine::Scene& scene, GameArt& art, TitleController
         const std::string number = std::to_string(i + 1);
         Words(tile.sceneObject(), "Number", Fill(), number, number, 150, Color::White());
     }
-    CaptionedButton(object, "ButtonBack", At({0, 0}, {160, 220}, {220, 220}), art.Get("button_back"), "もどる", "Back",
+    CaptionedButton(object, "ButtonBack", At({0, 0}, {160, 260}, {220, 220}), art.Get("button_back"), "もどる", "Back",
                     [c] {
                         if (c) c->ActionBackToStageSelect();
                     });
@@ -248,7 +248,7 @@ SceneObject& BuildView(SceneObject& canvasObject, GameArt& art, UguiCanvasSettin
     SceneObject& fit = Box(view, "FitArea", Fill());
     SceneObject& frame = Box(fit, "Frame", At({0.5f, 0.5f}, {0, UguiCanvasSettings::kFrameRestY}, {900, 1100}));
     frame.AddComponent<engine::CanvasGroup>();
-    Picture(frame, "Panel", Fill(), art.Get("panel"), {1.0f, 0.97f, 0.9f, 1}).preserveAspect = false;
+    Backdrop(frame, "Panel", art.Get("panel"), {1.0f, 0.97f, 0.9f, 1});
     Words(frame, "Heading", At({0.5f, 1}, {0, -120}, {700, 120}), headingJa, headingEn, 72, kInk);
     Ref<UguiCanvasSettings> s(&settings);
     MakeButton(frame, "ButtonClose", At({1, 1}, {-70, -70}, {180, 180}), art.Get("button_close"), [s] {
@@ -304,7 +304,7 @@ engine::Canvas& OverlayCanvas(engine::Scene& scene, const std::string& name, int
 void BuildTitleScene(engine::Scene& scene, GameArt& art) {
     SceneObject& backdrop = scene.CreateObject("Canvas");
     engine::Canvas& canvas = MakeCanvas(backdrop, 0);
-    Picture(backdrop, "Background", Fill(), art.Get("menu_bg"), {0.8f, 0.92f, 0.98f, 1}).preserveAspect = false;
+    Backdrop(backdrop, "Background", art.Get("menu_bg"), {0.8f, 0.92f, 0.98f, 1});
 
     // The controller exists first so the buttons can hold it; it wakes with the scene, after
     // the builder has wired every field.

@@ -40,6 +40,14 @@ engine::Image& Picture(engine::SceneObject& parent, const std::string& name, con
     return image;
 }
 
+engine::Image& Backdrop(engine::SceneObject& parent, const std::string& name, engine::SpritePtr sprite,
+                        engine::Color fallback) {
+    const engine::Color color = sprite ? engine::Color::White() : fallback;
+    engine::Image& image = Picture(parent, name, Fill(), std::move(sprite), color);
+    image.preserveAspect = false;
+    return image;
+}
+
 engine::Text& Words(engine::SceneObject& parent, const std::string& name, const Place& place, const std::string& ja,
                     const std::string& en, int fontSize, engine::Color color) {
     engine::SceneObject& object = Box(parent, name, place);

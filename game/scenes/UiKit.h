@@ -48,6 +48,11 @@ engine::SceneObject& Box(engine::SceneObject& parent, const std::string& name, c
 engine::Image& Picture(engine::SceneObject& parent, const std::string& name, const Place& place,
                        engine::SpritePtr sprite, engine::Color color = engine::Color::White());
 
+// A picture stretched over the whole parent; `fallback` colours it only when the sprite is
+// missing (a sprite is drawn as it is).
+engine::Image& Backdrop(engine::SceneObject& parent, const std::string& name, engine::SpritePtr sprite,
+                        engine::Color fallback);
+
 // A text with Japanese `ja` and English `en` words, centred in its box.
 engine::Text& Words(engine::SceneObject& parent, const std::string& name, const Place& place, const std::string& ja,
                     const std::string& en, int fontSize, engine::Color color);
