@@ -301,9 +301,7 @@ void BM_Startup_Fyndle17Title(benchmark::State& state) {
         }
         state.SetIterationTime(app.seconds);
         // The reference, right after: both see the same machine load.
-        state.PauseTiming();
         Sample empty = RunEmptyApp();
-        state.ResumeTiming();
         if (!empty.error.empty()) {
             state.SkipWithError(empty.error.c_str());
             return;
@@ -325,6 +323,8 @@ BENCHMARK(BM_Startup_Fyndle17Title)->UseManualTime()->Iterations(kIterations)->U
 
 class Recorder : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal, so that a log file stays plain text.
+    Recorder() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
     std::map<std::string, Run> runs;
     void ReportRuns(const std::vector<Run>& report) override {
         for (const Run& r : report)

@@ -261,7 +261,7 @@ UguiCheckToggle& BuildSwitch(SceneObject& frame, GameArt& art, const std::string
                              const std::string& ja, const std::string& en) {
     Picture(frame, name + "Icon", At({0.5f, 0.5f}, {-290, y}, {150, 150}), art.Get(icon));
     Words(frame, name + "Label", At({0.5f, 0.5f}, {-40, y}, {300, 110}), ja, en, 52, kInk);
-    SceneObject& toggleObject = Box(frame, name, At({0.5f, 0.5f}, {250, y}, {300, 138}));
+    SceneObject& toggleObject = Box(frame, name, At({0.5f, 0.5f}, {235, y}, {340, 157}));
     auto& track = toggleObject.AddComponent<engine::Image>();
     track.sprite = art.Get("toggle_off");
     track.preserveAspect = true;

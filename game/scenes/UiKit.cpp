@@ -57,7 +57,7 @@ engine::Text& Words(engine::SceneObject& parent, const std::string& name, const 
     text.alignment = engine::TextAnchor::MiddleCenter;
     text.color = color;
     text.raycastTarget = false;
-    object.AddComponent<UguiTextAdjuster>().englishText = en;
+    if (en != ja) object.AddComponent<UguiTextAdjuster>().englishText = en;
     return text;
 }
 

@@ -53,7 +53,8 @@ engine::Image& Picture(engine::SceneObject& parent, const std::string& name, con
 engine::Image& Backdrop(engine::SceneObject& parent, const std::string& name, engine::SpritePtr sprite,
                         engine::Color fallback);
 
-// A text with Japanese `ja` and English `en` words, centred in its box.
+// A text with Japanese `ja` and English `en` words, centred in its box (a text that is the
+// same in both needs no adjuster).
 engine::Text& Words(engine::SceneObject& parent, const std::string& name, const Place& place, const std::string& ja,
                     const std::string& en, int fontSize, engine::Color color);
 

@@ -12,56 +12,21 @@
 
 #include <unistd.h>
 
-#include "AppProcess.h"
+#include "AppRunFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-class AppTest : public ::testing::Test {
+// Every run here boots the sample scene (the app's first scene is the game's), driven.
+class AppTest : public e2e::AppRunFixture {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              ("fyndle17-e2e-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        if (!HasFailure()) fs::remove_all(dir);
-        else std::fprintf(stderr, "app output kept in %s\n", dir.c_str());
-    }
-
-    std::vector<std::string> Args(const std::string& run, std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {"--headless", "--automation", "--seed", "1", "--data-dir",
-                                         (dir / (run + "-data")).string(), "--trace", (dir / (run + ".jsonl")).string()};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return args;
-    }
     std::unique_ptr<e2e::AppProcess> Start(const std::string& run, std::vector<std::string> extra = {}) {
-        auto app = std::make_unique<e2e::AppProcess>(Args(run, std::move(extra)), (dir / (run + ".stderr")).string());
-        EXPECT_TRUE(app->ok()) << "could not start " << FYNDLE_APP_PATH;
-        return app;
+        std::vector<std::string> args = {"--automation", "--scene", "Sample"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return AppRunFixture::Start(run, args);
     }
-    std::vector<json> Trace(const std::string& run) {
-        std::vector<json> lines;
-        std::ifstream in(dir / (run + ".jsonl"));
-        for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
-        return lines;
-    }
-    static std::vector<json> Events(const std::vector<json>& trace, const std::string& ev) {
-        std::vector<json> out;
-        for (const json& line : trace)
-            if (line["ev"] == ev) out.push_back(line);
-        return out;
-    }
-    std::string Stderr(const std::string& run) {
-        std::ifstream in(dir / (run + ".stderr"));
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    fs::path dir;
 };
 
 TEST_F(AppTest, FindsTheSampleSceneStepsAndReadsTheClocks) {
@@ -200,9 +165,9 @@ TEST_F(AppTest, TheEndOfInputEndsTheRunCleanly) {
 
 TEST_F(AppTest, AHeadlessRunWithoutAutomationRunsItsLengthAndShootsTheEnd) {
     fs::path png = dir / "end.png";
-    e2e::AppProcess app({"--headless", "--frames", "45", "--seed", "3", "--data-dir", (dir / "data").string(),
-                         "--trace", (dir / "run.jsonl").string(), "--screenshot", png.string(), "--time",
-                         "2024-05-01T09:30:00Z"},
+    e2e::AppProcess app({"--headless", "--scene", "Sample", "--frames", "45", "--seed", "3", "--data-dir",
+                         (dir / "data").string(), "--trace", (dir / "run.jsonl").string(), "--screenshot",
+                         png.string(), "--time", "2024-05-01T09:30:00Z"},
                         (dir / "run.stderr").string());
     ASSERT_TRUE(app.ok());
     EXPECT_EQ(app.Wait(), 0) << Stderr("run");

@@ -1,0 +1,228 @@
+// The game's own scenes, built by their real builders from the rendered assets: what the
+// first scene and the title hold and how they are wired, the size of every button on a phone
+// and a tablet, the language of the texts, and the road into a stage and back with the
+// loading canvas.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/audio/Audio.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Resources.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/StartupHooks.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/DeviceProfile.h"
+#include "engine/platform/Prefs.h"
+#include "engine/platform/Screen.h"
+#include "engine/tween/TweenManager.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiRect.h"
+#include "game/core/GameManager.h"
+#include "game/core/SoundManager.h"
+#include "game/core/UguiTextAdjuster.h"
+#include "game/scenes/GameScenes.h"
+#include "game/title/TitleController.h"
+#include "game/title/UguiCanvas.h"
+#include "game/title/UguiCanvasLoading.h"
+#include "game/title/UguiCheckToggle.h"
+
+namespace {
+
+namespace F = Tavrek::Fyndle17;
+using engine::SceneObject;
+
+class GameScenesTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        engine::Log::ClearSinks();
+        engine::SceneRegistry::Clear();
+        engine::Resources::Clear();
+        engine::StartupHooks::Clear();
+        engine::Prefs::UseMemory();
+        engine::Audio::Reset();
+        engine::Tweens::Reset();
+        F::GameManager::ResetSceneControllers();
+        auto profile = engine::LoadDeviceProfile(std::string(FYNDLE_DEVICES_DIR) + "/" + GetParam() + ".json");
+        ASSERT_TRUE(profile.profile) << profile.error;
+        engine::Application::ApplyDeviceProfile(*profile.profile);
+        engine::Audio::SetObserver([this](const engine::AudioEvent& e) {
+            if (e.kind == engine::AudioEventKind::OneShot) sounds.push_back("se:" + std::string(e.clip));
+            if (e.kind == engine::AudioEventKind::PlayScheduled) sounds.push_back("bgm:" + std::string(e.clip));
+        });
+        engine_ = std::make_unique<engine::Engine>();
+        F::Scenes::RegisterGameScenes(FYNDLE_ASSETS_DIR);
+        // A stand-in stage: a root "GameController" the manager starts, recorded here.
+        engine::SceneRegistry::Register("Game0101", [](engine::Scene& scene) { scene.CreateObject("GameController"); });
+        F::GameManager::sceneControllers().gameStart = [this](SceneObject& o) { started.push_back(o.scene()->name()); };
+        engine::SceneManager::LoadNow(F::Scenes::kFirstSceneName);
+        // The fetch ends at once without a configuration service; the title follows.
+        for (int i = 0; i < 10 && !Shown("CanvasTitle"); ++i) Step();
+        ASSERT_TRUE(Shown("CanvasTitle"));
+    }
+    void TearDown() override {
+        engine_.reset();
+        engine::Audio::SetObserver({});
+        engine::Audio::Reset();
+        engine::Tweens::Reset();
+        engine::SceneRegistry::Clear();
+        engine::Application::ResetToDefaults();
+        F::GameManager::ResetSceneControllers();
+    }
+
+    void Step() { engine_->Step(1.0 / 60.0); }
+    void Run(double seconds) { engine_->RunFrames(static_cast<int>(std::lround(seconds * 60.0)), 1.0 / 60.0); }
+
+    static SceneObject& Object(const std::string& path) {
+        SceneObject* o = SceneObject::FindActive(path);
+        if (!o) throw std::runtime_error("no object " + path);
+        return *o;
+    }
+    static bool Shown(const std::string& canvas) {
+        SceneObject* o = SceneObject::FindActive(canvas);
+        return o && o->GetComponent<F::UguiCanvas>() && o->GetComponent<F::UguiCanvas>()->isShown();
+    }
+    static void Click(const std::string& path) { Object(path).GetComponent<engine::Button>()->onClick.Invoke(); }
+    static bool Loaded(const char* scene) { return engine::SceneManager::GetSceneByName(scene) != nullptr; }
+
+    std::unique_ptr<engine::Engine> engine_;
+    std::vector<std::string> sounds;
+    std::vector<std::string> started;
+};
+
+TEST_P(GameScenesTest, TheTitleOffersEveryScreenAndFiveStagesPerKind) {
+    auto* controller = Object("TitleController").GetComponent<F::TitleController>();
+    ASSERT_NE(controller, nullptr);
+    for (const char* screen : {"CanvasGameSelect", "CanvasStageSelectGame01", "CanvasStageSelectGame02",
+                               "CanvasStageSelectGame03", "CanvasSettings"})
+        EXPECT_TRUE(Object(screen).GetComponent<F::UguiCanvas>()->isHidden()) << screen;
+    for (const char* kind : {"Game01", "Game02", "Game03"}) {
+        SceneObject& select = Object(std::string("CanvasStageSelect") + kind);
+        std::vector<std::string> offered;
+        for (const auto& child : select.children())
+            if (child->GetComponent<engine::Button>() && child->name().starts_with("ButtonGame"))
+                offered.push_back(child->name().substr(6));
+        std::vector<std::string> expected;
+        for (std::string_view id : F::TitleController::StageIdentifiers(kind)) expected.push_back("Game" + std::string(id));
+        EXPECT_EQ(offered, expected) << kind;
+        EXPECT_EQ(expected.size(), 5u);
+    }
+    auto* sound = Object("SoundManager").GetComponent<F::SoundManager>();
+    for (const auto& entry : sound->bgms) EXPECT_TRUE(entry.clip) << entry.id;
+    for (const auto& entry : sound->sounds) EXPECT_TRUE(entry.clip) << entry.id;
+    EXPECT_EQ(sound->bgms.size(), F::SoundManager::MusicIds().size());
+    EXPECT_EQ(sound->sounds.size(), F::SoundManager::EffectIds().size());
+    EXPECT_EQ(sounds, (std::vector<std::string>{"bgm:title"}));
+}
+
+// Every control a child presses is at least 10 mm across on the device, and lies on screen.
+TEST_P(GameScenesTest, EveryButtonIsAtLeastTenMillimetresAndOnScreen) {
+    const float pixelsPerMm = engine::Screen::dpi() / 25.4f;
+    const engine::Rect screen{0, 0, static_cast<float>(engine::Screen::width()),
+                              static_cast<float>(engine::Screen::height())};
+    int checked = 0;
+    std::vector<SceneObject*> stack;
+    for (std::size_t i = 0; i < engine::SceneManager::sceneCount(); ++i)
+        for (SceneObject* root : engine::SceneManager::GetSceneAt(i)->GetRootObjects()) stack.push_back(root);
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        for (const auto& child : o->children()) stack.push_back(child.get());
+        if (!o->GetComponent<engine::Button>() && !o->GetComponent<F::UguiCheckToggle>()) continue;
+        const engine::Rect r = o->GetComponent<engine::UiRect>()->screenRect();
+        EXPECT_GE(std::min(r.width, r.height) / pixelsPerMm, 10.0f) << o->name();
+        EXPECT_TRUE(r.x >= screen.x && r.y >= screen.y && r.x + r.width <= screen.width &&
+                    r.y + r.height <= screen.height)
+            << o->name() << " leaves the screen";
+        ++checked;
+    }
+    EXPECT_GE(checked, 30);
+}
+
+// Japanese words on a Japanese device, English ones elsewhere, for every text of the menus.
+TEST_P(GameScenesTest, TextsFollowTheDeviceLanguage) {
+    const bool ja = engine::Application::systemLanguage() == engine::SystemLanguage::Japanese;
+    std::vector<F::UguiTextAdjuster*> adjusters;
+    SceneObject::ForEachActiveObject([&](SceneObject& o) {
+        if (auto* a = o.GetComponent<F::UguiTextAdjuster>()) adjusters.push_back(a);
+        return false;
+    });
+    ASSERT_GE(adjusters.size(), 20u);
+    for (F::UguiTextAdjuster* adjuster : adjusters) {
+        const std::string& shownText = adjuster->sceneObject().GetComponent<engine::Text>()->text;
+        if (ja) EXPECT_NE(shownText, adjuster->englishText) << adjuster->sceneObject().name();
+        else EXPECT_EQ(shownText, adjuster->englishText) << adjuster->sceneObject().name();
+    }
+    EXPECT_EQ(Object("CanvasTitle/Logo/Name").GetComponent<engine::Text>()->text, ja ? "ふぃんどる" : "Fyndle");
+}
+
+TEST_P(GameScenesTest, AStageIsEnteredBehindTheLoadingCanvasAndLeftToTheGameSelect) {
+    Click("CanvasTitle/ButtonStart");
+    Run(0.7);
+    Click("CanvasGameSelect/ButtonGame01");
+    Run(0.7);
+    ASSERT_TRUE(Shown("CanvasStageSelectGame01"));
+    sounds.clear();
+
+    auto* loading = Object("CanvasLoading").GetComponent<F::UguiCanvasLoading>();
+    Click("CanvasStageSelectGame01/ButtonGame0101");
+    EXPECT_EQ(sounds, (std::vector<std::string>{"se:button_main"}));
+    // The game select fades out first (0.3 s), then the loading canvas covers the change.
+    int frame = 0, loadedAt = -1, hiddenAt = -1;
+    for (; frame < 200 && hiddenAt < 0; ++frame) {
+        Step();
+        if (loadedAt < 0 && Loaded("Game0101")) {
+            loadedAt = frame;
+            EXPECT_FALSE(Loaded("Title"));
+            EXPECT_TRUE(loading->isShown());
+        }
+        if (loadedAt >= 0 && !loading->isShown()) hiddenAt = frame;
+        if (frame >= 18 && loadedAt < 0) {
+            EXPECT_TRUE(loading->isShown()) << frame;
+        }
+    }
+    ASSERT_GE(loadedAt, 0);
+    // One second of real time after the load, the game starts and the loading canvas goes.
+    EXPECT_NEAR(hiddenAt - loadedAt, 60, 2);
+    EXPECT_EQ(started, (std::vector<std::string>{"Game0101"}));
+    EXPECT_TRUE(Shown("CanvasGame"));
+    EXPECT_FALSE(loading->wordSequence().IsPlaying());
+
+    // Retry: the stage again, without loading canvas.
+    Click("CanvasGame/ButtonRetry");
+    for (int i = 0; i < 4; ++i) {
+        Step();
+        EXPECT_FALSE(loading->isShown());
+    }
+    EXPECT_EQ(started, (std::vector<std::string>{"Game0101", "Game0101"}));
+
+    // Back: "button_cancel", the loading canvas, and the game select with the title music.
+    sounds.clear();
+    Click("CanvasGame/ButtonBack");
+    EXPECT_EQ(sounds, (std::vector<std::string>{"se:button_cancel"}));
+    EXPECT_TRUE(loading->isShown());
+    Run(1.2);
+    EXPECT_FALSE(Loaded("Game0101"));
+    EXPECT_TRUE(Shown("CanvasGameSelect"));
+    EXPECT_FALSE(Shown("CanvasGame"));
+    EXPECT_FALSE(loading->isShown());
+    EXPECT_EQ(sounds, (std::vector<std::string>{"se:button_cancel"}))
+        << "the title music is still playing and is not restarted";
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, GameScenesTest, ::testing::Values("android-phone-ja", "android-tablet-en"),
+                         [](const auto& param) {
+                             std::string name = param.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+}  // namespace
