@@ -220,11 +220,11 @@ UguiCanvas& BuildStageSelect(engine::Scene& scene, GameArt& art, TitleController
     Words(object, "Heading", At({0.5f, 1}, {0, -200}, {960, 140}), kind.headingJa, kind.headingEn, 76, kInk);
     Picture(object, "Card", At({0.5f, 0.5f}, {0, 420}, {260, 260}), art.Get(kind.card));
 
-    static constexpr std::array<Vec2, 5> kTiles{{{-330, 60}, {0, 60}, {330, 60}, {-165, -290}, {165, -290}}};
+    static constexpr std::array<Vec2, 5> kTiles{{{-310, 60}, {0, 60}, {310, 60}, {-155, -270}, {155, -270}}};
     const std::span<const std::string_view> stages = TitleController::StageIdentifiers(kind.name);
     for (std::size_t i = 0; i < stages.size() && i < kTiles.size(); ++i) {
         const std::string game = "Game" + std::string(stages[i]);
-        engine::Button& tile = MakeButton(object, "Button" + game, At({0.5f, 0.5f}, kTiles[i], {290, 290}),
+        engine::Button& tile = MakeButton(object, "Button" + game, At({0.5f, 0.5f}, kTiles[i], {270, 270}),
                                           art.Get("stage_tile"), [c, game] {
                                               if (c) c->ActionStageSelectGame(game);
                                           },

@@ -17,85 +17,28 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "AppProcess.h"
+#include "AppRunFixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-class AppServicesTest : public ::testing::Test {
+class AppServicesTest : public e2e::AppRunFixture {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              ("fyndle17-services-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        if (!HasFailure()) fs::remove_all(dir);
-        else std::fprintf(stderr, "app output kept in %s\n", dir.c_str());
-    }
-
-    void WriteFile(const fs::path& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    // A settings file in its own folder; everything but the source keeps its default.
-    fs::path Settings(const std::string& name, const json& members) {
-        fs::create_directories(dir / name);
-        const fs::path path = dir / name / "settings.json";
-        WriteFile(path, members.dump(2));
-        return path;
-    }
-    std::vector<std::string> Args(const std::string& run, const fs::path& settings, std::vector<std::string> extra) {
-        std::vector<std::string> args = {"--headless",  "--seed",  "1", "--data-dir", (dir / (run + "-data")).string(),
-                                         "--trace", (dir / (run + ".jsonl")).string(), "--settings", settings.string()};
-        args.insert(args.end(), extra.begin(), extra.end());
-        return args;
-    }
     std::unique_ptr<e2e::AppProcess> Start(const std::string& run, const fs::path& settings,
                                            std::vector<std::string> extra) {
-        auto app = std::make_unique<e2e::AppProcess>(Args(run, settings, std::move(extra)),
-                                                     (dir / (run + ".stderr")).string());
-        EXPECT_TRUE(app->ok()) << "could not start " << FYNDLE_APP_PATH;
-        return app;
-    }
-    std::vector<json> Trace(const std::string& run) {
-        std::vector<json> lines;
-        std::ifstream in(dir / (run + ".jsonl"));
-        for (std::string line; std::getline(in, line);) {
-            // A line being written by the app right now may be incomplete.
-            json parsed = json::parse(line, nullptr, false);
-            if (!parsed.is_discarded()) lines.push_back(std::move(parsed));
-        }
-        return lines;
-    }
-    static std::vector<json> Events(const std::vector<json>& trace, const std::string& ev) {
-        std::vector<json> out;
-        for (const json& line : trace)
-            if (line["ev"] == ev) out.push_back(line);
-        return out;
-    }
-    static std::vector<std::string> Errors(const std::vector<json>& trace) {
-        std::vector<std::string> out;
-        for (const json& line : Events(trace, "log"))
-            if (line["level"] == "error") out.push_back(line["msg"]);
-        return out;
+        extra.insert(extra.begin(), {"--settings", settings.string()});
+        return AppRunFixture::Start(run, extra);
     }
     static std::set<std::string> UserProperties(const std::vector<json>& trace) {
         std::set<std::string> names;
         for (const json& line : Events(trace, "analytics.userProperty")) names.insert(line["name"]);
         return names;
     }
-    std::string ReadText(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
 
     const std::set<std::string> startupProperties{"app_version", "aspect_ratio", "since_first_boot_days",
                                                   "since_first_boot_minutes", "play_time_minutes"};
-    fs::path dir;
 };
 
 TEST_F(AppServicesTest, FetchesFromTheFileTheSettingsNameAndSendsTheStartupUserProperties) {
