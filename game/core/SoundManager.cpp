@@ -25,33 +25,49 @@ const std::vector<std::string_view>& SoundManager::EffectIds() {
 }
 
 std::vector<SoundManager::Sound> SoundManager::LoadTable(const std::filesystem::path& folder,
-                                                         const std::vector<std::string_view>& ids) {
+                                                         const std::vector<std::string_view>& ids, bool deferDecode) {
     std::vector<Sound> table;
     table.reserve(ids.size());
     for (std::string_view id : ids) {
-        engine::AudioClipPtr clip;
+        Sound sound{std::string(id), nullptr, {}};
         bool found = false;
         for (const char* ext : {".wav", ".ogg"}) {
             std::filesystem::path file = folder / (std::string(id) + ext);
             std::error_code ec;
             if (std::filesystem::exists(file, ec)) {
-                clip = engine::AudioClip::Load(file);
+                if (deferDecode) sound.file = std::move(file);
+                else sound.clip = engine::AudioClip::Load(file);
                 found = true;
                 break;
             }
         }
         if (!found)
             engine::Log::Warning("SoundManager: no clip for \"" + std::string(id) + "\" in " + folder.string());
-        table.push_back({std::string(id), std::move(clip)});
+        table.push_back(std::move(sound));
     }
     return table;
 }
+
+namespace {
+
+engine::AudioClipPtr Lookup(std::map<std::string, SoundManager::Sound, std::less<>>& dic, const std::string& id) {
+    auto it = dic.find(id);
+    if (it == dic.end()) return nullptr;
+    SoundManager::Sound& sound = it->second;
+    if (!sound.clip && !sound.file.empty()) {
+        sound.clip = engine::AudioClip::Load(sound.file);
+        sound.file.clear();
+    }
+    return sound.clip;
+}
+
+}  // namespace
 
 void SoundManager::Awake() {
     auto fill = [](const std::vector<Sound>& table, auto& dic, const char* what) {
         for (const Sound& s : table) {
             // The first entry wins: a table edited twice keeps the sound it was first given.
-            if (!dic.emplace(s.id, s.clip).second)
+            if (!dic.emplace(s.id, s).second)
                 engine::Log::Warning(std::string("SoundManager: ") + what + " identifier \"" + s.id +
                                      "\" listed twice; the first clip is kept");
         }
@@ -70,15 +86,9 @@ engine::AudioSource* SoundManager::musicSource() const {
     return sceneObject().GetComponent<engine::AudioSource>();
 }
 
-engine::AudioClipPtr SoundManager::GetBgmAudioClip(const std::string& id) const {
-    auto it = bgmDic.find(id);
-    return it == bgmDic.end() ? nullptr : it->second;
-}
+engine::AudioClipPtr SoundManager::GetBgmAudioClip(const std::string& id) const { return Lookup(bgmDic, id); }
 
-engine::AudioClipPtr SoundManager::GetSoundAudioClip(const std::string& id) const {
-    auto it = soundDic.find(id);
-    return it == soundDic.end() ? nullptr : it->second;
-}
+engine::AudioClipPtr SoundManager::GetSoundAudioClip(const std::string& id) const { return Lookup(soundDic, id); }
 
 void SoundManager::playBGM(const std::string& id, float delay) {
     engine::Log::Info("playBGM:" + id);

@@ -39,6 +39,9 @@ public:
     struct Sound {
         std::string id;
         engine::AudioClipPtr clip;
+        // A file decoded the first time the sound is asked for, when `clip` is null (long music
+        // is not decoded at start-up, only when it is first played).
+        std::filesystem::path file;
     };
 
     // Volume of the music source.
@@ -51,8 +54,10 @@ public:
     // One entry per identifier, its clip loaded from "<folder>/<id>.<ext>" with the first of
     // the extensions that exists (wav, ogg); a missing or unreadable file gives a null clip
     // and a warning, so that identifier stays silent.
+    // With `deferDecode` each entry only names its file, decoded on first use (a file that
+    // turns out to be unreadable then gives a null clip and a warning, once).
     static std::vector<Sound> LoadTable(const std::filesystem::path& folder,
-                                        const std::vector<std::string_view>& ids);
+                                        const std::vector<std::string_view>& ids, bool deferDecode = false);
 
     // Master gate of the effects (editor value); nothing changes it at run time.
     bool isSEOn = true;
@@ -91,8 +96,9 @@ private:
     engine::Routine PlaySEAfter(std::string id, float delaySec, float volume);
 
     engine::Ref<engine::AudioSource> seAudioSource;
-    std::map<std::string, engine::AudioClipPtr, std::less<>> bgmDic;
-    std::map<std::string, engine::AudioClipPtr, std::less<>> soundDic;
+    // Filled in Awake; a deferred entry is decoded (and its file forgotten) on first lookup.
+    mutable std::map<std::string, Sound, std::less<>> bgmDic;
+    mutable std::map<std::string, Sound, std::less<>> soundDic;
 };
 
 }  // namespace Tavrek::Fyndle17

@@ -139,7 +139,8 @@ void BuildFirstScene(engine::Scene& scene, GameArt& art) {
     SceneObject& soundObject = scene.CreateObject("SoundManager");
     soundObject.AddComponent<engine::AudioSource>();
     auto& sound = soundObject.AddComponent<SoundManager>();
-    sound.bgms = SoundManager::LoadTable(art.assets() / "music", SoundManager::MusicIds());
+    // Music is decoded when first played: four half-minute loops would hold up the start.
+    sound.bgms = SoundManager::LoadTable(art.assets() / "music", SoundManager::MusicIds(), true);
     sound.sounds = SoundManager::LoadTable(art.assets() / "sound", SoundManager::EffectIds());
 
     auto& gm = scene.CreateObject("GameManager").AddComponent<GameManager>();

@@ -187,6 +187,34 @@ TEST_F(SoundManagerTest, LoadTableReadsClipsByNameAndLeavesMissingOnesSilent) {
     EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "no clip for \"east\""));
 }
 
+TEST_F(SoundManagerTest, ADeferredTableDecodesEachFileOnItsFirstUseOnly) {
+    const auto folder = std::filesystem::temp_directory_path() / ("fyndle_defer_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::vector<float> samples(480, 0.5f);
+    ASSERT_TRUE(engine::WriteWav(folder / "title.wav", samples, 1, engine::kAudioSampleRate));
+    ASSERT_TRUE(engine::WriteWav(folder / "west.wav", samples, 1, engine::kAudioSampleRate));
+    auto table = SoundManager::LoadTable(folder, {"title", "west"}, true);
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_EQ(table[0].clip, nullptr) << "nothing is decoded while the table is made";
+    EXPECT_EQ(table[0].file, folder / "title.wav");
+
+    engine::SceneObject& o = engine::SceneObject::Create("DeferredSound");
+    o.SetActive(false);
+    o.AddComponent<engine::AudioSource>();
+    auto& deferred = o.AddComponent<SoundManager>();
+    deferred.bgms = table;
+    o.SetActive(true);
+    // "west" goes missing before its first use: it stays silent, with a warning.
+    std::filesystem::remove(folder / "west.wav");
+    engine::AudioClipPtr first = deferred.GetBgmAudioClip("title");
+    std::filesystem::remove_all(folder);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->samples(), 480u);
+    EXPECT_EQ(deferred.GetBgmAudioClip("title"), first) << "decoded once, then kept";
+    EXPECT_EQ(deferred.GetBgmAudioClip("west"), nullptr);
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "west"));
+}
+
 TEST(SoundManagerIds, EveryIdentifierTheAppPlaysIsListed) {
     EXPECT_EQ(SoundManager::MusicIds().size(), 4u);
     EXPECT_EQ(SoundManager::EffectIds().size(), 16u);

@@ -116,8 +116,10 @@ TEST_P(GameScenesTest, TheTitleOffersEveryScreenAndFiveStagesPerKind) {
         EXPECT_EQ(expected.size(), 5u);
     }
     auto* sound = Object("SoundManager").GetComponent<F::SoundManager>();
-    for (const auto& entry : sound->bgms) EXPECT_TRUE(entry.clip) << entry.id;
-    for (const auto& entry : sound->sounds) EXPECT_TRUE(entry.clip) << entry.id;
+    for (std::string_view id : F::SoundManager::MusicIds())
+        EXPECT_TRUE(sound->GetBgmAudioClip(std::string(id))) << id;
+    for (std::string_view id : F::SoundManager::EffectIds())
+        EXPECT_TRUE(sound->GetSoundAudioClip(std::string(id))) << id;
     EXPECT_EQ(sound->bgms.size(), F::SoundManager::MusicIds().size());
     EXPECT_EQ(sound->sounds.size(), F::SoundManager::EffectIds().size());
     EXPECT_EQ(sounds, (std::vector<std::string>{"bgm:title"}));
