@@ -1,0 +1,27 @@
+#include "game/games/GameController.h"
+
+#include "engine/automation/Trace.h"
+#include "engine/render/ParticleEffect.h"
+#include "game/core/GameManager.h"
+
+namespace Tavrek::Fyndle17 {
+
+void GameController::GameStart() {
+    engine::automation::Trace::Emit("game.start", {{"stage", GetStageId()}});
+    playMusic();
+}
+
+void GameController::playMusic() {
+    if (GameManager* gm = GameManager::Instance()) gm->playBGM("neutral", kMusicDelaySeconds);
+}
+
+void GameController::PlayCompleteEffect() {
+    engine::automation::Trace::Emit("game.complete", {{"stage", GetStageId()}});
+    if (engine::ParticleEffect* effect = completeEffectPS.get()) effect->Play();
+}
+
+void GameController::StopCompleteEffect() {
+    if (engine::ParticleEffect* effect = completeEffectPS.get()) effect->Stop();
+}
+
+}  // namespace Tavrek::Fyndle17
