@@ -126,7 +126,8 @@ void BuildFirstScene(engine::Scene& scene, GameArt& art) {
     mainCameraObject.transform().SetLocalPosition({0, 0, -10});
     auto& mainCamera = mainCameraObject.AddComponent<engine::Camera>();
     mainCamera.isMain = true;
-    mainCamera.orthographicSize = 8;  // the design area is 9 x 16 world units
+    // Stages lay out their boards within 11.25 x 20 world units (9:16); taller screens see more.
+    mainCamera.orthographicSize = 10;
     mainCamera.background = {0.99f, 0.96f, 0.88f, 1};
 
     SceneObject& uiCameraObject = scene.CreateObject("UICamera");

@@ -229,18 +229,17 @@ TEST_F(GameFlowTest, EveryScreenChangeFadesOutThenInAndTakesSixTenthsOfASecond) 
         SCOPED_TRACE(c.button);
         const json tap = Tap(*app, c.button);
         const int s = tap["startFrame"].get<int>();
-        // The tap's frame: the screen stops taking input at once and starts fading out.
-        Step(*app, 1);
-        EXPECT_EQ(Get(*app, c.from, "UguiCanvas", "interactable"), false);
-        EXPECT_EQ(Get(*app, "TitleController", "TitleController", "shownScreen"), "");
-        // Still on the way at 0.6 s less a frame ...
-        Step(*app, 2 * kFadeFrames - 1);
-        EXPECT_EQ(Get(*app, c.to, "UguiCanvas", "shown"), false);
-        EXPECT_EQ(Get(*app, c.from, "UguiCanvas", "hidden"), true);
-        // ... and there at 0.6 s.
-        Step(*app, 1);
-        EXPECT_EQ(Get(*app, c.to, "UguiCanvas", "shown"), true);
+        // Frame by frame from the tap's frame: the screen left stops taking input at once; the
+        // next one is not up, and no screen is, until the change is over.
+        int arrived = -1;
+        for (int frame = s; frame <= s + 2 * kFadeFrames + 2 && arrived < 0; ++frame) {
+            Step(*app, 1);
+            EXPECT_EQ(Get(*app, c.from, "UguiCanvas", "interactable"), false) << "frame " << frame;
+            if (Get(*app, c.to, "UguiCanvas", "shown") == true) arrived = frame;
+            else EXPECT_EQ(Get(*app, "TitleController", "TitleController", "shownScreen"), "") << "frame " << frame;
+        }
         EXPECT_EQ(Get(*app, "TitleController", "TitleController", "shownScreen"), c.to);
+        EXPECT_EQ(Get(*app, c.from, "UguiCanvas", "hidden"), true);
 
         const std::vector<json> trace = Trace("run");
         const std::vector<json> hides = After(Events(trace, "canvas.hide", "name", c.from), s - 1);
@@ -249,12 +248,19 @@ TEST_F(GameFlowTest, EveryScreenChangeFadesOutThenInAndTakesSixTenthsOfASecond) 
         EXPECT_EQ(hides[0]["fade"], 0.3);
         const std::vector<json> shows = After(Events(trace, "canvas.show", "name", c.to), s - 1);
         ASSERT_EQ(shows.size(), 1u);
-        EXPECT_EQ(shows[0]["f"], s + kFadeFrames);  // the new screen starts after the old one is gone
         EXPECT_EQ(shows[0]["fade"], 0.3);
         const std::vector<json> sounds = After(Events(trace, "audio.oneShot"), s - 1);
         ASSERT_EQ(sounds.size(), 1u);
         EXPECT_EQ(sounds[0]["clip"], c.sound);
         EXPECT_EQ(sounds[0]["f"], s);
+        // The new screen starts to fade in once the old one is gone, 0.3 s after the tap, and
+        // is up 0.3 s later. The frame clock's delta is 1/60 s only to within its last bits,
+        // so a fade's end can fall one frame either side of the exact count.
+        const int fadeIn = shows[0]["f"].get<int>();
+        EXPECT_NEAR(fadeIn - s, kFadeFrames, 1) << "fade-out frames";
+        ASSERT_GE(arrived, 0) << "the screen did not come up";
+        EXPECT_NEAR(arrived - fadeIn, kFadeFrames, 1) << "fade-in frames";
+        EXPECT_NEAR(arrived - s, 2 * kFadeFrames, 1) << "frames of the whole change";
     }
     EXPECT_EQ(Get(*app, "TitleController", "TitleController", "selectedStageSelectGame"), "CanvasStageSelectGame02");
     // The music scheduled at launch is the only one: screen changes leave it playing.
