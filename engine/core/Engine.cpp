@@ -97,7 +97,8 @@ void Engine::Frame() {
 
     // 1. Clocks.
     double now = clock_->Now();
-    double real = std::max(0.0, now - t.lastClock);
+    double real = stepDelta_ >= 0 ? stepDelta_ : std::max(0.0, now - t.lastClock);
+    stepDelta_ = -1;
     t.lastClock = now;
     t.unscaledDeltaTime = real;
     t.unscaledTime += real;
@@ -148,6 +149,7 @@ void Engine::Step(double delta) {
     ManualClock* manual = manualClock();
     ENGINE_ASSERT(manual, "Engine::Step needs the manual clock; the live loop uses Run");
     manual->Advance(delta);
+    stepDelta_ = delta > 0 ? delta : 0;
     Frame();
 }
 

@@ -60,7 +60,8 @@ public:
 
     // One frame at the clock's current time.
     void Frame();
-    // Manual clock: advance by `delta` seconds, then run a frame.
+    // Manual clock: advance by `delta` seconds, then run a frame whose real delta is exactly
+    // `delta` (not the difference of two growing totals, which drifts in the last bits).
     void Step(double delta = 1.0 / 60.0);
     void RunFrames(int frames, double delta = 1.0 / 60.0);
     // Manual clock: frames of `delta` until `seconds` more have passed.
@@ -82,6 +83,8 @@ private:
     std::vector<std::function<void()>> inputHooks_;
     std::vector<std::function<void()>> drawHooks_;
     bool inFrame_ = false;
+    // Set by Step for the frame it runs: that frame's exact real delta.
+    double stepDelta_ = -1;
     bool quitRequested_ = false;
     bool hasQuit_ = false;
     bool paused_ = false;

@@ -16,10 +16,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
-
-namespace engine {
-class ParticleEffect;
-}
+#include "engine/render/ParticleEffect.h"
 
 namespace Tavrek::Fyndle17 {
 

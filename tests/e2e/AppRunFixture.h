@@ -45,8 +45,9 @@ protected:
     // Headless, seed 1, the run's data folder and trace; `extra` follows (a later option wins).
     std::vector<std::string> Args(const std::string& run, const std::vector<std::string>& extra = {},
                                   const std::string& data = {}) const {
-        std::vector<std::string> args = {"--headless", "--seed",  "1", "--data-dir", DataDir(data.empty() ? run : data).string(),
-                                         "--trace",    TracePath(run).string()};
+        std::vector<std::string> args = {"--headless", "--seed", "1", "--data-dir",
+                                         DataDir(data.empty() ? run : data).string(), "--trace",
+                                         TracePath(run).string()};
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     }

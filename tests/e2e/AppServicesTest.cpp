@@ -95,16 +95,16 @@ TEST_F(AppServicesTest, WithoutASourceTheRunStillReachesItsEnd) {
     EXPECT_EQ(UserProperties(trace), startupProperties);
     EXPECT_TRUE(Errors(trace).empty()) << Errors(trace)[0];
 
-    // The one fetch ends before the run does: it fails for want of a source, or, if the run
-    // outpaced the worker, it is cancelled at shutdown. Either way it never hangs the exit.
+    // The one fetch fails for want of a source, long before the run's end (headless frames
+    // wait for the service's worker), and its end is what brings the game to its title.
     const std::vector<json> fetches = Events(trace, "remoteconfig.fetch");
     ASSERT_EQ(fetches.size(), 1u);
-    if (fetches[0]["task"] == "faulted") {
-        EXPECT_EQ(fetches[0]["reason"], "error");
-        EXPECT_EQ(fetches[0]["error"], "no source is configured");
-    } else {
-        EXPECT_EQ(fetches[0]["task"], "cancelled") << fetches[0].dump();
-    }
+    EXPECT_EQ(fetches[0]["task"], "faulted") << fetches[0].dump();
+    EXPECT_EQ(fetches[0]["reason"], "error");
+    EXPECT_EQ(fetches[0]["error"], "no source is configured");
+    const std::vector<json> titles = Events(trace, "scene.loaded", "scene", "Title");
+    ASSERT_EQ(titles.size(), 1u);
+    EXPECT_GE(titles[0]["f"].get<int>(), fetches[0]["f"].get<int>());
     EXPECT_TRUE(Events(trace, "remoteconfig.activate").empty());
 }
 

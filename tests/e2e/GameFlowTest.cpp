@@ -363,7 +363,8 @@ TEST_F(GameFlowTest, WithSoundEffectsOffEveryButtonIsSilentAndTheSwitchIsHeardOn
     }
     Quit(*app, "run");
     const std::vector<json> trace = Trace("run");
-    EXPECT_TRUE(After(Events(trace, "audio.oneShot"), lastFlip).empty()) << After(Events(trace, "audio.oneShot"), lastFlip)[0];
+    const std::vector<json> heard = After(Events(trace, "audio.oneShot"), lastFlip);
+    EXPECT_TRUE(heard.empty()) << heard.size() << " sounds, the first: " << (heard.empty() ? "" : heard[0].dump());
     // The music is another switch: it kept playing throughout.
     EXPECT_TRUE(Events(trace, "audio.stop").empty());
 }
@@ -580,6 +581,9 @@ struct Failure {
     const char* error;   // a piece of the fetch's error text
 };
 
+// gtest names the case by this instead of dumping the struct's bytes.
+void PrintTo(const Failure& failure, std::ostream* out) { *out << failure.name; }
+
 class RemoteConfigFailureTest : public GameFlowTest, public ::testing::WithParamInterface<Failure> {};
 
 TEST_P(RemoteConfigFailureTest, EndsAtTheTitleWithTheDefaultsAndCallsBackOnce) {
@@ -617,7 +621,7 @@ TEST_P(RemoteConfigFailureTest, EndsAtTheTitleWithTheDefaultsAndCallsBackOnce) {
     EXPECT_TRUE(Errors(trace).empty()) << Errors(trace)[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, RemoteConfigFailureTest,
+INSTANTIATE_TEST_SUITE_P(FetchFailures, RemoteConfigFailureTest,
                          ::testing::Values(Failure{"Unreachable", 0, "", false, "connect"},
                                            Failure{"Slow", 200, R"({"parameters":{"Banner_on":false}})", true, "time"},
                                            Failure{"ServerError", 500, "oops", false, "500"},
