@@ -520,17 +520,28 @@ private:
 };
 
 // An address where nobody listens: a port the kernel handed out and that is closed again.
-std::string ClosedPortUrl() {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(s, reinterpret_cast<sockaddr*>(&address), length);
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(s);
-    return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/remote.json";
-}
+// A port that refuses connections: bound but never listening, and held for the test's whole
+// life, so no server of a test running in parallel can be given the same port meanwhile.
+class RefusingPort {
+public:
+    RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        url_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/remote.json";
+    }
+    ~RefusingPort() { ::close(fd_); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    const std::string& url() const { return url_; }
+
+private:
+    int fd_;
+    std::string url_;
+};
 
 // Test mode: the log stays on (so the holder's summary of the values is traced) and every
 // start fetches afresh, within 3 s.
@@ -558,7 +569,8 @@ TEST_F(GameFlowTest, AFetchedConfigurationIsActivatedAndTheNextRunStartsWithIt) 
     EXPECT_EQ(Events(first, "scene.loaded", "scene", "Title").size(), 1u);
 
     // The second run cannot reach any server: what it reads is what the first one activated.
-    auto app = StartGame("second", TestModeSettings(ClosedPortUrl()), "first");
+    const RefusingPort refusing;
+    auto app = StartGame("second", TestModeSettings(refusing.url()), "first");
     ASSERT_GE(ReachTitle(*app, "second"), 0);
     Quit(*app, "second");
     const std::vector<json> second = Trace("second");
@@ -590,7 +602,8 @@ TEST_P(RemoteConfigFailureTest, EndsAtTheTitleWithTheDefaultsAndCallsBackOnce) {
     const Failure& f = GetParam();
     std::unique_ptr<ConfigServer> server;
     if (f.status != 0) server = std::make_unique<ConfigServer>(f.status, f.body, f.slow);
-    const std::string url = server ? server->url() : ClosedPortUrl();
+    const RefusingPort refusing;
+    const std::string url = server ? server->url() : refusing.url();
 
     auto app = StartGame("run", TestModeSettings(url));
     const int title = ReachTitle(*app, "run");
