@@ -19,23 +19,18 @@
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Canvas.h"
 #include "game/core/SoundManager.h"
+#include "game/games/GameController.h"
 #include "game/helper/remoteconfig/FirebaseRemoteConfigVariables.h"
 #include "game/title/TitleController.h"
 #include "game/title/UguiCanvas.h"
 
-// The ads client and the game-controller base come with their own modules; until they are in
-// the tree the flow takes the branch of a missing ads client and starts no game controller.
+// The ads client comes with its own module; until it is in the tree the flow takes the branch
+// of a missing ads client.
 #if __has_include("game/helper/ads/GoogleMobileAdsClient.h")
 #include "game/helper/ads/GoogleMobileAdsClient.h"
 #define FYNDLE_HAVE_ADS_CLIENT 1
 #else
 #define FYNDLE_HAVE_ADS_CLIENT 0
-#endif
-#if __has_include("game/games/GameController.h")
-#include "game/games/GameController.h"
-#define FYNDLE_HAVE_GAME_CONTROLLER 1
-#else
-#define FYNDLE_HAVE_GAME_CONTROLLER 0
 #endif
 
 namespace Tavrek::Fyndle17 {
@@ -57,13 +52,8 @@ GameManager::SceneControllers DefaultSceneControllers() {
         else engine::Log::Warning("GameManager: \"" + object.name() + "\" carries no TitleController");
     };
     controllers.gameStart = [](engine::SceneObject& object) {
-#if FYNDLE_HAVE_GAME_CONTROLLER
         if (auto* game = object.GetComponent<GameController>()) game->GameStart();
         else engine::Log::Warning("GameManager: \"" + object.name() + "\" carries no GameController");
-#else
-        engine::Log::Warning("GameManager: no game controller type is built in; \"" + object.name() +
-                             "\" is not started");
-#endif
     };
     return controllers;
 }

@@ -16,6 +16,8 @@
 #include "game/core/GameManager.h"
 #include "game/core/BuildSettings.h"
 #include "game/core/SoundManager.h"
+#include "game/scenes/DragScenes.h"
+#include "game/scenes/PairsScenes.h"
 #include "game/scenes/UiKit.h"
 #include "game/title/TitleController.h"
 #include "game/title/UguiCanvas.h"
@@ -331,6 +333,9 @@ std::string RegisterGameScenes(const std::filesystem::path& assets) {
                                     [art](engine::Scene& scene) { BuildFirstScene(scene, *art); });
     engine::SceneRegistry::Register(std::string(GameManager::kTitleSceneName),
                                     [art](engine::Scene& scene) { BuildTitleScene(scene, *art); });
+    RegisterPairsStages(*art);
+    RegisterSilhouetteStages(*art);
+    RegisterPuzzleStages(*art);
     GameManager::ExposeAutomationFields();
     SoundManager::ExposeAutomationFields();
     UguiCanvas::ExposeAutomationFields();
