@@ -1,5 +1,6 @@
 #include "game/games/Game02.h"
 
+#include "engine/automation/Trace.h"
 #include "engine/core/Random.h"
 #include "engine/render/SortingGroup.h"
 #include "engine/render/SpriteRenderer.h"
@@ -70,6 +71,7 @@ void Item02::Awake() {
 }
 
 void Item02::DoFlushAnimation(float delay) {
+    engine::automation::Trace::Emit("item.flash", {{"object", sceneObject().name()}, {"delay", delay}});
     DragFlash::Play(fig.get(), delay);
 }
 

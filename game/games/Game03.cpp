@@ -1,5 +1,6 @@
 #include "game/games/Game03.h"
 
+#include "engine/automation/Trace.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/render/SortingGroup.h"
@@ -31,6 +32,7 @@ void Item03::Awake() {
 }
 
 void Item03::DoFlushAnimation(float delay) {
+    engine::automation::Trace::Emit("item.flash", {{"object", sceneObject().name()}, {"delay", delay}});
     DragFlash::Play(fig.get(), delay);
 }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/automation/Trace.h"
 #include "engine/automation/FieldRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -94,6 +95,7 @@ void Item01::DoCloseAnimation() {
 }
 
 void Item01::DoFlushAnimation(float delay) {
+    engine::automation::Trace::Emit("item.flash", {{"object", sceneObject().name()}, {"delay", delay}});
     SpriteRenderer* picture = altRenderer();
     if (!picture) return;
     Sequence sequence = Sequence::Create();
