@@ -99,6 +99,9 @@ void TitleController::ActionBackToStageSelect() {
 
 void TitleController::ActionStageSelectGame(const std::string& game) {
     PlaySE("button_main");
+    // The stage buttons sit on the stage select, which stays up until the loading canvas covers
+    // it: it takes no more taps, so a second tap cannot start a second scene change.
+    if (selectedStageSelectGame) selectedStageSelectGame->StopTakingInput();
     FadeOutThen(canvasGameSelect, [game] {
         if (GameManager* gm = GameManager::Instance()) gm->GoToGame(game);
     });

@@ -29,6 +29,10 @@ void UguiCanvas::SetInput(bool on) {
     gr->SetEnabled(on);
 }
 
+void UguiCanvas::StopTakingInput() {
+    if (cg && gr) SetInput(false);
+}
+
 void UguiCanvas::Show() {
     cg->alpha = 1;
     SetInput(true);

@@ -46,6 +46,9 @@ public:
     virtual void Show();
     virtual void Hide();
 
+    // Input off at once (not interactable, raycaster off), the picture left as it is.
+    void StopTakingInput();
+
     // Fully shown: alpha 1, interactable and raycaster on (false before Awake).
     bool isShown() const;
     // Fully hidden: alpha 0, not interactable and raycaster off.

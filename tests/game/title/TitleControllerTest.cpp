@@ -134,8 +134,12 @@ TEST_F(TitleControllerTest, ChoosingAStageFadesTheGameSelectOutThenEntersTheGame
     TakeSounds();
     controller->ActionStageSelectGame("Game0102");
     EXPECT_EQ(TakeSounds(), Strings{"se:button_main"});
-    // The game select fades out although the stage buttons sit on the stage select.
+    // The game select fades out although the stage buttons sit on the stage select; the stage
+    // select stays up but takes no second tap.
     EXPECT_FALSE(gameSelect->canvasGroup()->interactable);
+    EXPECT_FALSE(stage01->canvasGroup()->interactable);
+    EXPECT_FALSE(stage01->raycaster()->enabled());
+    EXPECT_FLOAT_EQ(stage01->canvasGroup()->alpha, 1.0f);
     Run(0.28);
     EXPECT_EQ(gm->gameTarget(), "");
     Run(0.05);
