@@ -63,6 +63,28 @@ void DragGame::Grab(Draggable& draggable) {
         group->sortingOrder = Game02::kHeldOrder;
 }
 
+void DragGame::Drop(Draggable& draggable, const std::vector<engine::Ref<ShapeSnapTarget>>& targets,
+                    engine::Ref<engine::Component> owner,
+                    std::function<void(ShapeSnapTarget&, Draggable&)> arrive) {
+    for (const engine::Ref<ShapeSnapTarget>& ref : targets) {
+        ShapeSnapTarget* target = ref.get();
+        if (!target || target->type != draggable.type) continue;
+        const engine::Vec3 at = draggable.transform().position();
+        const engine::Vec2 here{at.x, at.y};
+        if (target->NeedSnap(here)) {
+            const engine::Vec2 snap = target->GetSnapPoint(here);
+            engine::Ref<ShapeSnapTarget> t(target);
+            engine::Ref<Draggable> d(&draggable);
+            engine::TweenMove(draggable.transform(), {snap.x, snap.y, 0}, Game02::kGlideSeconds)
+                .OnComplete([owner, t, d, arrive] {
+                    if (owner && t && d) arrive(*t, *d);
+                });
+        } else {
+            draggable.isCorrect = false;
+        }
+    }
+}
+
 // ---- Item02 -------------------------------------------------------------------------------------
 
 void Item02::Awake() {
@@ -134,24 +156,8 @@ void Game02::DraggablePointerDownCallBack(Draggable& draggable,
 
 void Game02::DraggableEndDragCallBack(Draggable& draggable,
                                       const engine::PointerEventData& /*pointerEventData*/) {
-    for (const engine::Ref<ShapeSnapTarget>& ref : shapeSnapTargets_) {
-        ShapeSnapTarget* target = ref.get();
-        if (!target || target->type != draggable.type) continue;
-        const engine::Vec3 at = draggable.transform().position();
-        const engine::Vec2 here{at.x, at.y};
-        if (target->NeedSnap(here)) {
-            const engine::Vec2 snap = target->GetSnapPoint(here);
-            engine::Ref<Game02> self(this);
-            engine::Ref<ShapeSnapTarget> t(target);
-            engine::Ref<Draggable> d(&draggable);
-            engine::TweenMove(draggable.transform(), {snap.x, snap.y, 0}, kGlideSeconds)
-                .OnComplete([self, t, d] {
-                    if (self && t && d) self->Arrive(*t, *d);
-                });
-        } else {
-            draggable.isCorrect = false;
-        }
-    }
+    DragGame::Drop(draggable, shapeSnapTargets_, engine::Ref<engine::Component>(this),
+                   [this](ShapeSnapTarget& target, Draggable& piece) { Arrive(target, piece); });
 }
 
 void Game02::Arrive(ShapeSnapTarget& target, Draggable& draggable) {

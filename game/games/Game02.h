@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <functional>
 #include <vector>
 
 #include "engine/core/Component.h"
@@ -116,6 +117,11 @@ int CountCorrect(const engine::SceneObject* parent);
 // "chip_grab" and the held piece drawn above all others.
 void Grab(Draggable& draggable);
 void PlaySE(const char* id);
+// A drop: every target of the piece's type that is close enough makes the piece glide onto it
+// (0.1 s) and then calls `arrive` (unless `owner`, the piece or the target is gone by then);
+// every other target of that type marks the piece as not placed.
+void Drop(Draggable& draggable, const std::vector<engine::Ref<ShapeSnapTarget>>& targets,
+          engine::Ref<engine::Component> owner, std::function<void(ShapeSnapTarget&, Draggable&)> arrive);
 }  // namespace DragGame
 
 }  // namespace Tavrek::Fyndle17

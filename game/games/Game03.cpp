@@ -129,24 +129,8 @@ void Game03::DraggablePointerDownCallBack(Draggable& draggable,
 
 void Game03::DraggableEndDragCallBack(Draggable& draggable,
                                       const engine::PointerEventData& /*pointerEventData*/) {
-    for (const engine::Ref<ShapeSnapTarget>& ref : shapeSnapTargets_) {
-        ShapeSnapTarget* cell = ref.get();
-        if (!cell || cell->type != draggable.type) continue;
-        const engine::Vec3 at = draggable.transform().position();
-        const engine::Vec2 here{at.x, at.y};
-        if (cell->NeedSnap(here)) {
-            const engine::Vec2 snap = cell->GetSnapPoint(here);
-            engine::Ref<Game03> self(this);
-            engine::Ref<ShapeSnapTarget> c(cell);
-            engine::Ref<Draggable> d(&draggable);
-            engine::TweenMove(draggable.transform(), {snap.x, snap.y, 0}, kGlideSeconds)
-                .OnComplete([self, c, d] {
-                    if (self && c && d) self->Arrive(*c, *d);
-                });
-        } else {
-            draggable.isCorrect = false;
-        }
-    }
+    DragGame::Drop(draggable, shapeSnapTargets_, engine::Ref<engine::Component>(this),
+                   [this](ShapeSnapTarget& cell, Draggable& piece) { Arrive(cell, piece); });
 }
 
 void Game03::Arrive(ShapeSnapTarget& cell, Draggable& piece) {

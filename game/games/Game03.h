@@ -52,7 +52,6 @@ class Game03 : public engine::Cloneable<Game03, GameController> {
     static constexpr int kCellOrder = 3;
     static constexpr int kPieceOrder = 4;
     static constexpr int kPlacedOrder = 1;
-    static constexpr double kGlideSeconds = 0.1;
     static constexpr double kCompleteWaitSeconds = 1.2;
     static constexpr float kFlashRate = 15.0f;
     static constexpr engine::Color kCellColor{1, 1, 1, 0.5f};
