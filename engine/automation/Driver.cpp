@@ -260,10 +260,28 @@ struct Driver::Impl {
     // -----------------------------------------------------------------------------------------
     // [SECTION] Commands: objects and fields
 
-    static SceneObject& RequireObject(const std::string& nameOrPath) {
+    // The object a request names: the first match (an active one preferred), or with an
+    // index the n-th of every match, as "find" with "all" lists them.
+    static SceneObject& RequireObject(const std::string& nameOrPath, std::optional<std::size_t> index = std::nullopt) {
+        if (index) {
+            std::vector<SceneObject*> all = FindAllObjects(nameOrPath);
+            if (*index >= all.size())
+                throw CommandError("no object '" + nameOrPath + "' at index " + std::to_string(*index) + ": " +
+                                   (all.empty() ? "there is none in the loaded scenes"
+                                                : "there are " + std::to_string(all.size()) + " (index 0 to " +
+                                                      std::to_string(all.size() - 1) + ")"));
+            return *all[*index];
+        }
         SceneObject* object = FindObject(nameOrPath);
         if (!object) throw CommandError("no object named '" + nameOrPath + "' in the loaded scenes");
         return *object;
+    }
+
+    // For conditions: the named object, or null (an index out of range included).
+    static SceneObject* ObjectOrNull(const std::string& nameOrPath, std::optional<std::size_t> index) {
+        if (!index) return FindObject(nameOrPath);
+        std::vector<SceneObject*> all = FindAllObjects(nameOrPath);
+        return *index < all.size() ? all[*index] : nullptr;
     }
 
     std::optional<OrderedJson> CmdFind(const Request&, const Args& args) {
@@ -275,17 +293,24 @@ struct Driver::Impl {
         if (query.empty()) throw CommandError("the name to find is empty");
         if (name && query.find('/') != std::string::npos)
             throw CommandError("'name' holds a '/': use 'path' for a path");
+        std::optional<std::size_t> index = ObjectIndex(args);
         OrderedJson fields = OrderedJson::object();
         if (args.Bool("all", false)) {
+            if (index) throw CommandError("give either 'all' or 'index', not both");
             std::vector<SceneObject*> all = FindAllObjects(query);
             fields["count"] = all.size();
             OrderedJson list = OrderedJson::array();
-            for (SceneObject* o : all) list.push_back(OrderedJson::parse(DescribeObject(*o).dump()));
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                nlohmann::json described = DescribeObject(*all[i]);
+                described["index"] = i;
+                list.push_back(OrderedJson::parse(described.dump()));
+            }
             fields["objects"] = std::move(list);
             return fields;
         }
-        SceneObject* object = FindObject(query);
+        SceneObject* object = index ? &RequireObject(query, index) : FindObject(query);
         fields["exists"] = object != nullptr;
+        if (index) fields["index"] = *index;
         if (object) {
             nlohmann::json described = DescribeObject(*object);
             for (const char* key : {"name", "path", "scene", "active", "activeSelf", "components", "children",
@@ -299,7 +324,7 @@ struct Driver::Impl {
         int depth = static_cast<int>(args.Int("depth", 64, 0, 1000));
         OrderedJson fields = OrderedJson::object();
         if (std::optional<std::string> object = args.String("object")) {
-            fields["object"] = OrderedJson::parse(DescribeTree(RequireObject(*object), depth).dump());
+            fields["object"] = OrderedJson::parse(DescribeTree(RequireObject(*object, ObjectIndex(args)), depth).dump());
             return fields;
         }
         std::optional<std::string> only = args.String("scene");
@@ -329,9 +354,9 @@ struct Driver::Impl {
     };
 
     static ComponentRef RequireComponent(const Args& args) {
-        SceneObject& object = RequireObject(args.RequireString("object"));
+        SceneObject& object = RequireObject(args.RequireString("object"), ObjectIndex(args));
         std::string name = args.RequireString("component");
-        auto index = static_cast<std::size_t>(args.Int("index", 0, 0, 1 << 20));
+        auto index = static_cast<std::size_t>(args.Int("componentIndex", 0, 0, 1 << 20));
         if (name == "Transform") return {&object, nullptr};
         Component* component = FindComponent(object, name, index);
         if (!component) {
@@ -379,6 +404,7 @@ struct Driver::Impl {
         std::string field = args.RequireString("field");
         OrderedJson fields = OrderedJson::object();
         fields["object"] = PathOf(*ref.object);
+        if (std::optional<std::size_t> index = ObjectIndex(args)) fields["index"] = *index;
         fields["component"] = component;
         fields["field"] = field;
         fields["value"] = OrderedJson::parse(ReadField(ref, field, component).dump());
@@ -389,6 +415,7 @@ struct Driver::Impl {
         ComponentRef ref = RequireComponent(args);
         OrderedJson fields = OrderedJson::object();
         fields["object"] = PathOf(*ref.object);
+        if (std::optional<std::size_t> index = ObjectIndex(args)) fields["index"] = *index;
         fields["component"] = args.RequireString("component");
         fields["fields"] = OrderedJson::parse(AllFields(ref).dump());
         return fields;
@@ -400,18 +427,26 @@ struct Driver::Impl {
     struct Resolved {
         Vec2 point;
         std::string object;  // path, when the target was an object
+        std::optional<std::size_t> index;  // when the target named one by index
+
+        // "object" (and "index") in a gesture's answer.
+        void AddTo(OrderedJson& fields) const {
+            if (object.empty()) return;
+            fields["object"] = object;
+            if (index) fields["index"] = *index;
+        }
     };
 
     static Resolved Resolve(const PointerTarget& target) {
-        if (target.object.empty()) return {target.point, {}};
-        SceneObject& object = RequireObject(target.object);
+        if (target.object.empty()) return {target.point, {}, {}};
+        SceneObject& object = RequireObject(target.object, target.index);
         if (!object.activeInHierarchy())
             throw CommandError("object '" + PathOf(object) + "' is not active, so it is not on the screen");
         std::optional<ScreenBounds> bounds = ScreenBoundsOf(object);
         if (!bounds)
             throw CommandError("object '" + PathOf(object) +
                                "' has no screen bounds (no UI rectangle, collider or sprite, or no main camera)");
-        return {bounds->center(), PathOf(object)};
+        return {bounds->center(), PathOf(object), target.index};
     }
 
     static OrderedJson PointJson(Vec2 p) {
@@ -469,7 +504,7 @@ struct Driver::Impl {
         Schedule(f0 + hold, Event(PointerEvent::Type::Up, at.point, button));
         OrderedJson fields = OrderedJson::object();
         fields["at"] = PointJson(at.point);
-        if (!at.object.empty()) fields["object"] = at.object;
+        at.AddTo(fields);
         fields["hits"] = HitAt(at.point);
         return GestureAnswer(request, args, std::move(fields), f0, f0 + hold);
     }
@@ -481,20 +516,17 @@ struct Driver::Impl {
         Schedule(f0, Event(PointerEvent::Type::Down, at.point, Button(args)));
         OrderedJson fields = OrderedJson::object();
         fields["at"] = PointJson(at.point);
-        if (!at.object.empty()) fields["object"] = at.object;
+        at.AddTo(fields);
         fields["hits"] = HitAt(at.point);
         return GestureAnswer(request, args, std::move(fields), f0, f0);
     }
 
     std::optional<OrderedJson> CmdRelease(const Request& request, const Args& args) {
         if (!pointerDown) throw CommandError("release: the pointer is not pressed");
-        Vec2 point = pointer;
-        std::string object;
-        if (args.Has("object") || args.Has("x") || args.Has("y")) {
-            Resolved at = Resolve(ParsePointerTarget(request.args));
-            point = at.point;
-            object = at.object;
-        }
+        Resolved at{pointer, {}, {}};
+        if (args.Has("object") || args.Has("x") || args.Has("y") || args.Has("index"))
+            at = Resolve(ParsePointerTarget(request.args));
+        Vec2 point = at.point;
         long long f0 = GestureStart();
         Vec2 last = pointer;
         int button = pointerButton;
@@ -502,7 +534,7 @@ struct Driver::Impl {
         Schedule(f0, Event(PointerEvent::Type::Up, point, button));
         OrderedJson fields = OrderedJson::object();
         fields["at"] = PointJson(point);
-        if (!object.empty()) fields["object"] = object;
+        at.AddTo(fields);
         return GestureAnswer(request, args, std::move(fields), f0, f0);
     }
 
@@ -526,7 +558,7 @@ struct Driver::Impl {
         long long last = ScheduleMoves(at.point, frames, f0);
         OrderedJson fields = OrderedJson::object();
         fields["at"] = PointJson(at.point);
-        if (!at.object.empty()) fields["object"] = at.object;
+        at.AddTo(fields);
         fields["pressed"] = pointerDown;
         return GestureAnswer(request, args, std::move(fields), f0, last);
     }
@@ -557,14 +589,24 @@ struct Driver::Impl {
 
     static bool Evaluate(const Condition& c) {
         switch (c.kind) {
-            case Condition::Kind::Active: return SceneObject::FindActive(c.subject) != nullptr;
-            case Condition::Kind::Inactive: return SceneObject::FindActive(c.subject) == nullptr;
-            case Condition::Kind::Exists: return FindObject(c.subject) != nullptr;
+            case Condition::Kind::Active:
+                if (c.index) {
+                    SceneObject* o = ObjectOrNull(c.subject, c.index);
+                    return o && o->activeInHierarchy();
+                }
+                return SceneObject::FindActive(c.subject) != nullptr;
+            case Condition::Kind::Inactive:
+                if (c.index) {
+                    SceneObject* o = ObjectOrNull(c.subject, c.index);
+                    return o && !o->activeInHierarchy();
+                }
+                return SceneObject::FindActive(c.subject) == nullptr;
+            case Condition::Kind::Exists: return ObjectOrNull(c.subject, c.index) != nullptr;
             case Condition::Kind::Absent: return FindObject(c.subject) == nullptr;
             case Condition::Kind::SceneLoaded: return SceneManager::GetSceneByName(c.subject) != nullptr;
             case Condition::Kind::SceneUnloaded: return SceneManager::GetSceneByName(c.subject) == nullptr;
             case Condition::Kind::FieldEquals: {
-                SceneObject* object = FindObject(c.subject);
+                SceneObject* object = ObjectOrNull(c.subject, c.index);
                 if (!object) return false;
                 nlohmann::json value;
                 if (c.component == "Transform") {

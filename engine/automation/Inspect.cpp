@@ -41,6 +41,19 @@ void ForEachObject(const std::function<bool(SceneObject&)>& visit) {
 
 bool IsPath(std::string_view text) { return text.find('/') != std::string_view::npos; }
 
+// Every object under `level` at `path` (its first step among `level`), depth first.
+template <typename Level>
+void CollectPath(const Level& level, std::string_view path, std::vector<SceneObject*>& out) {
+    std::size_t slash = path.find('/');
+    std::string_view head = path.substr(0, slash);
+    for (const auto& entry : level) {
+        SceneObject& o = *entry;
+        if (o.isDying() || o.name() != head) continue;
+        if (slash == std::string_view::npos) out.push_back(&o);
+        else CollectPath(o.children(), path.substr(slash + 1), out);
+    }
+}
+
 std::optional<Rect> BoundsOfScreenPoints(const Vec2* points, std::size_t count) {
     if (count == 0) return std::nullopt;
     Vec2 lo = points[0], hi = points[0];
@@ -90,8 +103,7 @@ SceneObject* FindObject(std::string_view nameOrPath) {
 std::vector<SceneObject*> FindAllObjects(std::string_view nameOrPath) {
     std::vector<SceneObject*> out;
     if (IsPath(nameOrPath)) {
-        for (Scene* scene : SearchOrder())
-            if (SceneObject* found = scene->Find(nameOrPath); found && !found->isDying()) out.push_back(found);
+        for (Scene* scene : SearchOrder()) CollectPath(scene->GetRootObjects(), nameOrPath, out);
         return out;
     }
     ForEachObject([&](SceneObject& o) {

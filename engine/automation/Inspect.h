@@ -3,6 +3,8 @@
 // Lookup by name or by path ("Canvas/Panel/Button", from a root), over the loaded scenes in
 // scene order and then the persistent scene, depth first. An active object is preferred; when
 // none is active, the first inactive match is returned (tests ask about hidden panels too).
+// Many objects may share a name or even a path (the clones of one template under one parent):
+// FindAllObjects lists every one, and a protocol "index" counts in that list.
 // Templates of the resource store and detached objects are not in any scene and are not found.
 //
 // Screen bounds, in screen pixels with the origin at the bottom left, from the first of: the
@@ -30,7 +32,8 @@ class SceneObject;
 namespace engine::automation {
 
 SceneObject* FindObject(std::string_view nameOrPath);
-// Every match, active or not, in search order.
+// Every match, active or not, in search order (for a path: every object along every branch
+// whose names spell it, not only the first branch).
 std::vector<SceneObject*> FindAllObjects(std::string_view nameOrPath);
 // "Root/Child/Leaf" from the object's root.
 std::string PathOf(const SceneObject& object);

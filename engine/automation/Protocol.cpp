@@ -162,6 +162,12 @@ std::optional<nlohmann::json> Args::Object(std::string_view key) const {
 // ---------------------------------------------------------------------------------------------
 // Targets and conditions
 
+std::optional<std::size_t> ObjectIndex(const Args& args) {
+    std::optional<long long> index = args.OptionalInt("index", 0, 1 << 20);
+    if (!index) return std::nullopt;
+    return static_cast<std::size_t>(*index);
+}
+
 PointerTarget ParsePointerTarget(const nlohmann::json& json) {
     Args args(json);
     PointerTarget target;
@@ -171,8 +177,10 @@ PointerTarget ParsePointerTarget(const nlohmann::json& json) {
     if (object) {
         if (object->empty()) throw CommandError("argument 'object' must not be empty");
         target.object = *object;
+        target.index = ObjectIndex(args);
         return target;
     }
+    if (args.Has("index")) throw CommandError("'index' goes with 'object', not with a screen point");
     if (!hasPoint) throw CommandError("missing target: give 'object' or 'x' and 'y'");
     constexpr double kLimit = 1.0e6;
     target.point.x = static_cast<float>(args.Number("x", 0, -kLimit, kLimit));
@@ -184,7 +192,8 @@ PointerTarget ParsePointerTarget(const nlohmann::json& json) {
 
 Condition ParseCondition(const nlohmann::json& json) {
     if (!json.is_object()) throw CommandError("'until' must be an object such as {\"active\":\"Name\"}");
-    if (json.size() != 1) throw CommandError("'until' must hold exactly one condition");
+    const bool indexed = json.contains("index");
+    if (json.size() != (indexed ? 2u : 1u)) throw CommandError("'until' must hold exactly one condition");
     static const std::pair<const char*, Condition::Kind> kNamed[] = {
         {"active", Condition::Kind::Active},           {"inactive", Condition::Kind::Inactive},
         {"exists", Condition::Kind::Exists},           {"absent", Condition::Kind::Absent},
@@ -197,12 +206,20 @@ Condition ParseCondition(const nlohmann::json& json) {
         condition.kind = kind;
         condition.subject = args.RequireString(key);
         if (condition.subject.empty()) throw CommandError(std::string("condition '") + key + "' needs a name");
+        if (indexed) {
+            if (kind == Condition::Kind::Absent || kind == Condition::Kind::SceneLoaded ||
+                kind == Condition::Kind::SceneUnloaded)
+                throw CommandError(std::string("condition '") + key + "' takes no 'index'");
+            condition.index = ObjectIndex(args);
+        }
         return condition;
     }
+    if (indexed) throw CommandError("'index' goes beside 'active', 'inactive' or 'exists', or inside 'field'");
     if (std::optional<nlohmann::json> field = args.Object("field")) {
         Args f(*field);
         condition.kind = Condition::Kind::FieldEquals;
         condition.subject = f.RequireString("object");
+        condition.index = ObjectIndex(f);
         condition.component = f.RequireString("component");
         condition.field = f.RequireString("field");
         condition.value = f.Raw("equals");

@@ -78,19 +78,28 @@ private:
     const nlohmann::json& json_;
 };
 
+// The optional "index" beside an object's name or path: which of the objects answering to
+// it (0-based, in the order of FindAllObjects). Nullopt when absent.
+std::optional<std::size_t> ObjectIndex(const Args& args);
+
 // Where a pointer command acts: an object (its on-screen centre) or a screen point.
 struct PointerTarget {
     std::string object;  // empty for a screen point
+    std::optional<std::size_t> index;  // the n-th object of that name or path
     Vec2 point;
 };
-// From {"object":"..."} or {"x":..,"y":..} (the members of `args`, or of a nested object).
+// From {"object":"...","index":n} (index optional) or {"x":..,"y":..} (the members of
+// `args`, or of a nested object).
 PointerTarget ParsePointerTarget(const nlohmann::json& args);
 
-// A condition for "until": exactly one of the kinds below, with its argument.
+// A condition for "until": exactly one of the kinds below, with its argument. The object
+// conditions but absent take an "index" beside the name ({"active":"Item","index":2}, or in
+// the field condition's object); the n-th object must then exist for the condition to hold.
 struct Condition {
     enum class Kind { Active, Inactive, Exists, Absent, SceneLoaded, SceneUnloaded, FieldEquals };
     Kind kind = Kind::Active;
     std::string subject;  // object name or path, or scene name
+    std::optional<std::size_t> index;  // the n-th object of that name (active, inactive, exists, field)
     std::string component;
     std::string field;
     nlohmann::json value;

@@ -8,10 +8,11 @@
 // the final flash wave over every item) and goes back to the game select. One stage of each
 // kind is retried after its completion and played again on the fresh board.
 //
-// The pairs items share one name (and path), and so do the puzzle pieces, so the protocol
-// reads the fields of the first of them only; the player finds pairs and cells the way a
-// child does, by trying, and sees success in the exposed counters, the trace and where a
-// piece comes to rest.
+// The pairs items share one name (and path), and so do the puzzle pieces and cells; the
+// player tells them apart by the protocol's "index" (their place in "find" with "all"), reads
+// every card's and piece's type, taps exactly the pairs and drops each piece straight onto its
+// own cell, and sees success in the exposed counters, the trace and where a piece comes to
+// rest.
 //
 // FYNDLE_SHOTS_DIR, when set, receives for the first case a screenshot of every stage about a
 // second after its start and two seconds after its fanfare: <dir>/<stage>-start.png and
@@ -26,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,28 @@ void PrintTo(const Case& c, std::ostream* out) { *out << "seed " << c.seed << " 
 
 json FieldIs(const std::string& object, const std::string& component, const std::string& field, const json& value) {
     return {{"field", {{"object", object}, {"component", component}, {"field", field}, {"equals", value}}}};
+}
+// The same of the index-th object of that name or path.
+json FieldIs(const std::string& object, std::size_t index, const std::string& component, const std::string& field,
+             const json& value) {
+    json condition = FieldIs(object, component, field, value);
+    condition["field"]["index"] = index;
+    return condition;
+}
+
+// One of several objects of one name: the name and its place among them.
+struct Named {
+    std::string name;
+    std::size_t index = 0;
+};
+// Children's names as the protocol tells them apart: each with its place among the siblings
+// of the same name (so the index of "Parent/Name" when no other parent of that name exists).
+std::vector<Named> Indexed(const std::vector<std::string>& names) {
+    std::vector<Named> out;
+    for (const std::string& name : names)
+        out.push_back({name, static_cast<std::size_t>(std::count_if(out.begin(), out.end(),
+                                                                    [&](const Named& n) { return n.name == name; }))});
+    return out;
 }
 json Shown(const std::string& canvas) { return FieldIs(canvas, "UguiCanvas", "shown", true); }
 
@@ -122,6 +146,15 @@ protected:
     }
     json Get(const std::string& object, const std::string& component, const std::string& field) {
         return Do({{"cmd", "get"}, {"object", object}, {"component", component}, {"field", field}})["value"];
+    }
+    json Get(const std::string& object, std::size_t index, const std::string& component, const std::string& field) {
+        return Do({{"cmd", "get"}, {"object", object}, {"index", index}, {"component", component}, {"field", field}})
+            ["value"];
+    }
+    Point CenterAt(const std::string& path, std::size_t index) {
+        const json found = Do({{"cmd", "find"}, {"path", path}, {"index", index}});
+        EXPECT_EQ(found["index"], index) << path;
+        return CenterOf(found);
     }
     bool StepUntil(const json& condition, int limit) {
         return Do({{"cmd", "step"}, {"until", condition}, {"frames", limit}})["met"] == true;
@@ -187,9 +220,9 @@ protected:
     }
 
     // The pairs board: the first item's entry ends when everyone's does (they all start at
-    // once). Pairs are found by trying two items, waiting until the board takes taps again and
-    // reading the game's count of pairs found.
-    void PlayPairs(const std::string& id) {
+    // once). Every card's type is read by its index; the two cards of each type are tapped one
+    // after the other, and the game's count of pairs found goes up by one each time.
+    void PlayPairs(const std::string& id, std::vector<Named>& board) {
         const std::string item = "Item" + id;
         Do({{"cmd", "step"}});
         ASSERT_TRUE(StepUntil(FieldIs(item, "Transform", "localPosition", {{"x", 0}, {"y", 0}, {"z", 0}}), 120))
@@ -198,33 +231,34 @@ protected:
         EXPECT_EQ(Get("GameController", "Game01", "correctCount"), 0);
         const std::vector<json> items = FindAll(item);
         ASSERT_EQ(items.size(), 8u);
-        const std::string firstType = Get(item, "Item01", "type");
-        EXPECT_EQ(firstType.size(), 2u);
-        EXPECT_TRUE(firstType >= "01" && firstType <= "09") << firstType;
+        std::map<std::string, std::vector<std::size_t>> byType;
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            ASSERT_EQ(items[k]["index"], k);
+            board.push_back({item, k});
+            const std::string type = Get(item, k, "Item01", "type");
+            EXPECT_EQ(type.size(), 2u);
+            EXPECT_TRUE(type >= "01" && type <= "09") << type;
+            byType[type].push_back(k);
+        }
+        ASSERT_EQ(byType.size(), 4u) << "four pairs of four pictures";
 
-        std::vector<bool> found(items.size(), false);
-        int tries = 0;
-        for (std::size_t a = 0; a < items.size(); ++a) {
-            for (std::size_t b = a + 1; b < items.size() && !found[a]; ++b) {
-                if (found[b]) continue;
-                const int before = Get("GameController", "Game01", "correctCount").get<int>();
-                for (std::size_t k : {a, b}) {
-                    const json tap = Do({{"cmd", "tap"}, {"x", CenterOf(items[k]).x}, {"y", CenterOf(items[k]).y},
-                                         {"wait", true}});
-                    EXPECT_EQ(tap["hits"], items[k]["path"]);
-                }
-                EXPECT_EQ(Get(item, "Item01", "canClick"), false) << "the board takes taps while judging";
-                ASSERT_TRUE(StepUntil(FieldIs(item, "Item01", "canClick", true), 240)) << "the board stays locked";
-                ++tries;
-                const int after = Get("GameController", "Game01", "correctCount").get<int>();
-                ASSERT_LE(after - before, 1);
-                if (after > before) found[a] = found[b] = true;
+        int pairs = 0;
+        for (const auto& [type, pair] : byType) {
+            SCOPED_TRACE("type " + type);
+            ASSERT_EQ(pair.size(), 2u);
+            for (std::size_t k : pair) {
+                EXPECT_EQ(Get(item, k, "Item01", "isOpen"), false) << "item " << k;
+                const json tap = Do({{"cmd", "tap"}, {"object", item}, {"index", k}, {"wait", true}});
+                EXPECT_EQ(tap["index"], k);
+                EXPECT_EQ(tap["hits"], items[k]["path"]);
+                EXPECT_LT(Distance(CenterOf({{"center", tap["at"]}}), CenterOf(items[k])), 1e-3);
             }
-            ASSERT_TRUE(found[a]) << "no partner for item " << a;
+            EXPECT_EQ(Get(item, pair[0], "Item01", "canClick"), false) << "the board takes taps while judging";
+            ASSERT_TRUE(StepUntil(FieldIs(item, pair[0], "Item01", "canClick", true), 240)) << "the board stays locked";
+            EXPECT_EQ(Get("GameController", "Game01", "correctCount"), ++pairs);
+            for (std::size_t k : pair) EXPECT_EQ(Get(item, k, "Item01", "isOpen"), true) << "item " << k;
         }
         EXPECT_EQ(Get("GameController", "Game01", "correctCount"), 4);
-        EXPECT_EQ(Get(item, "Item01", "isOpen"), true);
-        std::printf("  Game%s: 4 pairs in %d tries\n", id.c_str(), tries);
     }
 
     // The silhouettes: every figure has its own name, so each is matched to its silhouette by
@@ -252,53 +286,52 @@ protected:
         }
     }
 
-    // The puzzle: the pieces and the cells each share a name; the "fig" pictures under them
-    // show where they are. Each piece is tried on the free cells (its own place in the row
-    // first) until it snaps: its correct sound plays and it comes to rest on the cell.
-    void PlayPuzzle(std::vector<std::string>& pieces) {
-        auto figs = [this](const std::string& parent) {
-            std::vector<Point> out;
-            for (const json& fig : FindAll("fig"))
-                if (fig["path"].get<std::string>().rfind(parent + "/", 0) == 0) out.push_back(CenterOf(fig));
-            return out;
-        };
-        const std::vector<Point> cells = figs("Cells");
+    // The puzzle: the pieces and the cells share their names, so each is read by its index:
+    // every loose piece's type and every cell's, then each piece is dragged (by its "fig"
+    // picture) straight onto the cell of its type; it snaps there at once, with its sound.
+    void PlayPuzzle(std::vector<Named>& pieces) {
+        pieces = Indexed(ChildNames("Pieces"));
+        const std::vector<Named> cells = Indexed(ChildNames("Cells"));
         ASSERT_EQ(cells.size(), 6u);
-        pieces = ChildNames("Pieces");
         ASSERT_EQ(pieces.size(), cells.size());
-        EXPECT_EQ(Get("Pieces/" + pieces[0], "Draggable", "type"), Get("Cells/" + pieces[0], "ShapeSnapTarget", "type"));
-        std::vector<bool> filled(cells.size(), false);
-        int wrong = 0;
-        for (std::size_t i = 0; i < pieces.size(); ++i) {
-            bool placed = false;
-            for (std::size_t n = 0; n < cells.size() && !placed; ++n) {
-                const std::size_t c = (i + n) % cells.size();
-                if (filled[c]) continue;
-                const Point from = figs("Pieces")[i];
-                const std::size_t mark = trace_->size();
-                EXPECT_EQ(Drag(from, cells[c])["hits"], "Pieces/" + pieces[i]);
-                placed = !StepUntilTraced(mark, Is("audio.oneShot", "clip", "game03_correct"), 30).is_null();
-                if (placed) {
-                    Do({{"cmd", "step"}});
-                    EXPECT_LT(Distance(figs("Pieces")[i], cells[c]), 1.0) << "piece " << i << " not on its cell";
-                    filled[c] = true;
-                } else {
-                    ++wrong;
-                }
-            }
-            ASSERT_TRUE(placed) << "piece " << i << " fits no cell";
+        std::vector<json> cellTypes;
+        for (const Named& cell : cells) {
+            cellTypes.push_back(Get("Cells/" + cell.name, cell.index, "ShapeSnapTarget", "type"));
+            EXPECT_EQ(std::count(cellTypes.begin(), cellTypes.end(), cellTypes.back()), 1) << "two cells of one type";
         }
-        EXPECT_EQ(Get("Pieces/" + pieces[0], "Draggable", "isCorrect"), true);
-        if (wrong) std::printf("  %d wrong drops\n", wrong);
+        std::vector<bool> filled(cells.size(), false);
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            SCOPED_TRACE("piece " + std::to_string(i));
+            const std::string piece = "Pieces/" + pieces[i].name;
+            const std::size_t at = pieces[i].index;
+            const json type = Get(piece, at, "Draggable", "type");
+            EXPECT_EQ(Get(piece, at, "Draggable", "isCorrect"), false);
+            const auto own = std::find(cellTypes.begin(), cellTypes.end(), type);
+            ASSERT_NE(own, cellTypes.end()) << "no cell of type " << type;
+            const auto c = static_cast<std::size_t>(own - cellTypes.begin());
+            ASSERT_FALSE(filled[c]) << "two pieces of type " << type;
+            const Point to = CenterAt("Cells/" + cells[c].name + "/fig", cells[c].index);
+            const std::size_t mark = trace_->size();
+            EXPECT_EQ(Drag(CenterAt(piece + "/fig", at), to)["hits"], piece);
+            ASSERT_TRUE(StepUntil(FieldIs(piece, at, "Draggable", "isCorrect", true), 30)) << "did not snap";
+            EXPECT_FALSE(StepUntilTraced(mark, Is("audio.oneShot", "clip", "game03_correct"), 30).is_null());
+            Do({{"cmd", "step"}});
+            EXPECT_LT(Distance(CenterAt(piece + "/fig", at), to), 1.0) << "not on its cell";
+            filled[c] = true;
+        }
+        for (const Named& p : pieces) EXPECT_EQ(Get("Pieces/" + p.name, p.index, "Draggable", "isCorrect"), true);
     }
 
     // Plays the stage from the dealt board to the end and checks the celebration.
     void PlayToCompletion(const Stage& stage, std::size_t started) {
         const std::string id = stage.id;
-        std::vector<std::string> pieces;  // the loose pieces' names, in the order of the board
-        if (stage.play == Kind::Pairs) PlayPairs(id);
-        else if (stage.play == Kind::Silhouette) PlaySilhouette(pieces);
-        else PlayPuzzle(pieces);
+        std::vector<Named> board;  // the items, in the order of the board
+        if (stage.play == Kind::Pairs) PlayPairs(id, board);
+        else if (stage.play == Kind::Silhouette) {
+            std::vector<std::string> names;
+            PlaySilhouette(names);
+            board = Indexed(names);
+        } else PlayPuzzle(board);
         if (HasFatalFailure()) return;
 
         const json complete = StepUntilTraced(started, Is("game.complete", "stage", id), 300);
@@ -312,7 +345,9 @@ protected:
         EXPECT_EQ(Since(started, "game.complete").size(), 1u);
 
         // The flashes: one per found item on its arrival (two per pair), then the final wave in
-        // the completion's frame over every item, in the board's order.
+        // the completion's frame over every item once, in the board's order. A flash names its
+        // object only, so the n-th flash of a name stands for the object of that name at index
+        // n, and every item of the board must be met so.
         std::vector<json> wave;
         std::size_t early = 0;
         for (const json& flash : Since(started, "item.flash")) {
@@ -323,14 +358,24 @@ protected:
                 EXPECT_EQ(flash["delay"], 0.0);
             }
         }
-        const std::size_t count = stage.play == Kind::Pairs ? 8u : pieces.size();
-        EXPECT_EQ(early, count) << "flashes on arrival";
-        ASSERT_EQ(wave.size(), count) << "the final flash wave";
+        EXPECT_EQ(early, board.size()) << "flashes on arrival";
+        ASSERT_EQ(wave.size(), board.size()) << "the final flash wave";
+        std::map<std::string, std::size_t> seen;  // flashes of each name so far
+        std::vector<std::string> flashed;
         for (std::size_t i = 0; i < wave.size(); ++i) {
             const bool pairs = stage.play == Kind::Pairs;
             const double delay = pairs ? static_cast<double>(i / 3) * kFlashRowStep : static_cast<double>(i) * kDragFlashStep;
             EXPECT_NEAR(wave[i]["delay"].get<double>(), delay, 1e-6) << "flash " << i;
-            EXPECT_EQ(wave[i]["object"], pairs ? "Item" + id : pieces[i]) << "flash " << i;
+            const std::string name = wave[i]["object"];
+            const Named item{name, seen[name]++};
+            flashed.push_back(item.name + "#" + std::to_string(item.index));
+            EXPECT_EQ(item.name, board[i].name) << "flash " << i;
+            EXPECT_EQ(item.index, board[i].index) << "flash " << i;
+        }
+        std::sort(flashed.begin(), flashed.end());
+        EXPECT_EQ(std::adjacent_find(flashed.begin(), flashed.end()), flashed.end()) << "an item flashed twice";
+        if (stage.play == Kind::Pairs) {
+            EXPECT_EQ(seen["Item" + id], FindAll("Item" + id).size());
         }
     }
 
@@ -338,17 +383,22 @@ protected:
     void CheckFreshBoard(const Stage& stage) {
         if (stage.play == Kind::Pairs) {
             EXPECT_EQ(Get("GameController", "Game01", "correctCount"), 0);
-            EXPECT_EQ(FindAll(std::string("Item") + stage.id).size(), 8u);
-            EXPECT_EQ(Get(std::string("Item") + stage.id, "Item01", "isOpen"), false);
-            EXPECT_EQ(Get(std::string("Item") + stage.id, "Item01", "canClick"), true);
+            const std::string item = std::string("Item") + stage.id;
+            EXPECT_EQ(FindAll(item).size(), 8u);
+            for (std::size_t k = 0; k < 8; ++k) {
+                EXPECT_EQ(Get(item, k, "Item01", "isOpen"), false) << "item " << k;
+                EXPECT_EQ(Get(item, k, "Item01", "canClick"), true) << "item " << k;
+            }
         } else if (stage.play == Kind::Silhouette) {
             for (const std::string& name : ChildNames("Items")) {
                 EXPECT_EQ(Get("Items/" + name, "Draggable", "isCorrect"), false) << name;
                 EXPECT_EQ(Get("Items/" + name, "Draggable", "canDrag"), true) << name;
             }
         } else {
-            EXPECT_EQ(ChildNames("Pieces").size(), 6u);
-            EXPECT_EQ(Get("Pieces/Piece (Clone)", "Draggable", "isCorrect"), false);
+            const std::vector<Named> pieces = Indexed(ChildNames("Pieces"));
+            EXPECT_EQ(pieces.size(), 6u);
+            for (const Named& p : pieces)
+                EXPECT_EQ(Get("Pieces/" + p.name, p.index, "Draggable", "isCorrect"), false) << "piece " << p.index;
             std::vector<Point> cells, loose;
             for (const json& fig : FindAll("fig"))
                 (fig["path"].get<std::string>().rfind("Cells/", 0) == 0 ? cells : loose).push_back(CenterOf(fig));

@@ -294,6 +294,135 @@ TEST_F(DriverTest, DragPressesMovesOverItsFramesAndReleasesAtTheEnd) {
     EXPECT_FLOAT_EQ(probe.last.y, 1000);
 }
 
+// Four cards of one name and one path under Canvas/Board, 260 px apart, each a button that
+// counts its own clicks; the first is hidden, so unindexed lookups prefer the second.
+class DriverIndexTest : public DriverTest {
+protected:
+    void SetUp() override {
+        DriverTest::SetUp();
+        auto& board = engine::SceneObject::Create("Board", engine::SceneObject::FindActive("Canvas"));
+        for (int i = 0; i < 4; ++i) {
+            auto& card = engine::SceneObject::Create("Card", &board);
+            auto& rect = card.AddComponent<engine::UiRect>();
+            rect.anchorMin = rect.anchorMax = {0, 0};
+            rect.pivot = {0, 0};
+            rect.anchoredPosition = {50.0f + 260.0f * static_cast<float>(i), 600};
+            rect.sizeDelta = {200, 100};
+            card.AddComponent<engine::Image>();
+            Counter& count = card.AddComponent<Counter>();
+            count.clicks = 10 * i;
+            card.AddComponent<engine::Button>().onClick.AddListener([&count] { ++count.clicks; });
+            cards.push_back(&count);
+        }
+        cards[0]->sceneObject().SetActive(false);
+    }
+    static double CenterX(int i) { return 150.0 + 260.0 * i; }
+    json Clicks(int index) {
+        return Send({{"cmd", "get"}, {"object", "Card"}, {"index", index}, {"component", "Counter"}, {"field", "clicks"}});
+    }
+    std::vector<Counter*> cards;
+};
+
+TEST_F(DriverIndexTest, FindAllNumbersEveryMatchAndIndexPicksTheSameOne) {
+    for (const char* key : {"name", "path"}) {
+        SCOPED_TRACE(key);
+        const std::string query = std::string(key) == "name" ? "Card" : "Canvas/Board/Card";
+        json all = Send({{"cmd", "find"}, {key, query}, {"all", true}});
+        ASSERT_EQ(all["count"], 4) << all.dump();  // a path lists every clone, not one per scene
+        for (int i = 0; i < 4; ++i) {
+            const json& listed = all["objects"][static_cast<std::size_t>(i)];
+            EXPECT_EQ(listed["index"], i);
+            EXPECT_EQ(listed["active"], i != 0);
+            EXPECT_DOUBLE_EQ(listed["center"]["x"].get<double>(), CenterX(i));
+            json one = Send({{"cmd", "find"}, {key, query}, {"index", i}});
+            EXPECT_EQ(one["exists"], true);
+            EXPECT_EQ(one["index"], i);
+            EXPECT_EQ(one["center"], listed["center"]);
+            EXPECT_EQ(one["active"], listed["active"]);
+        }
+        std::string error = Error(Send({{"cmd", "find"}, {key, query}, {"index", 4}}));
+        EXPECT_NE(error.find("at index 4"), std::string::npos) << error;
+        EXPECT_NE(error.find("there are 4"), std::string::npos) << error;
+    }
+    // Without an index the active one is still preferred.
+    EXPECT_DOUBLE_EQ(Send({{"cmd", "find"}, {"name", "Card"}})["center"]["x"].get<double>(), CenterX(1));
+    EXPECT_NE(Error(Send({{"cmd", "find"}, {"name", "Nobody"}, {"index", 0}})).find("there is none"), std::string::npos);
+    EXPECT_NE(Error(Send({{"cmd", "find"}, {"name", "Card"}, {"all", true}, {"index", 1}})).find("not both"),
+              std::string::npos);
+}
+
+TEST_F(DriverIndexTest, GetFieldsAndGesturesActOnTheNthMatch) {
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(Clicks(i)["value"], 10 * i) << i;
+    json fields = Send({{"cmd", "fields"}, {"object", "Canvas/Board/Card"}, {"index", 3}, {"component", "Counter"}});
+    EXPECT_EQ(fields["index"], 3);
+    EXPECT_EQ(fields["fields"], (json{{"enabled", true}, {"clicks", 30}}));
+    std::string error = Error(Clicks(7));
+    EXPECT_NE(error.find("there are 4 (index 0 to 3)"), std::string::npos) << error;
+    EXPECT_NE(Error(Send({{"cmd", "get"}, {"object", "Card"}, {"index", -1}, {"component", "Counter"}})).find("'index'"),
+              std::string::npos);
+
+    json tap = Send({{"cmd", "tap"}, {"object", "Card"}, {"index", 2}, {"wait", true}});
+    ASSERT_EQ(tap["ok"], true) << tap.dump();
+    EXPECT_EQ(tap["index"], 2);
+    EXPECT_DOUBLE_EQ(tap["at"]["x"].get<double>(), CenterX(2));
+    EXPECT_EQ(Clicks(2)["value"], 21);
+    EXPECT_EQ(Clicks(1)["value"], 10);
+    EXPECT_EQ(Clicks(3)["value"], 30);
+    EXPECT_NE(Error(Send({{"cmd", "tap"}, {"object", "Card"}, {"index", 0}})).find("not active"), std::string::npos);
+    EXPECT_NE(Error(Send({{"cmd", "tap"}, {"object", "Card"}, {"index", 4}})).find("there are 4"), std::string::npos);
+    EXPECT_NE(Error(Send({{"cmd", "tap"}, {"x", 1}, {"y", 1}, {"index", 1}})).find("'index' goes with 'object'"),
+              std::string::npos);
+
+    // Press on the fourth card, release on the third: no click anywhere; then a drag whose
+    // ends are named by index lands where those cards are.
+    EXPECT_DOUBLE_EQ(Send({{"cmd", "press"}, {"object", "Card"}, {"index", 3}})["at"]["x"].get<double>(), CenterX(3));
+    json release = Send({{"cmd", "release"}, {"object", "Card"}, {"index", 2}, {"wait", true}});
+    EXPECT_EQ(release["index"], 2);
+    EXPECT_DOUBLE_EQ(release["at"]["x"].get<double>(), CenterX(2));
+    json drag = Send({{"cmd", "drag"}, {"from", {{"object", "Card"}, {"index", 1}}},
+                      {"to", {{"object", "Canvas/Board/Card"}, {"index", 3}}}, {"frames", 2}, {"wait", true}});
+    ASSERT_EQ(drag["ok"], true) << drag.dump();
+    EXPECT_DOUBLE_EQ(drag["from"]["x"].get<double>(), CenterX(1));
+    EXPECT_DOUBLE_EQ(drag["to"]["x"].get<double>(), CenterX(3));
+    EXPECT_NE(Error(Send({{"cmd", "drag"}, {"from", {{"object", "Card"}, {"index", 9}}}, {"to", {{"x", 1}, {"y", 1}}}}))
+                  .find("there are 4"),
+              std::string::npos);
+    EXPECT_EQ(Clicks(1)["value"], 10);
+    EXPECT_EQ(Clicks(2)["value"], 21);
+    EXPECT_EQ(Clicks(3)["value"], 30);
+    EXPECT_FALSE(engine::EventSystem::isPointerDown());
+}
+
+TEST_F(DriverIndexTest, UntilConditionsWithAnIndexWatchThatObjectOnly) {
+    auto field = [](int index, int equals) {
+        return json{{"field", {{"object", "Card"}, {"index", index}, {"component", "Counter"}, {"field", "clicks"}, {"equals", equals}}}};
+    };
+    Send({{"cmd", "tap"}, {"object", "Card"}, {"index", 3}});  // clicked in frame 1
+    json met = Send({{"cmd", "step"}, {"until", field(3, 31)}, {"frames", 20}});
+    EXPECT_EQ(met["met"], true);
+    EXPECT_EQ(met["frames"], 1);
+    // The unindexed condition reads the first active card, which never reaches 31.
+    json first = Send({{"cmd", "step"}, {"until", {{"field", {{"object", "Card"}, {"component", "Counter"}, {"field", "clicks"}, {"equals", 31}}}}}, {"frames", 5}});
+    EXPECT_EQ(first["met"], false);
+    // Out of range: the condition does not hold, and that is no error.
+    json beyond = Send({{"cmd", "step"}, {"until", field(4, 0)}, {"frames", 3}});
+    EXPECT_EQ(beyond["ok"], true);
+    EXPECT_EQ(beyond["met"], false);
+    EXPECT_EQ(beyond["frames"], 3);
+
+    EXPECT_EQ(Send({{"cmd", "step"}, {"until", {{"inactive", "Card"}, {"index", 0}}}})["met"], true);
+    EXPECT_EQ(Send({{"cmd", "step"}, {"until", {{"active", "Card"}, {"index", 0}}}, {"frames", 2}})["met"], false);
+    EXPECT_EQ(Send({{"cmd", "step"}, {"until", {{"exists", "Card"}, {"index", 4}}}, {"frames", 2}})["met"], false);
+    auto& rec = main->CreateObject("Waker").AddComponent<testing_support::Recorder>();
+    Counter* hidden = cards[0];
+    rec.onUpdate = [&rec, hidden] {
+        if (rec.updates == 3) hidden->sceneObject().SetActive(true);
+    };
+    json woke = Send({{"cmd", "step"}, {"until", {{"active", "Card"}, {"index", 0}}}, {"frames", 20}});
+    EXPECT_EQ(woke["met"], true);
+    EXPECT_EQ(woke["frames"], 3);
+}
+
 TEST_F(DriverTest, QuitWaitsForTheFinalFrameAndEndedRunsAnswerWhatWaits) {
     json quitAnswer;
     driver->HandleLine(R"({"id":5,"cmd":"quit"})");

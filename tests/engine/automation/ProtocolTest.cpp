@@ -145,6 +145,29 @@ TEST(ProtocolCondition, RefusesWhatIsNotExactlyOneKnownCondition) {
                  CommandError);
 }
 
+TEST(ProtocolIndex, TargetsAndConditionsTakeAnObjectIndex) {
+    using engine::automation::ParseCondition;
+    using engine::automation::ParsePointerTarget;
+    EXPECT_FALSE(ParsePointerTarget({{"object", "Card"}}).index);
+    EXPECT_EQ(ParsePointerTarget({{"object", "Card"}, {"index", 3}}).index, std::optional<std::size_t>(3));
+    EXPECT_THROW(ParsePointerTarget({{"object", "Card"}, {"index", -1}}), CommandError);
+    EXPECT_THROW(ParsePointerTarget({{"object", "Card"}, {"index", 1.5}}), CommandError);
+    EXPECT_THROW(ParsePointerTarget({{"x", 1}, {"y", 2}, {"index", 0}}), CommandError);
+
+    EXPECT_FALSE(ParseCondition({{"active", "Card"}}).index);
+    EXPECT_EQ(ParseCondition({{"active", "Card"}, {"index", 2}}).index, std::optional<std::size_t>(2));
+    EXPECT_EQ(ParseCondition({{"exists", "A/B"}, {"index", 0}}).index, std::optional<std::size_t>(0));
+    Condition field = ParseCondition(
+        {{"field", {{"object", "Card"}, {"index", 5}, {"component", "C"}, {"field", "f"}, {"equals", 1}}}});
+    EXPECT_EQ(field.kind, Condition::Kind::FieldEquals);
+    EXPECT_EQ(field.index, std::optional<std::size_t>(5));
+    EXPECT_THROW(ParseCondition({{"absent", "Card"}, {"index", 1}}), CommandError);
+    EXPECT_THROW(ParseCondition({{"sceneLoaded", "Title"}, {"index", 1}}), CommandError);
+    EXPECT_THROW(ParseCondition({{"index", 1}}), CommandError);
+    EXPECT_THROW(ParseCondition({{"active", "A"}, {"index", 1}, {"exists", "B"}}), CommandError);
+    EXPECT_THROW(ParseCondition({{"active", "A"}, {"index", "1"}}), CommandError);
+}
+
 TEST(ProtocolTime, ParsesStrictUtcTextAndFormatsItBack) {
     auto t = engine::automation::ParseUtcText("2024-02-29T23:59:58Z");
     ASSERT_TRUE(t);
