@@ -118,7 +118,12 @@ std::vector<engine::Vec3> Game02::Prepare() {
 }
 
 void Game02::Create(const std::vector<engine::Vec3>& points) {
-    if (!targetsT) return;
+    // Without itemsT the figures would land at the root of whatever scene is active, and outlive
+    // the stage.
+    if (!targetsT || !itemsT) {
+        engine::Log::Warning("Game02: no targets or no parent for the figures");
+        return;
+    }
     // The clones go under itemsT, so the list of targets does not change while it is walked.
     for (std::size_t i = 0; i < targetsT->childCount(); ++i) {
         engine::SceneObject& target = *targetsT->GetChild(i);

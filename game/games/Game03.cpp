@@ -63,6 +63,12 @@ engine::SceneObject* Game03::MakePiece(engine::SceneObject* parent, engine::Vec3
         engine::Log::Warning("Game03: no piece template");
         return nullptr;
     }
+    // Without its parent a piece would land at the root of whatever scene is active, and
+    // outlive the stage.
+    if (!parent) {
+        engine::Log::Warning("Game03: no parent for the cells or the pieces");
+        return nullptr;
+    }
     engine::SceneObject& piece = engine::Instantiate(*itemPrefab, parent);
     piece.transform().SetLocalPosition(localPosition);
     return &piece;
