@@ -153,6 +153,16 @@ TEST_F(Game03Test, ABareKindNamesItsPiecesWithAnEmptyStage) {
     EXPECT_EQ(TakeSounds(), std::vector<std::string>{"bgm:neutral"});
 }
 
+TEST_F(Game03Test, WithoutItsPieceParentTheBoardMakesNoPiecesAnywhere) {
+    Build<F::Game0304>("0304");
+    game->itemsT = nullptr;
+    const std::size_t roots = main->GetRootObjects().size();
+    game->GameStart();
+    EXPECT_EQ(targets->childCount(), 6u);
+    EXPECT_EQ(main->GetRootObjects().size(), roots) << "no piece lands at the root of the active scene";
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "no parent"));
+}
+
 TEST_F(Game03Test, APieceGlidesOnlyOntoItsOwnCell) {
     Build<F::Game0304>("0304");
     game->GameStart();
