@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "EngineFixture.h"
+#include "GameTestFixture.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -36,29 +36,14 @@ struct Heard {
     double at;         // game time of the request
 };
 
-class DragTest : public testing_support::EngineTest {
+class DragTest : public testing_support::GameTest {
   protected:
     void SetUp() override {
-        F::GameManager::testMode = true;
-        EngineTest::SetUp();
-        engine::Audio::Reset();
-        engine::Prefs::UseMemory();
-        engine::Application::ResetToDefaults();
-        engine::Tweens::Reset();
-        F::GameManager::ResetSceneControllers();
+        GameTest::SetUp();
         engine::InstallInput(eng());
-        engine::Audio::SetObserver([this](const engine::AudioEvent& e) { Record(e); });
         MakeFirstScene();
     }
-    void TearDown() override {
-        engine::Audio::SetObserver({});
-        EngineTest::TearDown();
-        engine::Tweens::Reset();
-        engine::Audio::Reset();
-        engine::Application::ResetToDefaults();
-        F::GameManager::ResetSceneControllers();
-        F::GameManager::testMode = false;
-    }
+    void OnAudioEvent(const engine::AudioEvent& e) override { Record(e); }
 
     void MakeFirstScene() {
         engine::SceneObject& cam = engine::SceneObject::Create("Main Camera");
@@ -87,9 +72,6 @@ class DragTest : public testing_support::EngineTest {
         heard.clear();
     }
 
-    static engine::AudioClipPtr Clip(const std::string& id) {
-        return engine::AudioClip::FromSamples(id, std::vector<float>(4800, 0.1f), 1, 48000);
-    }
     void Record(const engine::AudioEvent& e) {
         if (e.kind == engine::AudioEventKind::OneShot)
             heard.push_back({"se:" + std::string(e.clip), engine::Time::time()});

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "EngineFixture.h"
+#include "GameTestFixture.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -38,35 +38,14 @@ struct Played {
     double delay = 0;  // music: how long after the request it is to start
 };
 
-class PairsTest : public testing_support::EngineTest {
+class PairsTest : public testing_support::GameTest {
 protected:
-    void SetUp() override {
-        F::GameManager::testMode = true;  // keeps the log on when the manager wakes
-        EngineTest::SetUp();
-        engine::Audio::Reset();
-        engine::Prefs::UseMemory();
-        engine::Application::ResetToDefaults();
-        engine::Tweens::Reset();
-        F::GameManager::ResetSceneControllers();
-        engine::Audio::SetObserver([this](const engine::AudioEvent& e) {
-            if (e.kind == engine::AudioEventKind::OneShot) played.push_back({"se:" + std::string(e.clip), engine::Time::time()});
-            if (e.kind == engine::AudioEventKind::PlayScheduled)
-                played.push_back({"bgm:" + std::string(e.clip), engine::Time::time(), e.scheduledTime - e.dspTime});
-        });
-    }
-    void TearDown() override {
-        engine::Audio::SetObserver({});
-        EngineTest::TearDown();
-        engine::Tweens::Reset();
-        engine::Audio::Reset();
-        engine::Application::ResetToDefaults();
-        F::GameManager::ResetSceneControllers();
-        F::GameManager::testMode = false;
+    void OnAudioEvent(const engine::AudioEvent& e) override {
+        if (e.kind == engine::AudioEventKind::OneShot) played.push_back({"se:" + std::string(e.clip), engine::Time::time()});
+        if (e.kind == engine::AudioEventKind::PlayScheduled)
+            played.push_back({"bgm:" + std::string(e.clip), engine::Time::time(), e.scheduledTime - e.dspTime});
     }
 
-    static engine::AudioClipPtr Clip(const std::string& id) {
-        return engine::AudioClip::FromSamples(id, std::vector<float>(4800, 0.1f), 1, 48000);
-    }
 
     // The first scene's managers with a clip for every id of the game's tables.
     void MakeGameManager(bool music = true, bool se = true) {

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "EngineFixture.h"
+#include "GameTestFixture.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -67,27 +67,9 @@ inline F::UguiCheckToggle& MakeToggle(engine::SceneObject& parent, const std::st
     return o.AddComponent<F::UguiCheckToggle>();
 }
 
-class TitleSceneTest : public testing_support::EngineTest {
+class TitleSceneTest : public testing_support::GameTest {
 protected:
-    void SetUp() override {
-        F::GameManager::testMode = true;  // keeps the log on when the manager wakes
-        EngineTest::SetUp();
-        engine::Audio::Reset();
-        engine::Prefs::UseMemory();
-        engine::Application::ResetToDefaults();
-        engine::Tweens::Reset();
-        F::GameManager::ResetSceneControllers();
-        engine::Audio::SetObserver([this](const engine::AudioEvent& e) { Record(e); });
-    }
-    void TearDown() override {
-        engine::Audio::SetObserver({});
-        EngineTest::TearDown();
-        engine::Tweens::Reset();
-        engine::Audio::Reset();
-        engine::Application::ResetToDefaults();
-        F::GameManager::ResetSceneControllers();
-        F::GameManager::testMode = false;
-    }
+    void OnAudioEvent(const engine::AudioEvent& e) override { Record(e); }
 
     // The first scene's game manager and sound manager; `music`/`se` preset the saved switches.
     void MakeGameManager(bool music = true, bool se = true) {
@@ -162,9 +144,6 @@ protected:
         engine::SceneManager::LoadNow("Title");
     }
 
-    engine::AudioClipPtr Clip(const std::string& id) {
-        return engine::AudioClip::FromSamples(id, std::vector<float>(4800, 0.1f), 1, 48000);
-    }
 
     void Record(const engine::AudioEvent& e) {
         switch (e.kind) {
