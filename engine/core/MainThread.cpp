@@ -16,8 +16,10 @@ struct Queue {
     std::vector<std::function<void()>> work;
     std::vector<std::function<void()>> draining;
 };
+// Neither is ever destroyed: a detached worker (a service let go of inside its own
+// continuation) may still post or finish its work while the process exits.
 Queue& TheQueue() {
-    static Queue queue;
+    static Queue& queue = *new Queue;
     return queue;
 }
 
@@ -29,7 +31,7 @@ struct Outstanding {
     std::optional<std::chrono::milliseconds> limit;
 };
 Outstanding& TheOutstanding() {
-    static Outstanding outstanding;
+    static Outstanding& outstanding = *new Outstanding;
     return outstanding;
 }
 
