@@ -101,7 +101,8 @@ void BuildLoadingCanvas(engine::Scene& scene, GameArt& art, GameManager& gm) {
     Words(object, "Label", At({0.5f, 0.5f}, {0, -260}, {900, 110}), "よみこみちゅう…", "Loading…", 64, kInk);
 
     gm.canvasLoading = &loading;
-    gm.canvasTransition = loading.canvas();
+    // The canvas component itself: the loading canvas only takes it over when it wakes.
+    gm.canvasTransition = object.GetComponent<engine::Canvas>();
 }
 
 void BuildGameCanvas(engine::Scene& scene, GameArt& art, GameManager& gm) {

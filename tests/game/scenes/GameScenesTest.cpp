@@ -23,7 +23,9 @@
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Screen.h"
 #include "engine/tween/TweenManager.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRect.h"
 #include "game/core/GameManager.h"
@@ -115,6 +117,9 @@ TEST_P(GameScenesTest, TheTitleOffersEveryScreenAndFiveStagesPerKind) {
         EXPECT_EQ(offered, expected) << kind;
         EXPECT_EQ(expected.size(), 5u);
     }
+    // Before its first frame the game manager gave the transition canvas the UI camera.
+    EXPECT_EQ(Object("CanvasLoading").GetComponent<engine::Canvas>()->worldCamera.get(),
+              Object("UICamera").GetComponent<engine::Camera>());
     auto* sound = Object("SoundManager").GetComponent<F::SoundManager>();
     for (std::string_view id : F::SoundManager::MusicIds())
         EXPECT_TRUE(sound->GetBgmAudioClip(std::string(id))) << id;
