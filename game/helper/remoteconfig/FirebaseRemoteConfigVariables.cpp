@@ -112,9 +112,27 @@ void PostFetchEnd(engine::Ref<Self> holder) {
     });
 }
 
+void ReportFetch(const Task& task, const std::shared_ptr<RemoteConfig>& config,
+                 const std::string& commonDialogDefault);
+
 // Runs on whichever thread ends the fetch task (the service's worker).
 void OnFetchFinished(const Task& task, const std::shared_ptr<RemoteConfig>& config,
                      const std::string& commonDialogDefault, engine::Ref<Self> holder) {
+    // The caller goes on whatever happens here: a service that throws while it is asked about
+    // the fetch still ends in the callback, with the defaults.
+    struct PostOnExit {
+        engine::Ref<Self> holder;
+        ~PostOnExit() { PostFetchEnd(std::move(holder)); }
+    } post{std::move(holder)};
+    try {
+        ReportFetch(task, config, commonDialogDefault);
+    } catch (const std::exception& e) {
+        engine::Log::Warning(std::string("FirebaseRemoteConfig: Fetch report failed: ") + e.what());
+    }
+}
+
+void ReportFetch(const Task& task, const std::shared_ptr<RemoteConfig>& config,
+                 const std::string& commonDialogDefault) {
     if (task.IsCancelled()) {
         engine::Log::Warning("FirebaseRemoteConfig: Fetch canceled.");
     } else if (task.IsFaulted()) {
@@ -145,7 +163,6 @@ void OnFetchFinished(const Task& task, const std::shared_ptr<RemoteConfig>& conf
     }
 
     engine::Log::Info(Summary(commonDialogDefault));
-    PostFetchEnd(std::move(holder));
 }
 
 }  // namespace

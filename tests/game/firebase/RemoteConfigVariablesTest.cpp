@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <variant>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "EngineFixture.h"
 #include "engine/core/DateTime.h"
@@ -304,6 +308,58 @@ TEST_F(RemoteConfigVariablesTest, TheDebugBuildFlagFollowsTheGameTestModeAtConst
     const RC debug;
     Tavrek::Fyndle17::GameManager::testMode = false;
     EXPECT_TRUE(debug.isDebugBuild());
+}
+
+// A service that fails when asked how the fetch went.
+class ThrowingInfo final : public RemoteConfig {
+public:
+    explicit ThrowingInfo(std::shared_ptr<ScriptedRemoteConfig> inner) : inner_(std::move(inner)) {}
+    services::Task SetDefaultsAsync(services::remoteconfig::Defaults d) override { return inner_->SetDefaultsAsync(std::move(d)); }
+    services::remoteconfig::ConfigSettings configSettings() const override { return inner_->configSettings(); }
+    services::Task SetConfigSettingsAsync(services::remoteconfig::ConfigSettings c) override {
+        return inner_->SetConfigSettingsAsync(c);
+    }
+    services::Task FetchAsync() override { return inner_->FetchAsync(); }
+    services::Task FetchAsync(std::chrono::milliseconds e) override { return inner_->FetchAsync(e); }
+    services::Task ActivateAsync() override { return inner_->ActivateAsync(); }
+    bool Activate() override { return inner_->Activate(); }
+    services::remoteconfig::ConfigValue GetValue(std::string_view key) const override { return inner_->GetValue(key); }
+    std::map<std::string, services::remoteconfig::ConfigValue, std::less<>> GetAll() const override {
+        return inner_->GetAll();
+    }
+    services::remoteconfig::FetchInfo Info() const override { throw std::runtime_error("info is broken"); }
+
+private:
+    std::shared_ptr<ScriptedRemoteConfig> inner_;
+};
+
+TEST_F(RemoteConfigVariablesTest, AServiceThatThrowsWhileReportingStillEndsInTheCallback) {
+    RemoteConfig::SetInstance(std::make_shared<ThrowingInfo>(service));
+    RC& holder = Create();
+    int calls = 0;
+    holder.Fetch([&] { ++calls; });
+    Frames(2);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "info is broken"));
+    ExpectAllDefaults(holder, "after a report that threw");
+}
+
+// The sample document of docs/ holds the values the game ships with: fetched and activated, it
+// changes none of them.
+TEST_F(RemoteConfigVariablesTest, TheSampleDocumentHoldsTheShippedDefaults) {
+    std::ifstream in(std::string(FYNDLE_SOURCE_DIR) + "/docs/remote-config.sample.json");
+    ASSERT_TRUE(in.good());
+    const nlohmann::json sample = nlohmann::json::parse(in);
+    std::map<std::string, std::string, std::less<>> values;
+    for (const auto& [key, value] : sample.at("parameters").items())
+        values[key] = value.is_string() ? value.get<std::string>() : value.dump();
+    EXPECT_EQ(values.size(), Getters().size());
+    RC& holder = Create();
+    service->ScriptFetch(Outcome::Succeed(values));
+    holder.Fetch([] {});
+    Frames(2);
+    EXPECT_EQ(service->activationCount(), 1);
+    ExpectAllDefaults(holder, "after the sample document");
 }
 
 TEST_F(RemoteConfigVariablesTest, FetchingWithoutAServiceStillCallsBack) {
