@@ -304,6 +304,35 @@ engine::Canvas& OverlayCanvas(engine::Scene& scene, const std::string& name, int
     return MakeCanvas(scene.CreateObject(name), sortOrder);
 }
 
+// The review request: a dimmed screen with a panel, the stars, a question and two answers. Its
+// object is inactive while the dialog is hidden.
+engine::Canvas& BuildReviewDialog(engine::Scene& scene, GameArt& art, TitleController& controller) {
+    SceneObject& object = scene.CreateObject("CanvasReviewDialog");
+    engine::Canvas& canvas = MakeCanvas(object, 40);
+    object.AddComponent<engine::PointerRaycaster>();
+    Picture(object, "Dim", Fill(), nullptr, {0.1f, 0.07f, 0.05f, 0.5f}).raycastTarget = true;
+    SceneObject& frame = Box(object, "Frame", At({0.5f, 0.5f}, {0, 0}, {900, 900}));
+    Backdrop(frame, "Panel", art.Get("panel"), {1.0f, 0.97f, 0.9f, 1});
+    Picture(frame, "Stars", At({0.5f, 1}, {0, -190}, {600, 200}), art.Get("review_stars"));
+    Words(frame, "Question", At({0.5f, 0.5f}, {0, 20}, {780, 260}), "たのしんで くれたかな？\nひょうかを おねがいします！",
+          "Enjoying the game?\nPlease rate it!", 56, kInk)
+        .lineSpacing = 1.2f;
+    Ref<TitleController> c(&controller);
+    engine::Button& yes = MakeButton(frame, "ButtonYes", At({0.5f, 0}, {-190, 170}, {380, 155}), art.Get("button_pill"),
+                                     [c] {
+                                         if (c) c->actionReviewRequestYes();
+                                     });
+    Words(yes.sceneObject(), "Label", Fill(), "ひょうかする", "Rate it", 52, Color::White());
+    engine::Button& later = MakeButton(frame, "ButtonLater", At({0.5f, 0}, {190, 170}, {380, 155}),
+                                       art.Get("button_pill"), [c] {
+                                           if (c) c->actionReviewRequestLater();
+                                       },
+                                       {0.85f, 0.85f, 0.85f, 1});
+    Words(later.sceneObject(), "Label", Fill(), "あとで", "Later", 52, Color::White());
+    object.SetActive(false);
+    return canvas;
+}
+
 }  // namespace
 
 void BuildTitleScene(engine::Scene& scene, GameArt& art) {
@@ -316,6 +345,7 @@ void BuildTitleScene(engine::Scene& scene, GameArt& art) {
     auto& controller = scene.CreateObject("TitleController").AddComponent<TitleController>();
     controller.canvas = &canvas;
     controller.makerHomeUrl = BuildSettings::Current().MoreAppsHomeUrl();
+    controller.storePackageId = BuildSettings::Current().storePackageId;
 
     BuildTitleScreen(scene, art, controller);
     BuildGameSelect(scene, art, controller);
@@ -324,7 +354,7 @@ void BuildTitleScene(engine::Scene& scene, GameArt& art) {
     controller.canvasStageSelectGame03 = &BuildStageSelect(scene, art, controller, kKinds[2]);
     BuildSettings(scene, art, controller);
     controller.canvasLine = &OverlayCanvas(scene, "CanvasLine", 30);
-    controller.canvasReviewDialog = &OverlayCanvas(scene, "CanvasReviewDialog", 40);
+    controller.canvasReviewDialog = &BuildReviewDialog(scene, art, controller);
     controller.canvasCommonDialog = &OverlayCanvas(scene, "CanvasCommonDialog", 50);
 }
 

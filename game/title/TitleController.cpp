@@ -4,9 +4,15 @@
 #include <utility>
 
 #include "engine/automation/FieldRegistry.h"
+#include "engine/core/DateTime.h"
 #include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/WallClock.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Prefs.h"
 #include "game/core/GameManager.h"
+#include "game/helper/analytics/FirebaseAnalyticsUtility.h"
+#include "game/helper/remoteconfig/FirebaseRemoteConfigVariables.h"
 #include "game/title/UguiCanvasSettings.h"
 
 namespace Tavrek::Fyndle17 {
@@ -52,8 +58,82 @@ void TitleController::Start() {
         // Without a game manager the switches show the defaults the store would give.
         settings->SetParameter(gm ? gm->isMusicOn() : true, gm ? gm->isSEOn() : true);
     }
-    // The announcement, review-request and tracking-permission checks come after these two
-    // steps, in that order, once their dialogs are in the title scene.
+    // The announcement check (before) and the tracking-permission entry point (after) join
+    // this sequence with their dialogs.
+    ReviewDialog();
+}
+
+// ---- [review request] -------------------------------------------------------------------------
+
+void TitleController::ReviewDialog() {
+    using Tavrek::Helper::Firebase::FirebaseAnalyticsUtility;
+    using Tavrek::Helper::Firebase::FirebaseRemoteConfigVariables;
+    const int32_t games = engine::Prefs::GetInt(kPrefKeyHowManyGames, 0) + 1;
+    engine::Prefs::SetInt(kPrefKeyHowManyGames, games);
+    engine::Prefs::Save();
+    engine::Log::Info(std::to_string(games));
+
+    const FirebaseRemoteConfigVariables* config = FirebaseRemoteConfigVariables::Instance();
+    // Without the holder the shipped defaults decide, as a failed fetch would leave them.
+    const bool on = config ? config->ReviewRequest_on() : FirebaseRemoteConfigVariables::DEFAULT_ReviewRequest_on;
+    const int64_t startCount =
+        config ? config->ReviewRequest_startCount() : FirebaseRemoteConfigVariables::DEFAULT_ReviewRequest_startCount;
+    const int64_t retryMinutes = config ? config->ReviewRequest_retryInterval()
+                                        : FirebaseRemoteConfigVariables::DEFAULT_ReviewRequest_retryInterval;
+    const int64_t endCount =
+        config ? config->ReviewRequest_endCount() : FirebaseRemoteConfigVariables::DEFAULT_ReviewRequest_endCount;
+
+    if (!on || engine::Prefs::GetInt(kPrefKeyNeverReview, 0) == 1) return;
+    const int64_t later = engine::Prefs::GetInt(kPrefKeyReviewLater, 0);
+    if (endCount <= later) {
+        if (FirebaseAnalyticsUtility* analytics = FirebaseAnalyticsUtility::Instance())
+            analytics->SetUserPropertyReviewRequestNever();
+        return;
+    }
+    if (games < startCount) return;
+
+    const engine::DateTime now = engine::WallClock::UtcNow();
+    const std::string last = engine::Prefs::GetString(kPrefKeyLastReviewDate, "");
+    if (!last.empty()) {
+        // Text that does not read in the pattern counts as long ago.
+        const engine::DateTime shown =
+            engine::DateTime::ParseExact(last, engine::DateTime::kPatternSeconds).value_or(engine::DateTime::MinValue());
+        if (engine::TotalMinutes(now - shown) < static_cast<double>(retryMinutes)) return;
+    }
+    engine::Prefs::SetString(kPrefKeyLastReviewDate, now.Format(engine::DateTime::kPatternSeconds));
+    engine::Prefs::Save();
+    ReviewRequestDialogOpen();
+}
+
+void TitleController::ReviewRequestDialogOpen() {
+    if (engine::Canvas* dialog = canvasReviewDialog.get()) dialog->sceneObject().SetActive(true);
+}
+
+void TitleController::actionReviewRequestYes() {
+    using Tavrek::Helper::Firebase::FirebaseAnalyticsUtility;
+    if (FirebaseAnalyticsUtility* analytics = FirebaseAnalyticsUtility::Instance()) {
+        analytics->LogEventReviewRequestYes();
+        analytics->SetUserPropertyReviewRequestYes();
+    }
+    if (engine::Canvas* dialog = canvasReviewDialog.get()) dialog->sceneObject().SetActive(false);
+    engine::Prefs::SetInt(kPrefKeyNeverReview, 1);
+    engine::Prefs::Save();
+    if (storePackageId.empty()) {
+        engine::Log::Warning("TitleController: the store package identifier is not set; store page not opened");
+        return;
+    }
+    engine::Application::OpenURL(std::string(kStoreAddress) + storePackageId);
+}
+
+void TitleController::actionReviewRequestLater() {
+    using Tavrek::Helper::Firebase::FirebaseAnalyticsUtility;
+    if (FirebaseAnalyticsUtility* analytics = FirebaseAnalyticsUtility::Instance()) {
+        analytics->LogEventReviewRequestLater();
+        analytics->SetUserPropertyReviewRequestLater();
+    }
+    engine::Prefs::SetInt(kPrefKeyReviewLater, engine::Prefs::GetInt(kPrefKeyReviewLater, 0) + 1);
+    engine::Prefs::Save();
+    if (engine::Canvas* dialog = canvasReviewDialog.get()) dialog->sceneObject().SetActive(false);
 }
 
 void TitleController::TitleStart() {
@@ -154,6 +234,11 @@ void TitleController::ExposeAutomationFields() {
             {"shownScreen", [](const TitleController& t) { return nlohmann::json(t.shownScreen()); }},
             engine::automation::Member("selectedStageSelectGame", &TitleController::selectedStageSelectGame),
             engine::automation::Member("makerHomeUrl", &TitleController::makerHomeUrl),
+            {"reviewDialogShown",
+             [](const TitleController& t) {
+                 const engine::Canvas* dialog = t.canvasReviewDialog.get();
+                 return nlohmann::json(dialog && dialog->sceneObject().activeSelf());
+             }},
         });
 }
 

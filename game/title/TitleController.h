@@ -52,6 +52,27 @@ public:
 
     static constexpr std::string_view kMoreAppsQuery = "?utm_source=app&utm_campaign=bnr&utm_medium=fy17and";
 
+    // The app's store package identifier, a per-build setting: the review request's yes opens
+    // "market://details?id=" followed by it.
+    std::string storePackageId;
+
+    // ---- Review request ----
+    // On each title start (the first frame of this scene) the start count grows; the dialog
+    // (canvasReviewDialog's object, inactive while hidden) opens when the remote switch is on,
+    // no yes was given, fewer later answers than the end count came, the start count has
+    // reached the start count of the remote configuration and the retry interval (minutes) has
+    // passed since the last showing. The answers are reported to analytics.
+    static constexpr std::string_view kPrefKeyHowManyGames = "HOWMANYGAMES";
+    static constexpr std::string_view kPrefKeyNeverReview = "NEVERDISPREVIEWREQUESTDIALOG";
+    static constexpr std::string_view kPrefKeyReviewLater = "HOWMANYREVIEWREQUESTLATER";
+    static constexpr std::string_view kPrefKeyLastReviewDate = "LASTCALLREVIEWDATE";
+    static constexpr std::string_view kStoreAddress = "market://details?id=";
+
+    void ReviewRequestDialogOpen();
+    void CallReviewDialog() { ReviewRequestDialogOpen(); }
+    void actionReviewRequestYes();
+    void actionReviewRequestLater();
+
     // The stage identifiers a game kind ("Game01", "Game02", "Game03") offers, in button order;
     // empty for any other kind. A stage's scene is "Game" followed by its identifier.
     static std::span<const std::string_view> StageIdentifiers(std::string_view kind);
@@ -96,6 +117,7 @@ protected:
     void Start() override;
 
 private:
+    void ReviewDialog();
     void SettingHandlerOnChangeMusicMode(bool val);
     void SettingHandlerOnChangeSEMode(bool val);
     // Fades `from` out, then runs `then` (nothing is faded out when `from` is empty).

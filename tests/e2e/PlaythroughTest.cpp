@@ -432,7 +432,20 @@ protected:
         Press("CanvasGame/ButtonBack");
         ASSERT_TRUE(StepUntil(Shown("CanvasGameSelect"), 600)) << "not back at the game select";
         EXPECT_TRUE(StepUntil({{"sceneUnloaded", game}}, 1));
+        AnswerReviewRequest();
     }
+
+    // On the third title start the review request asks once (within its retry interval): the
+    // player answers later, like a child handing the phone back.
+    void AnswerReviewRequest() {
+        const json shown = {{"field", {{"object", "TitleController"}, {"component", "TitleController"},
+                                       {"field", "reviewDialogShown"}, {"equals", true}}}};
+        if (!StepUntil(shown, 0)) return;
+        ++reviewRequests_;
+        Press("CanvasReviewDialog/Frame/ButtonLater");
+        ASSERT_FALSE(StepUntil(shown, 0)) << "the review request stays up";
+    }
+    int reviewRequests_ = 0;
 
     std::unique_ptr<e2e::AppProcess> app_;
     std::unique_ptr<TraceTail> trace_;
@@ -453,6 +466,7 @@ TEST_P(PlaythroughTest, EveryStageFromItsStageSelectToItsCelebrationAndBack) {
         PlayStage(stage);
         if (HasFatalFailure()) return;
     }
+    EXPECT_EQ(reviewRequests_, 1) << "the review request comes on the third title start, once";
     const int frames = Frame();
     Do({{"cmd", "quit"}});
     EXPECT_EQ(app_->Wait(), 0) << Stderr("run");

@@ -105,7 +105,9 @@ protected:
             engine::SceneObject& mainCanvas = scene.CreateObject("Canvas");
             canvas = &mainCanvas.AddComponent<engine::Canvas>();
             lineCanvas = &scene.CreateObject("CanvasLine").AddComponent<engine::Canvas>();
-            reviewCanvas = &scene.CreateObject("CanvasReviewDialog").AddComponent<engine::Canvas>();
+            engine::SceneObject& review = scene.CreateObject("CanvasReviewDialog");
+            reviewCanvas = &review.AddComponent<engine::Canvas>();
+            review.SetActive(false);  // the dialog's object is inactive while it is hidden
             commonCanvas = &scene.CreateObject("CanvasCommonDialog").AddComponent<engine::Canvas>();
 
             title = &MakeCanvas<F::UguiCanvasTitle>(scene, "CanvasTitle", true);

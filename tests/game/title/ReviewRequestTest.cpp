@@ -1,0 +1,149 @@
+// The review request on the title's first frame: when it opens by the start count, the retry
+// interval and the answers, what the answers store and report, and the remote switches.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "TitleSceneFixture.h"
+#include "engine/core/DateTime.h"
+#include "engine/core/WallClock.h"
+#include "game/helper/analytics/FirebaseAnalyticsUtility.h"
+#include "game/helper/remoteconfig/FirebaseRemoteConfigVariables.h"
+#include "services/analytics/RecordingAnalytics.h"
+#include "services/remoteconfig/ScriptedRemoteConfig.h"
+
+namespace {
+
+namespace F = Tavrek::Fyndle17;
+using Tavrek::Helper::Firebase::FirebaseAnalyticsUtility;
+using Tavrek::Helper::Firebase::FirebaseRemoteConfigVariables;
+using services::remoteconfig::ScriptedRemoteConfig;
+
+class ReviewRequestTest : public title_test::TitleSceneTest {
+protected:
+    void SetUp() override {
+        TitleSceneTest::SetUp();
+        engine::WallClock::Set(engine::DateTime(2026, 12, 1, 9, 0, 0, 0, engine::DateTimeKind::Utc));
+        analytics = std::make_shared<services::analytics::RecordingAnalytics>();
+        services::analytics::Analytics::SetInstance(analytics);
+        engine::SceneObject::Create("FirebaseAnalyticsUtility").AddComponent<FirebaseAnalyticsUtility>();
+        config = std::make_shared<ScriptedRemoteConfig>(ScriptedRemoteConfig::Completion::Immediate);
+        services::remoteconfig::RemoteConfig::SetInstance(config);
+        holder = &engine::SceneObject::Create("FirebaseRemoteConfigVariables").AddComponent<FirebaseRemoteConfigVariables>(false);
+        MakeGameManager();
+        Step();
+    }
+    void TearDown() override {
+        services::remoteconfig::RemoteConfig::SetInstance(nullptr);
+        services::analytics::Analytics::SetInstance(nullptr);
+        engine::WallClock::UseSystem();
+        TitleSceneTest::TearDown();
+    }
+    // Remote values that replace the defaults (fetched and activated at once).
+    void Remote(std::map<std::string, std::string, std::less<>> values) {
+        config->ScriptFetch(ScriptedRemoteConfig::Outcome::Succeed(std::move(values)));
+        holder->Fetch([] {});
+        Frames(2);
+    }
+    // One title start: the scene loaded anew and its first frame run. True when the dialog is up.
+    bool TitleStart() {
+        if (engine::SceneManager::GetSceneByName("Title")) {
+            engine::SceneManager::UnloadAsync("Title");
+            Frames(2);
+        }
+        LoadTitle();
+        Step();
+        return reviewCanvas->sceneObject().activeSelf();
+    }
+    std::string Never() const { return analytics->userProperty("review_request").value_or("<unset>"); }
+
+    std::shared_ptr<services::analytics::RecordingAnalytics> analytics;
+    std::shared_ptr<ScriptedRemoteConfig> config;
+    FirebaseRemoteConfigVariables* holder = nullptr;
+};
+
+TEST_F(ReviewRequestTest, TheThirdTitleStartOpensItAndAfterALaterAnswerItWaitsTheRetryInterval) {
+    EXPECT_FALSE(TitleStart());
+    EXPECT_FALSE(TitleStart());
+    EXPECT_TRUE(TitleStart());
+    EXPECT_EQ(engine::Prefs::GetInt("HOWMANYGAMES"), 3);
+    EXPECT_EQ(engine::Prefs::GetString("LASTCALLREVIEWDATE"), "20261201090000");
+
+    controller->actionReviewRequestLater();
+    EXPECT_FALSE(reviewCanvas->sceneObject().activeSelf());
+    EXPECT_EQ(engine::Prefs::GetInt("HOWMANYREVIEWREQUESTLATER"), 1);
+    EXPECT_EQ(analytics->eventCount("review_request_later"), 1u);
+    EXPECT_EQ(Never(), "later");
+
+    engine::WallClock::Advance(2879 * 60.0);
+    EXPECT_FALSE(TitleStart()) << "one minute before the interval has passed";
+    engine::WallClock::Advance(60.0);
+    EXPECT_TRUE(TitleStart());
+}
+
+TEST_F(ReviewRequestTest, TheThirdLaterAnswerStopsItAndEveryLaterStartSaysNever) {
+    Remote({{"ReviewRequest_retryInterval", "0"}});
+    TitleStart();
+    TitleStart();
+    for (int answer = 0; answer < 3; ++answer) {
+        ASSERT_TRUE(TitleStart()) << "with no retry interval it opens on every start";
+        controller->actionReviewRequestLater();
+    }
+    analytics->Clear();
+    EXPECT_FALSE(TitleStart());
+    EXPECT_FALSE(TitleStart());
+    EXPECT_EQ(analytics->userPropertyOrder(), (std::vector<std::string>{"review_request", "review_request"}));
+    EXPECT_EQ(Never(), "never");
+}
+
+TEST_F(ReviewRequestTest, AYesOpensTheStorePageAndTheDialogNeverComesBack) {
+    Remote({{"ReviewRequest_retryInterval", "0"}});
+    TitleStart();
+    TitleStart();
+    ASSERT_TRUE(TitleStart());
+    controller->storePackageId = "com.example.fyndle17";
+    engine::Application::ClearOpenedUrls();
+    controller->actionReviewRequestYes();
+    EXPECT_FALSE(reviewCanvas->sceneObject().activeSelf());
+    EXPECT_EQ(engine::Application::openedUrls(), std::vector<std::string>{"market://details?id=com.example.fyndle17"});
+    EXPECT_EQ(engine::Prefs::GetInt("NEVERDISPREVIEWREQUESTDIALOG"), 1);
+    EXPECT_EQ(analytics->eventCount("review_request_yes"), 1u);
+    engine::Prefs::SetInt("HOWMANYREVIEWREQUESTLATER", 9);
+    analytics->Clear();
+    EXPECT_FALSE(TitleStart());
+    EXPECT_TRUE(analytics->userPropertyOrder().empty()) << "no never after a yes";
+}
+
+// The remote switches, the stored history and their edge values.
+TEST_F(ReviewRequestTest, RemoteSwitchesAndAnUnreadableDateDecideOnTheStartCount) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string, std::less<>> remote;
+        const char* lastShown;  // stored before the third start
+        bool shownOnThird;
+        const char* property;   // "review_request" after the third start
+    };
+    const std::vector<Case> cases = {
+        {"switched off", {{"ReviewRequest_on", "false"}}, "", false, "<unset>"},
+        {"end count 0", {{"ReviewRequest_endCount", "0"}}, "", false, "never"},
+        {"start count 1", {{"ReviewRequest_startCount", "1"}}, "20261201085959", false, "<unset>"},
+        {"unreadable date", {}, "2026-12-01 08:00", true, "<unset>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::Prefs::UseMemory();
+        analytics->Clear();
+        Remote(c.remote);
+        TitleStart();
+        TitleStart();
+        if (*c.lastShown) engine::Prefs::SetString("LASTCALLREVIEWDATE", c.lastShown);
+        EXPECT_EQ(TitleStart(), c.shownOnThird);
+        EXPECT_EQ(engine::Prefs::GetInt("HOWMANYGAMES"), 3) << "every start counts";
+        EXPECT_EQ(Never(), c.property);
+    }
+}
+
+}  // namespace
