@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Screenshots of every menu screen, driven headless through the automation protocol, on one
-# device profile: title, settings, credit, game select, the three stage selects, loading.
+# device profile: title, settings, credit, sharing, game select, the three stage selects, loading.
 #
 #   scripts/shoot-menus.sh [PROFILE] [OUT_DIR]     (default android-phone-ja, build/shots/PROFILE)
 #
@@ -25,6 +25,8 @@ credit="CanvasSettings/Credit/FitArea/Frame"
     tap CanvasTitle/ButtonSettings; printf '{"cmd":"run","seconds":0.5}\n'; shot settings
     tap "$settings/ButtonCredit"; printf '{"cmd":"run","seconds":0.5}\n'; shot credit
     tap "$credit/ButtonClose"; printf '{"cmd":"run","seconds":0.5}\n'
+    tap CanvasTitle/ButtonShare; shot share
+    tap CanvasLine/Frame/ButtonClose; printf '{"cmd":"run","seconds":0.2}\n'
     tap CanvasTitle/ButtonStart; shown CanvasGameSelect; shot game-select
     for kind in 01 02 03; do
         tap "CanvasGameSelect/ButtonGame$kind"; shown "CanvasStageSelectGame$kind"; shot "stage-select-$kind"

@@ -16,6 +16,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/BuildSettings.h"
 #include "game/core/SoundManager.h"
+#include "game/helper/social/LineController.h"
 #include "game/scenes/DragScenes.h"
 #include "game/scenes/PairsScenes.h"
 #include "game/scenes/UiKit.h"
@@ -186,6 +187,10 @@ void BuildTitleScreen(engine::Scene& scene, GameArt& art, TitleController& contr
                     "ほかの アプリ", "More apps", [c] {
                         if (c) c->ActionMoreApps();
                     });
+    CaptionedButton(object, "ButtonShare", At({0.5f, 0}, {0, 260}, {220, 220}), art.Get("button_share"), "おしえる",
+                    "Share", [c] {
+                        if (c) c->ActionLine();
+                    });
     controller.canvasTitle = &title;
 }
 
@@ -304,6 +309,48 @@ engine::Canvas& OverlayCanvas(engine::Scene& scene, const std::string& name, int
     return MakeCanvas(scene.CreateObject(name), sortOrder);
 }
 
+// The sharing canvas: six buttons that hand over to the native plug-in, and a close button. Its
+// object is inactive while it is hidden.
+engine::Canvas& BuildLineCanvas(engine::Scene& scene, GameArt& art, TitleController& controller) {
+    using Tavrek::Helper::Line::LineController;
+    SceneObject& object = scene.CreateObject("CanvasLine");
+    engine::Canvas& canvas = MakeCanvas(object, 30);
+    object.AddComponent<engine::PointerRaycaster>();
+    auto& line = object.AddComponent<LineController>();
+    Picture(object, "Dim", Fill(), nullptr, {0.1f, 0.07f, 0.05f, 0.5f}).raycastTarget = true;
+    SceneObject& frame = Box(object, "Frame", At({0.5f, 0.5f}, {0, 0}, {900, 1000}));
+    Backdrop(frame, "Panel", art.Get("panel"), {1.0f, 0.97f, 0.9f, 1});
+    Words(frame, "Heading", At({0.5f, 1}, {0, -120}, {700, 120}), "みんなに おしえる", "Share", 72, kInk);
+    struct Entry {
+        const char* name;
+        const char* sprite;
+        void (LineController::*action)();
+        const char* ja;
+        const char* en;
+    };
+    static constexpr std::array<Entry, 6> kEntries{{
+        {"ButtonLineSend", "social_message", &LineController::ActionLineSend, "おくる", "Send"},
+        {"ButtonCopySentence", "social_copy", &LineController::ActionCopySentence, "コピー", "Copy"},
+        {"ButtonLineAddFriend", "social_friend", &LineController::ActionLineAddFriend, "ともだち", "Friend"},
+        {"ButtonTwitterFollow", "social_bird", &LineController::ActionTwitterFollow, "フォロー", "Follow"},
+        {"ButtonFaceBookFollow", "social_thumb", &LineController::ActionFaceBookFollow, "フォロー", "Follow"},
+        {"ButtonInstagramFollow", "social_camera", &LineController::ActionInstagramFollow, "フォロー", "Follow"},
+    }};
+    for (std::size_t i = 0; i < kEntries.size(); ++i) {
+        const Entry& e = kEntries[i];
+        const Vec2 at{-260.0f + 260.0f * static_cast<float>(i % 3), 150.0f - 300.0f * static_cast<float>(i / 3)};
+        engine::Button& button = CaptionedButton(frame, e.name, At({0.5f, 0.5f}, at, {220, 220}), art.Get(e.sprite),
+                                                 e.ja, e.en, {});
+        button.onClick.AddPersistentListener(&line, e.action);
+    }
+    Ref<TitleController> c(&controller);
+    MakeButton(frame, "ButtonClose", At({1, 1}, {-70, -70}, {180, 180}), art.Get("button_close"), [c] {
+        if (c) c->ActionLineClose();
+    });
+    object.SetActive(false);
+    return canvas;
+}
+
 // The review request: a dimmed screen with a panel, the stars, a question and two answers. Its
 // object is inactive while the dialog is hidden.
 engine::Canvas& BuildReviewDialog(engine::Scene& scene, GameArt& art, TitleController& controller) {
@@ -353,7 +400,7 @@ void BuildTitleScene(engine::Scene& scene, GameArt& art) {
     controller.canvasStageSelectGame02 = &BuildStageSelect(scene, art, controller, kKinds[1]);
     controller.canvasStageSelectGame03 = &BuildStageSelect(scene, art, controller, kKinds[2]);
     BuildSettings(scene, art, controller);
-    controller.canvasLine = &OverlayCanvas(scene, "CanvasLine", 30);
+    controller.canvasLine = &BuildLineCanvas(scene, art, controller);
     controller.canvasReviewDialog = &BuildReviewDialog(scene, art, controller);
     controller.canvasCommonDialog = &OverlayCanvas(scene, "CanvasCommonDialog", 50);
 }

@@ -13,6 +13,7 @@
 #include "game/core/GameManager.h"
 #include "game/helper/analytics/FirebaseAnalyticsUtility.h"
 #include "game/helper/remoteconfig/FirebaseRemoteConfigVariables.h"
+#include "game/helper/social/LineController.h"
 #include "game/title/UguiCanvasSettings.h"
 
 namespace Tavrek::Fyndle17 {
@@ -206,6 +207,19 @@ void TitleController::ActionMoreApps() {
     if (url.back() != '/') url += '/';
     url += kMoreAppsQuery;
     engine::Application::OpenURL(url);
+}
+
+void TitleController::ActionLine() {
+    PlaySE("button_main");
+    if (engine::Canvas* line = canvasLine.get())
+        if (auto* controller = line->sceneObject().GetComponent<Tavrek::Helper::Line::LineController>())
+            controller->ActionOpen();
+}
+
+void TitleController::ActionLineClose() {
+    if (engine::Canvas* line = canvasLine.get())
+        if (auto* controller = line->sceneObject().GetComponent<Tavrek::Helper::Line::LineController>())
+            controller->ActionClose();
 }
 
 void TitleController::SettingHandlerOnChangeMusicMode(bool val) {

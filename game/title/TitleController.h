@@ -88,6 +88,9 @@ public:
     void ActionSettings();
     void ActionSettingsClose();
     void ActionMoreApps();
+    // The sharing canvas (canvasLine's LineController): open with a sound, close silently.
+    void ActionLine();
+    void ActionLineClose();
 
     // The name of the screen canvas (title, game select or a stage select) that is shown now,
     // or empty while none is (between the fades of a change).

@@ -6,6 +6,7 @@
 #include "TitleSceneFixture.h"
 #include "engine/automation/FieldRegistry.h"
 #include "engine/ui/CanvasGroup.h"
+#include "game/helper/social/LineController.h"
 
 namespace {
 
@@ -147,6 +148,19 @@ TEST_F(TitleControllerTest, ChoosingAStageFadesTheGameSelectOutThenEntersTheGame
     Run(1.5);
     EXPECT_EQ(engine::SceneManager::GetSceneByName("Title"), nullptr);
     EXPECT_EQ(started, Strings{"Game0102"});
+}
+
+TEST_F(TitleControllerTest, TheSharingCanvasOpensWithASoundAndClosesSilently) {
+    engine::SceneObject& line = lineCanvas->sceneObject();
+    line.AddComponent<Tavrek::Helper::Line::LineController>();
+    line.SetActive(false);
+    TakeSounds();
+    controller->ActionLine();
+    EXPECT_EQ(TakeSounds(), Strings{"se:button_main"});
+    EXPECT_TRUE(line.activeSelf());
+    controller->ActionLineClose();
+    EXPECT_TRUE(TakeSounds().empty());
+    EXPECT_FALSE(line.activeSelf());
 }
 
 TEST_F(TitleControllerTest, FirstFrameGivesTheCanvasesTheUiCameraAndSetsTheSwitches) {
