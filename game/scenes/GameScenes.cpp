@@ -16,6 +16,7 @@
 #include "game/core/GameManager.h"
 #include "game/core/BuildSettings.h"
 #include "game/core/SoundManager.h"
+#include "game/helper/social/ButtonAnimation.h"
 #include "game/helper/social/LineController.h"
 #include "game/scenes/DragScenes.h"
 #include "game/scenes/PairsScenes.h"
@@ -309,8 +310,8 @@ engine::Canvas& OverlayCanvas(engine::Scene& scene, const std::string& name, int
     return MakeCanvas(scene.CreateObject(name), sortOrder);
 }
 
-// The sharing canvas: six buttons that hand over to the native plug-in, and a close button. Its
-// object is inactive while it is hidden.
+// The sharing canvas: six buttons that hand over to the native plug-in after their press
+// animation, and a close button. Its object is inactive while it is hidden.
 engine::Canvas& BuildLineCanvas(engine::Scene& scene, GameArt& art, TitleController& controller) {
     using Tavrek::Helper::Line::LineController;
     SceneObject& object = scene.CreateObject("CanvasLine");
@@ -341,7 +342,10 @@ engine::Canvas& BuildLineCanvas(engine::Scene& scene, GameArt& art, TitleControl
         const Vec2 at{-260.0f + 260.0f * static_cast<float>(i % 3), 150.0f - 300.0f * static_cast<float>(i / 3)};
         engine::Button& button = CaptionedButton(frame, e.name, At({0.5f, 0.5f}, at, {220, 220}), art.Get(e.sprite),
                                                  e.ja, e.en, {});
-        button.onClick.AddPersistentListener(&line, e.action);
+        // The press squashes and flashes the button, sounds, and then hands over to the bridge.
+        auto& press = button.sceneObject().AddComponent<Tavrek::Helper::Line::ButtonAnimation>();
+        press.callBack.AddPersistentListener(&line, e.action);
+        button.onClick.AddPersistentListener(&press, &Tavrek::Helper::Line::ButtonAnimation::pushButton);
     }
     Ref<TitleController> c(&controller);
     MakeButton(frame, "ButtonClose", At({1, 1}, {-70, -70}, {180, 180}), art.Get("button_close"), [c] {
