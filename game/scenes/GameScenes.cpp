@@ -16,8 +16,10 @@
 #include "game/core/GameManager.h"
 #include "game/core/BuildSettings.h"
 #include "game/core/SoundManager.h"
+#include "game/helper/dialogs/CommonDialog.h"
 #include "game/helper/social/ButtonAnimation.h"
 #include "game/helper/social/LineController.h"
+#include "game/scenes/CommonDialogScene.h"
 #include "game/scenes/DragScenes.h"
 #include "game/scenes/PairsScenes.h"
 #include "game/scenes/UiKit.h"
@@ -305,11 +307,6 @@ void BuildSettings(engine::Scene& scene, GameArt& art, TitleController& controll
     controller.canvasSettings = &settings;
 }
 
-// A bare canvas for an overlay whose contents come with its own feature.
-engine::Canvas& OverlayCanvas(engine::Scene& scene, const std::string& name, int sortOrder) {
-    return MakeCanvas(scene.CreateObject(name), sortOrder);
-}
-
 // The sharing canvas: six buttons that hand over to the native plug-in after their press
 // animation, and a close button. Its object is inactive while it is hidden.
 engine::Canvas& BuildLineCanvas(engine::Scene& scene, GameArt& art, TitleController& controller) {
@@ -406,7 +403,7 @@ void BuildTitleScene(engine::Scene& scene, GameArt& art) {
     BuildSettings(scene, art, controller);
     controller.canvasLine = &BuildLineCanvas(scene, art, controller);
     controller.canvasReviewDialog = &BuildReviewDialog(scene, art, controller);
-    controller.canvasCommonDialog = &OverlayCanvas(scene, "CanvasCommonDialog", 50);
+    controller.canvasCommonDialog = &BuildCommonDialog(scene, art);
 }
 
 std::string RegisterGameScenes(const std::filesystem::path& assets) {
@@ -424,6 +421,7 @@ std::string RegisterGameScenes(const std::filesystem::path& assets) {
     UguiCanvasSettings::ExposeAutomationFields();
     UguiCheckToggle::ExposeAutomationFields();
     TitleController::ExposeAutomationFields();
+    Tavrek::Helper::CommonDialog::CommonDialog::ExposeAutomationFields();
     return std::string(kFirstSceneName);
 }
 

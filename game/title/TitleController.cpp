@@ -7,11 +7,13 @@
 #include "engine/core/DateTime.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
 #include "engine/core/WallClock.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Prefs.h"
 #include "game/core/GameManager.h"
 #include "game/helper/analytics/FirebaseAnalyticsUtility.h"
+#include "game/helper/dialogs/CommonDialog.h"
 #include "game/helper/remoteconfig/FirebaseRemoteConfigVariables.h"
 #include "game/helper/social/LineController.h"
 #include "game/title/UguiCanvasSettings.h"
@@ -59,9 +61,27 @@ void TitleController::Start() {
         // Without a game manager the switches show the defaults the store would give.
         settings->SetParameter(gm ? gm->isMusicOn() : true, gm ? gm->isSEOn() : true);
     }
-    // The announcement check (before) and the tracking-permission entry point (after) join
-    // this sequence with their dialogs.
+    AnnouncementDialog();
     ReviewDialog();
+    // The tracking-permission entry point follows here with its dialog.
+}
+
+void TitleController::AnnouncementDialog() {
+    using Tavrek::Helper::Firebase::FirebaseRemoteConfigVariables;
+    // Only title visits that begin within the first half minute after launch.
+    if (engine::Time::time() >= kAnnouncementWindowSeconds) return;
+    // Without the holder the default record applies, which shows nothing.
+    const FirebaseRemoteConfigVariables* config = FirebaseRemoteConfigVariables::Instance();
+    if (!config) return;
+    const std::string json = config->CommonDialog_contents();
+    if (json.empty()) return;
+    engine::Canvas* dialog = canvasCommonDialog.get();
+    if (!dialog) return;
+    engine::Ref<TitleController> self(this);
+    // Shows nothing on any failure; the first frame goes on either way.
+    Tavrek::Helper::CommonDialog::CommonDialog::TryShow(&dialog->sceneObject(), json, [self] {
+        if (self) self->CommonDialogClosed();
+    });
 }
 
 // ---- [review request] -------------------------------------------------------------------------

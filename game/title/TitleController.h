@@ -119,7 +119,13 @@ protected:
     void Awake() override;
     void Start() override;
 
+    // The announcement is offered only on title starts within this much game time after launch.
+    static constexpr double kAnnouncementWindowSeconds = 30.0;
+
 private:
+    void AnnouncementDialog();
+    // The announcement's close callback; nothing to do.
+    void CommonDialogClosed() {}
     void ReviewDialog();
     void SettingHandlerOnChangeMusicMode(bool val);
     void SettingHandlerOnChangeSEMode(bool val);

@@ -1,5 +1,6 @@
-// The review request on the title's first frame: when it opens by the start count, the retry
-// interval and the answers, what the answers store and report, and the remote switches.
+// The dialogs of the title's first frame: the announcement (within 30 s of launch, from the
+// remote record) and the review request (when it opens by the start count, the retry interval
+// and the answers, what the answers store and report, and the remote switches).
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +11,7 @@
 #include "TitleSceneFixture.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/WallClock.h"
+#include "engine/ui/Text.h"
 #include "game/helper/analytics/FirebaseAnalyticsUtility.h"
 #include "game/helper/remoteconfig/FirebaseRemoteConfigVariables.h"
 #include "services/analytics/RecordingAnalytics.h"
@@ -143,6 +145,33 @@ TEST_F(ReviewRequestTest, RemoteSwitchesAndAnUnreadableDateDecideOnTheStartCount
         EXPECT_EQ(TitleStart(), c.shownOnThird);
         EXPECT_EQ(engine::Prefs::GetInt("HOWMANYGAMES"), 3) << "every start counts";
         EXPECT_EQ(Never(), c.property);
+    }
+}
+
+bool Announced(const engine::Canvas* dialog) { return dialog->sceneObject().activeSelf(); }
+
+TEST_F(ReviewRequestTest, TheAnnouncementOpensOnlyWithinThirtySecondsOfLaunchAndBesideADueReview) {
+    Remote({{"CommonDialog_contents", R"({"isDisplay": true, "caption": "Hello", "button1Text": "OK"})"},
+            {"ReviewRequest_startCount", "1"}});
+    EXPECT_TRUE(TitleStart()) << "the review request is due on the same frame";
+    EXPECT_TRUE(Announced(commonCanvas));
+    engine::SceneObject* caption = commonCanvas->sceneObject().Find("CommonDialog/Frame/Caption");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->GetComponent<engine::Text>()->text, "Hello");
+
+    Run(30.0);  // later title starts are past the window
+    TitleStart();
+    EXPECT_FALSE(Announced(commonCanvas));
+}
+
+TEST_F(ReviewRequestTest, AnUnreadableAnnouncementShowsNothingAndTheReviewCheckStillRuns) {
+    for (const char* record : {"not json", R"({"isDisplay": "yes"})", R"({"isDisplay": false})"}) {
+        SCOPED_TRACE(record);
+        engine::Prefs::UseMemory();
+        Remote({{"CommonDialog_contents", record}, {"ReviewRequest_startCount", "1"}});
+        EXPECT_TRUE(TitleStart());
+        EXPECT_FALSE(Announced(commonCanvas));
+        EXPECT_EQ(engine::Prefs::GetInt("HOWMANYGAMES"), 1);
     }
 }
 

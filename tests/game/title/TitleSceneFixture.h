@@ -27,6 +27,8 @@
 #include "game/title/UguiCanvas.h"
 #include "game/title/UguiCanvasSettings.h"
 #include "game/title/UguiCheckToggle.h"
+#include "game/scenes/CommonDialogScene.h"
+#include "game/scenes/GameArt.h"
 
 namespace title_test {
 
@@ -108,7 +110,7 @@ protected:
             engine::SceneObject& review = scene.CreateObject("CanvasReviewDialog");
             reviewCanvas = &review.AddComponent<engine::Canvas>();
             review.SetActive(false);  // the dialog's object is inactive while it is hidden
-            commonCanvas = &scene.CreateObject("CanvasCommonDialog").AddComponent<engine::Canvas>();
+            commonCanvas = &Tavrek::Fyndle17::Scenes::BuildCommonDialog(scene, art);
 
             title = &MakeCanvas<F::UguiCanvasTitle>(scene, "CanvasTitle", true);
             gameSelect = &MakeCanvas<F::UguiCanvas>(scene, "CanvasGameSelect", true);
@@ -174,6 +176,8 @@ protected:
         return out;
     }
 
+    // No asset folder: the dialogs' pictures draw as plain colours.
+    F::GameArt art;
     F::GameManager* gm = nullptr;
     F::SoundManager* sm = nullptr;
     engine::Camera* uiCamera = nullptr;
