@@ -16,9 +16,11 @@
 #include "game/core/GameManager.h"
 #include "game/core/BuildSettings.h"
 #include "game/core/SoundManager.h"
+#include "game/helper/dialogs/ATTDialog.h"
 #include "game/helper/dialogs/CommonDialog.h"
 #include "game/helper/social/ButtonAnimation.h"
 #include "game/helper/social/LineController.h"
+#include "game/scenes/ATTDialogScene.h"
 #include "game/scenes/CommonDialogScene.h"
 #include "game/scenes/DragScenes.h"
 #include "game/scenes/PairsScenes.h"
@@ -404,6 +406,7 @@ void BuildTitleScene(engine::Scene& scene, GameArt& art) {
     controller.canvasLine = &BuildLineCanvas(scene, art, controller);
     controller.canvasReviewDialog = &BuildReviewDialog(scene, art, controller);
     controller.canvasCommonDialog = &BuildCommonDialog(scene, art);
+    BuildATTDialog(scene, art);
 }
 
 std::string RegisterGameScenes(const std::filesystem::path& assets) {
@@ -422,6 +425,7 @@ std::string RegisterGameScenes(const std::filesystem::path& assets) {
     UguiCheckToggle::ExposeAutomationFields();
     TitleController::ExposeAutomationFields();
     Tavrek::Helper::CommonDialog::CommonDialog::ExposeAutomationFields();
+    Tavrek::Helper::ATTDialog::ATTDialog::ExposeAutomationFields();
     return std::string(kFirstSceneName);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/platform/Prefs.h"
 #include "game/core/GameManager.h"
 #include "game/helper/analytics/FirebaseAnalyticsUtility.h"
+#include "game/helper/dialogs/ATTDialog.h"
 #include "game/helper/dialogs/CommonDialog.h"
 #include "game/helper/remoteconfig/FirebaseRemoteConfigVariables.h"
 #include "game/helper/social/LineController.h"
@@ -63,7 +64,12 @@ void TitleController::Start() {
     }
     AnnouncementDialog();
     ReviewDialog();
-    // The tracking-permission entry point follows here with its dialog.
+    // The tracking-permission flow starts from its dialog (it stays hidden on Android).
+    if (engine::SceneObject* att = engine::SceneObject::FindActive("CanvasATTDialog")) {
+        if (auto* dialog = att->GetComponent<Tavrek::Helper::ATTDialog::ATTDialog>()) dialog->FirebaseRemoteConfigFetchEnd();
+    } else {
+        engine::Log::Warning("TitleController: the title has no \"CanvasATTDialog\"");
+    }
 }
 
 void TitleController::AnnouncementDialog() {
