@@ -11,7 +11,12 @@ void UguiImageAdjuster::Start() {
     // Without a game manager there is no language test: the editor state stands.
     GameManager* gm = GameManager::Instance();
     if (!gm || gm->isJA()) return;
-    engine::Image* image = sceneObject().GetComponent<engine::Image>();
+    ApplyEnglish(sceneObject(), spriteForEnglish, showOnlyJa, showOnlyEn, dontChangeSize, engOffset);
+}
+
+void UguiImageAdjuster::ApplyEnglish(engine::SceneObject& object, const engine::SpritePtr& spriteForEnglish,
+                                     bool showOnlyJa, bool showOnlyEn, bool dontChangeSize, engine::Vec2 engOffset) {
+    engine::Image* image = object.GetComponent<engine::Image>();
     if (!image) return;
     if (showOnlyJa) image->SetEnabled(false);
     if (showOnlyEn) image->SetEnabled(true);
@@ -20,7 +25,7 @@ void UguiImageAdjuster::Start() {
         if (!dontChangeSize) image->SetNativeSize();
     }
     if (engOffset.x != 0 || engOffset.y != 0) {
-        if (auto* rect = sceneObject().GetComponent<engine::UiRect>()) {
+        if (auto* rect = object.GetComponent<engine::UiRect>()) {
             rect->anchoredPosition.x += engOffset.x;
             rect->anchoredPosition.y += engOffset.y;
         }

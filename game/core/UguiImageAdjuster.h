@@ -26,6 +26,12 @@ public:
 
     std::string typeName() const override { return "UguiImageAdjuster"; }
 
+    // The English form of the image on `object`: the visibility switches, the English sprite
+    // (at its native size unless dontChangeSize) and the offset. Also used by the dialogs'
+    // adjusters, which are told the language instead of testing it.
+    static void ApplyEnglish(engine::SceneObject& object, const engine::SpritePtr& spriteForEnglish, bool showOnlyJa,
+                             bool showOnlyEn, bool dontChangeSize, engine::Vec2 engOffset);
+
 protected:
     void Start() override;
 };

@@ -29,15 +29,9 @@ constexpr engine::Vec2 kFrameSize{900, 1300};
 // Words would attach the game's adjuster, which tests the language by itself.)
 engine::Text& DialogWords(SceneObject& parent, const std::string& name, const Place& place, const std::string& ja,
                           const std::string& en, int fontSize, Color color) {
-    SceneObject& object = Box(parent, name, place);
-    auto& text = object.AddComponent<engine::Text>();
-    text.text = ja;
-    text.fontSize = fontSize;
-    text.alignment = engine::TextAnchor::MiddleCenter;
-    text.color = color;
-    text.raycastTarget = false;
+    engine::Text& text = Label(parent, name, place, ja, fontSize, color);
     text.lineSpacing = 1.2f;
-    object.AddComponent<UguiTextAdjuster>().englishText = en;
+    text.sceneObject().AddComponent<UguiTextAdjuster>().englishText = en;
     return text;
 }
 

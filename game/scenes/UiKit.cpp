@@ -48,16 +48,21 @@ engine::Image& Backdrop(engine::SceneObject& parent, const std::string& name, en
     return image;
 }
 
+engine::Text& Label(engine::SceneObject& parent, const std::string& name, const Place& place, const std::string& text,
+                    int fontSize, engine::Color color) {
+    auto& label = Box(parent, name, place).AddComponent<engine::Text>();
+    label.text = text;
+    label.fontSize = fontSize;
+    label.alignment = engine::TextAnchor::MiddleCenter;
+    label.color = color;
+    label.raycastTarget = false;
+    return label;
+}
+
 engine::Text& Words(engine::SceneObject& parent, const std::string& name, const Place& place, const std::string& ja,
                     const std::string& en, int fontSize, engine::Color color) {
-    engine::SceneObject& object = Box(parent, name, place);
-    auto& text = object.AddComponent<engine::Text>();
-    text.text = ja;
-    text.fontSize = fontSize;
-    text.alignment = engine::TextAnchor::MiddleCenter;
-    text.color = color;
-    text.raycastTarget = false;
-    if (en != ja) object.AddComponent<UguiTextAdjuster>().englishText = en;
+    engine::Text& text = Label(parent, name, place, ja, fontSize, color);
+    if (en != ja) text.sceneObject().AddComponent<UguiTextAdjuster>().englishText = en;
     return text;
 }
 

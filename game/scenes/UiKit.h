@@ -53,6 +53,10 @@ engine::Image& Picture(engine::SceneObject& parent, const std::string& name, con
 engine::Image& Backdrop(engine::SceneObject& parent, const std::string& name, engine::SpritePtr sprite,
                         engine::Color fallback);
 
+// A text centred in its box, the same in every language.
+engine::Text& Label(engine::SceneObject& parent, const std::string& name, const Place& place, const std::string& text,
+                    int fontSize, engine::Color color);
+
 // A text with Japanese `ja` and English `en` words, centred in its box (a text that is the
 // same in both needs no adjuster).
 engine::Text& Words(engine::SceneObject& parent, const std::string& name, const Place& place, const std::string& ja,

@@ -13,6 +13,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRect.h"
+#include "game/core/UguiImageAdjuster.h"
 #include "game/helper/analytics/FirebaseAnalyticsUtility.h"
 #include "game/helper/remoteconfig/FirebaseRemoteConfigVariables.h"
 
@@ -33,20 +34,8 @@ void UguiTextAdjuster::Start() {
 
 void UguiImageAdjuster::Start() {
     if (isJA) return;
-    engine::Image* image = sceneObject().GetComponent<engine::Image>();
-    if (!image) return;
-    if (showOnlyJa) image->SetEnabled(false);
-    if (showOnlyEn) image->SetEnabled(true);
-    if (spriteForEnglish) {
-        image->sprite = spriteForEnglish;
-        if (!dontChangeSize) image->SetNativeSize();
-    }
-    if (engOffset.x != 0 || engOffset.y != 0) {
-        if (auto* rect = sceneObject().GetComponent<engine::UiRect>()) {
-            rect->anchoredPosition.x += engOffset.x;
-            rect->anchoredPosition.y += engOffset.y;
-        }
-    }
+    Tavrek::Fyndle17::UguiImageAdjuster::ApplyEnglish(sceneObject(), spriteForEnglish, showOnlyJa, showOnlyEn,
+                                                      dontChangeSize, engOffset);
 }
 
 // ---- dialog -------------------------------------------------------------------------------------
