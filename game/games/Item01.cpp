@@ -146,6 +146,25 @@ void Item01::FlipClose() {
     engine::TweenScaleX(picture->transform(), 0.0f, kMoveSeconds).SetEase(Ease::OutExpo).OnComplete(turnBack);
 }
 
+void Item01::DealNarrowPicture(const std::string& _type) {
+    if (SceneObject* picture = altFig.get()) engine::TweenScaleX(picture->transform(), 0.0f, kAtOnce);
+    DealPicture(_type);
+}
+
+void Item01::FlyCoverOff(engine::Vec3 to, bool spin) {
+    SceneObject* cover = normalFig.get();
+    if (!cover) return;
+    Ref<Item01> self(this);
+    Sequence sequence = Sequence::Create();
+    sequence.Append(engine::TweenLocalMove(cover->transform(), to, kFlySeconds));
+    if (spin)
+        sequence.Join(engine::TweenLocalRotate(cover->transform(), {0, 0, 1080}, kFlySeconds, RotateMode::FastBeyond360));
+    sequence.OnComplete([self] {
+        if (self) AlphaAtOnce(self->normalRenderer(), 0.0f);
+    });
+    sequence.Play();
+}
+
 void Item01::ExposeAutomationFields() {
     engine::automation::ExposeFields<Item01>("Item01", {
                                                            engine::automation::Member("type", &Item01::type),
@@ -197,25 +216,13 @@ void Item0101::DoCloseAnimation() {
 }
 
 void Item0101::DoCorrectAnimation() {
-    SceneObject* cover = normalFig.get();
-    if (!cover) return;
-    const float x = engine::Random::Range(-kCorrectFlyRange, kCorrectFlyRange);
-    Ref<Item01> self(this);
-    Sequence sequence = Sequence::Create();
-    sequence.Append(engine::TweenLocalMove(cover->transform(), {x, kFlyHeight, 0}, kFlySeconds));
-    sequence.Join(engine::TweenLocalRotate(cover->transform(), {0, 0, 1080}, kFlySeconds, RotateMode::FastBeyond360));
-    sequence.OnComplete([self] {
-        if (self) AlphaAtOnce(self->normalRenderer(), 0.0f);
-    });
-    sequence.Play();
+    if (!normalFig) return;
+    FlyCoverOff({engine::Random::Range(-kCorrectFlyRange, kCorrectFlyRange), kFlyHeight, 0}, true);
 }
 
 // ---- Item0102 ------------------------------------------------------------------------------------
 
-void Item0102::SetInitSettings(const std::string& _type) {
-    if (SceneObject* picture = altFig.get()) engine::TweenScaleX(picture->transform(), 0.0f, kAtOnce);
-    DealPicture(_type);
-}
+void Item0102::SetInitSettings(const std::string& _type) { DealNarrowPicture(_type); }
 
 void Item0102::DoFirstAnimation(float) {
     engine::Transform& item = transform();
@@ -269,24 +276,11 @@ void Item0103::DoCloseAnimation() {
     });
 }
 
-void Item0103::DoCorrectAnimation() {
-    SceneObject* cover = normalFig.get();
-    if (!cover) return;
-    Ref<Item01> self(this);
-    Sequence sequence = Sequence::Create();
-    sequence.Append(engine::TweenLocalMove(cover->transform(), {3, kFlyHeight, 0}, kFlySeconds));
-    sequence.OnComplete([self] {
-        if (self) AlphaAtOnce(self->normalRenderer(), 0.0f);
-    });
-    sequence.Play();
-}
+void Item0103::DoCorrectAnimation() { FlyCoverOff({3, kFlyHeight, 0}, false); }
 
 // ---- Item0104 ------------------------------------------------------------------------------------
 
-void Item0104::SetInitSettings(const std::string& _type) {
-    if (SceneObject* picture = altFig.get()) engine::TweenScaleX(picture->transform(), 0.0f, kAtOnce);
-    DealPicture(_type);
-}
+void Item0104::SetInitSettings(const std::string& _type) { DealNarrowPicture(_type); }
 
 void Item0104::DoFirstAnimation(float) {
     SceneObject* cover = normalFig.get();

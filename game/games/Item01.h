@@ -94,9 +94,13 @@ protected:
 
     // type = _type and the atlas picture spritePrefix() + _type on altFig.
     void DealPicture(const std::string& _type);
-    // The card flip shared by 0102 and 0104.
+    // The card flip shared by 0102 and 0104, and their picture dealt narrowed to nothing.
     void FlipOpen();
     void FlipClose();
+    void DealNarrowPicture(const std::string& _type);
+    // The cover of a found pair flies off to `to` (with three turns when `spin`) and ends
+    // invisible; shared by 0101 and 0103.
+    void FlyCoverOff(engine::Vec3 to, bool spin);
     // Makes the figures active (null ones skipped).
     static void Show(const engine::Ref<engine::SceneObject>& figure, bool active);
 
