@@ -147,6 +147,28 @@ TEST_F(BackendTest, FocusPausesAndCloseQuits) {
     EXPECT_TRUE(eng().hasQuit());
 }
 
+TEST_F(BackendTest, MinimisingAndRestoringIsOnePauseAndOneResume) {
+    MakeWindow();
+    testing_support::Calls calls;
+    engine::SceneObject::Create("listener").AddComponent<testing_support::Recorder>(&calls, "r");
+    calls.clear();
+    // What a desktop sends around a minimise and a restore; the focus moving alone pauses too.
+    Window(SDL_WINDOWEVENT_MINIMIZED);
+    Window(SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_TRUE(eng().paused());
+    Window(SDL_WINDOWEVENT_RESTORED);
+    EXPECT_TRUE(eng().paused()) << "restored, but another window has the focus";
+    Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_FALSE(eng().paused());
+    Window(SDL_WINDOWEVENT_FOCUS_LOST);
+    Window(SDL_WINDOWEVENT_MINIMIZED);
+    Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_TRUE(eng().paused()) << "still minimised";
+    Window(SDL_WINDOWEVENT_RESTORED);
+    EXPECT_FALSE(eng().paused());
+    EXPECT_EQ(calls, (testing_support::Calls{"r.Pause(true)", "r.Pause(false)", "r.Pause(true)", "r.Pause(false)"}));
+}
+
 TEST_F(BackendTest, FramesArePresentedAndTheWindowCanBeCaptured) {
     MakeWindow();
     Frames(3);
