@@ -77,6 +77,7 @@ protected:
     }
 
     std::unique_ptr<engine::SdlBackend> backend;
+    testing_support::Calls calls;
 };
 
 TEST_F(BackendTest, MouseIsOnePointerInScreenPixelsFromTheBottomLeft) {
@@ -149,7 +150,6 @@ TEST_F(BackendTest, FocusPausesAndCloseQuits) {
 
 TEST_F(BackendTest, MinimisingAndRestoringIsOnePauseAndOneResume) {
     MakeWindow();
-    testing_support::Calls calls;
     engine::SceneObject::Create("listener").AddComponent<testing_support::Recorder>(&calls, "r");
     calls.clear();
     // What a desktop sends around a minimise and a restore; the focus moving alone pauses too.

@@ -5,11 +5,6 @@
 // log, and the builds and devices that send nothing.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -22,10 +17,12 @@
 
 #include "../../services/remoteconfig/ServiceTestSupport.h"
 #include "GameTestFixture.h"
+#include "LoopbackPorts.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/StartupHooks.h"
+#include "engine/core/Time.h"
 #include "engine/core/WallClock.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceProfile.h"
@@ -316,16 +313,9 @@ TEST_F(AccessLoggerTest, EveryAndroidProfileHandsOutTextsThatCanStandInTheQuery)
 }
 
 TEST_F(AccessLoggerTest, ANetworkErrorIsLoggedWithItsText) {
-    // A port that was just free: nothing listens there, the connection is refused.
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ::close(probe);
-    UseSite("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+    const testing_support::RefusedPort refused;
+    ASSERT_TRUE(refused.ok());
+    UseSite(refused.site());
     Launch();
     Step();
     ASSERT_EQ(results.size(), 1u);
@@ -335,30 +325,24 @@ TEST_F(AccessLoggerTest, ANetworkErrorIsLoggedWithItsText) {
 }
 
 TEST_F(AccessLoggerTest, AServerThatNeverAnswersTimesOutAfterTenSecondsOfRealTime) {
-    // Accepted into the backlog, never read: the request hangs until it is given up.
-    const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
-    ASSERT_EQ(::listen(silent, 4), 0);
-    ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    UseSite("http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)));
+    const testing_support::SilentPort silent;
+    ASSERT_TRUE(silent.ok());
+    UseSite(silent.site());
     // Frames do not wait for the hanging transfer; the logger counts the frames' real time.
     engine::MainThread::AwaitBackgroundWork(std::nullopt);
     Launch();
     ASSERT_EQ(sent.size(), 1u);
+    // Real time: a stopped game (time scale 0) does not stretch it.
+    engine::Time::SetTimeScale(0.0);
     const std::string text(TavrekAccessLogger::kTimeoutText);
     Frames(599);  // 9.98 s after the send
     EXPECT_EQ(Count(text), 0);
     Step();
     EXPECT_EQ(Count(text), 1);
-    // The time scale does not stretch it, and nothing else follows.
+    // Nothing else follows.
     Frames(120);
     EXPECT_EQ(Count(text), 1);
     EXPECT_EQ(sent.size(), 1u);
-    ::close(silent);
 }
 
 TEST_F(AccessLoggerTest, NothingIsSentWithoutThePluginOrWhenTheBuildTurnsItOff) {
