@@ -6,16 +6,13 @@
 // time-out logged once.
 #include <gtest/gtest.h>
 
-#include <httplib.h>
-
 #include <filesystem>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "AppRunFixture.h"
 #include "LoopbackPorts.h"
+#include "RecordingServer.h"
 
 namespace {
 
@@ -26,38 +23,6 @@ constexpr const char* kStart = "2024-05-01T09:00:00Z";
 constexpr const char* kProfile = "android-phone-en";
 constexpr const char* kAddressPath = "/apps_settings/and/ad/Fyndle17EN";
 constexpr const char* kTimeoutText = "Timed out after 10 s";
-
-// Records every request's path and query and answers each with 200 "ok".
-class LogServer {
-public:
-    LogServer() {
-        server_.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
-            {
-                std::lock_guard lock(mutex_);
-                targets_.push_back(request.target);
-            }
-            response.set_content("ok", "text/plain");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
-    ~LogServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string site() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    std::vector<std::string> targets() {
-        std::lock_guard lock(mutex_);
-        return targets_;
-    }
-
-private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
-    std::mutex mutex_;
-    std::vector<std::string> targets_;
-};
 
 class AccessLogTest : public e2e::AppRunFixture {
 protected:
@@ -113,7 +78,7 @@ protected:
 };
 
 TEST_F(AccessLogTest, OneRequestAtLaunchNoneOnAResumeTenMinutesLaterOneAfterAnHour) {
-    LogServer server;
+    e2e::RecordingServer server;
     auto app = StartOn("hourly", {{"makerSiteUrl", server.site()}});
     // Local time nine hours east of UTC, before the first frame decides the send.
     Do(*app, {{"cmd", "clock"}, {"offset", 32400}});
@@ -121,7 +86,8 @@ TEST_F(AccessLogTest, OneRequestAtLaunchNoneOnAResumeTenMinutesLaterOneAfterAnHo
     Step(*app, 2);  // the answer lands in the frame after the request
 
     const std::string address = server.site() + kAddressPath + "?" + ProfileQuery();
-    ASSERT_EQ(server.targets(), std::vector<std::string>{std::string(kAddressPath) + "?" + ProfileQuery()});
+    const std::string request = std::string("GET ") + kAddressPath + "?" + ProfileQuery();
+    ASSERT_EQ(server.received(), std::vector<std::string>{request});
     // Decided on the first frame, 1/60 s after the start, in local time with milliseconds.
     EXPECT_EQ(Stored(*app), "20240501180000016");
     // The debug log, in this order among the other lines.
@@ -140,7 +106,7 @@ TEST_F(AccessLogTest, OneRequestAtLaunchNoneOnAResumeTenMinutesLaterOneAfterAnHo
     Step(*app, 30);
     messages = Messages(Trace("hourly"));
     EXPECT_EQ(Count(messages, "SendLog"), 2);
-    EXPECT_EQ(server.targets().size(), 1u);
+    EXPECT_EQ(server.received().size(), 1u);
     EXPECT_EQ(Events(Trace("hourly"), "http.request").size(), 1u);
     EXPECT_EQ(Stored(*app), "20240501180000016");
 
@@ -151,7 +117,7 @@ TEST_F(AccessLogTest, OneRequestAtLaunchNoneOnAResumeTenMinutesLaterOneAfterAnHo
     const json resumed = Do(*app, {{"cmd", "foreground"}});
     EXPECT_EQ(resumed["changed"], true);
     Step(*app, 2);
-    EXPECT_EQ(server.targets(), (std::vector<std::string>(2, std::string(kAddressPath) + "?" + ProfileQuery())));
+    EXPECT_EQ(server.received(), (std::vector<std::string>(2, request)));
     const std::string renewed = Stored(*app);
     EXPECT_GT(renewed, "20240501190100000") << renewed;
     EXPECT_LT(renewed, "20240501190200000") << renewed;

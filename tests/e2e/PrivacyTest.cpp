@@ -3,18 +3,16 @@
 // more-apps button cause are all seen.
 #include <gtest/gtest.h>
 
-#include <httplib.h>
-
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "AppRunFixture.h"
+#include "RecordingServer.h"
 
 namespace {
 
@@ -74,48 +72,15 @@ std::regex PatternOf(const std::string& request, const std::map<std::string, std
     return std::regex(out);
 }
 
-// Answers everything the app sends: a configuration, the uploads, the access log.
-class AnyServer {
-public:
-    AnyServer() {
-        const auto record = [this](const httplib::Request& request, httplib::Response& response) {
-            {
-                std::lock_guard lock(mutex_);
-                received_.push_back(request.method + " " + site() + request.target);
-            }
-            if (request.path == "/remote.json") response.set_content(R"({"parameters":{}})", "application/json");
-            else response.set_content("ok", "text/plain");
-        };
-        server_.Get(R"(/.*)", record);
-        server_.Post(R"(/.*)", record);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
-    ~AnyServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string site() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    std::vector<std::string> received() {
-        std::lock_guard lock(mutex_);
-        return received_;
-    }
-
-private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
-    std::mutex mutex_;
-    std::vector<std::string> received_;
-};
-
 class PrivacyTest : public e2e::AppRunFixture {};
 
 TEST_F(PrivacyTest, EveryRequestOfATracedRunIsOnThePrivacyPage) {
     const std::vector<Row> rows = DocumentedRequests(ReadText(fs::path(FYNDLE_SOURCE_DIR) / "docs" / "privacy.md"));
     ASSERT_GE(rows.size(), 5u) << "the table of requests was not found";
 
-    AnyServer server;
+    // A configuration for the fetch, "ok" for the uploads and the access log.
+    e2e::RecordingServer server(
+        [](const std::string& path) { return path == "/remote.json" ? R"({"parameters":{}})" : "ok"; });
     const std::map<std::string, std::string> settings = {
         {"remoteConfigSource", server.site() + "/remote.json"},
         {"analyticsUploadUrl", server.site() + "/collect"},
@@ -139,7 +104,11 @@ TEST_F(PrivacyTest, EveryRequestOfATracedRunIsOnThePrivacyPage) {
     app->Send({{"cmd", "quit"}});
     ASSERT_EQ(app->Wait(), 0) << Stderr("run");
 
-    std::vector<std::string> seen = server.received();
+    std::vector<std::string> seen;
+    for (const std::string& request : server.received()) {
+        const std::size_t space = request.find(' ');
+        seen.push_back(request.substr(0, space + 1) + server.site() + request.substr(space + 1));
+    }
     const std::vector<json> trace = Trace("run");
     for (const json& e : Events(trace, "http.request")) seen.push_back("GET " + e["url"].get<std::string>());
     for (const json& e : Events(trace, "url.open")) seen.push_back("open " + e["url"].get<std::string>());

@@ -1,5 +1,7 @@
 #include "game/helper/accesslog/TavrekAccessLogger.h"
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -18,24 +20,21 @@
 
 namespace Tavrek::Helper::TavrekAccessLogger {
 
+namespace {
+
+// The paths below the maker's site, in the order of TavrekAccessLogger::Address.
+constexpr std::array<std::string_view, 6> kPaths = {
+    "/apps_settings/ipn/ad/Fyndle17JP",    "/apps_settings/ipn/ad/Fyndle17EN",
+    "/apps_settings/ipa/ad/Fyndle17PadJP", "/apps_settings/ipa/ad/Fyndle17PadEN",
+    "/apps_settings/and/ad/Fyndle17JP",    "/apps_settings/and/ad/Fyndle17EN",
+};
+
+}  // namespace
+
 std::string TavrekAccessLogger::AddressOf(Address address) {
     const std::string& site = Fyndle17::BuildSettings::Current().makerSiteUrl;
     if (site.empty()) return {};
-    switch (address) {
-        case Address::PhoneJP:
-            return site + "/apps_settings/ipn/ad/Fyndle17JP";
-        case Address::PhoneEN:
-            return site + "/apps_settings/ipn/ad/Fyndle17EN";
-        case Address::PadJP:
-            return site + "/apps_settings/ipa/ad/Fyndle17PadJP";
-        case Address::PadEN:
-            return site + "/apps_settings/ipa/ad/Fyndle17PadEN";
-        case Address::AndroidJP:
-            return site + "/apps_settings/and/ad/Fyndle17JP";
-        case Address::AndroidEN:
-            return site + "/apps_settings/and/ad/Fyndle17EN";
-    }
-    return {};
+    return site + std::string(kPaths.at(static_cast<std::size_t>(address)));
 }
 
 std::string TavrekAccessLogger::LanguageAddress() {
