@@ -26,9 +26,9 @@
 // (Engine::SetPaused, traced as "app.pause") while the window is minimised, has lost the focus,
 // or the system sent it to the background, and resumes when none of these holds any more: a
 // minimise (which also takes the focus) and its restore are one pause and one resume, a restore
-// that leaves the focus elsewhere stays paused. Closing the window (SDL_QUIT) is Engine::Quit, and so is
-// Application::Quit seen at the next pump. While Screen::sleepTimeout is kNeverSleep the
-// screen saver is off.
+// that leaves the focus elsewhere stays paused. Closing the window (SDL_QUIT) is Engine::Quit,
+// and so is Application::Quit seen at the next pump. While Screen::sleepTimeout is kNeverSleep
+// the screen saver is off.
 //
 // Failures: no display, no window or no renderer is logged as an error and leaves the backend
 // !ok(); its hooks then do nothing and the caller can fall back to the headless backend.
