@@ -3,6 +3,7 @@
 // more-apps button cause are all seen.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -98,8 +99,9 @@ TEST_F(PrivacyTest, EveryRequestOfATracedRunIsOnThePrivacyPage) {
     ASSERT_EQ(title["met"], true) << title.dump() << Stderr("run");
     const json tap = app->Send({{"cmd", "tap"}, {"object", "CanvasTitle/ButtonMoreApps"}, {"wait", true}});
     ASSERT_EQ(tap["ok"], true) << tap.dump();
-    // The analytics writer uploads from its own thread, in real time: give it a moment by frames.
-    for (int i = 0; i < 200 && Events(Trace("run"), "analytics.upload").empty(); ++i)
+    // The analytics writer uploads from its own thread when it gets there: frames until it has.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Events(Trace("run"), "analytics.upload").empty() && std::chrono::steady_clock::now() < deadline)
         app->Send({{"cmd", "step"}, {"frames", 1}});
     app->Send({{"cmd", "quit"}});
     ASSERT_EQ(app->Wait(), 0) << Stderr("run");
