@@ -1,7 +1,5 @@
 #include "game/helper/accesslog/TavrekAccessLogger.h"
 
-#include <array>
-#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -20,25 +18,16 @@
 
 namespace Tavrek::Helper::TavrekAccessLogger {
 
-namespace {
-
-// The paths below the maker's site, in the order of TavrekAccessLogger::Address.
-constexpr std::array<std::string_view, 6> kPaths = {
-    "/apps_settings/ipn/ad/Fyndle17JP",    "/apps_settings/ipn/ad/Fyndle17EN",
-    "/apps_settings/ipa/ad/Fyndle17PadJP", "/apps_settings/ipa/ad/Fyndle17PadEN",
-    "/apps_settings/and/ad/Fyndle17JP",    "/apps_settings/and/ad/Fyndle17EN",
-};
-
-}  // namespace
-
-std::string TavrekAccessLogger::AddressOf(Address address) {
-    const std::string& site = Fyndle17::BuildSettings::Current().makerSiteUrl;
-    if (site.empty()) return {};
-    return site + std::string(kPaths.at(static_cast<std::size_t>(address)));
-}
+std::string TavrekAccessLogger::BASE_URL() { return Fyndle17::BuildSettings::Current().makerSiteUrl; }
+std::string TavrekAccessLogger::kPhoneAdFlagURL_JP() { return BASE_URL() + "/apps_settings/ipn/ad/Fyndle17JP"; }
+std::string TavrekAccessLogger::kPhoneAdFlagURL_EN() { return BASE_URL() + "/apps_settings/ipn/ad/Fyndle17EN"; }
+std::string TavrekAccessLogger::kPadAdFlagURL_JP() { return BASE_URL() + "/apps_settings/ipa/ad/Fyndle17PadJP"; }
+std::string TavrekAccessLogger::kPadAdFlagURL_EN() { return BASE_URL() + "/apps_settings/ipa/ad/Fyndle17PadEN"; }
+std::string TavrekAccessLogger::kAndroidAdFlagURL_JP() { return BASE_URL() + "/apps_settings/and/ad/Fyndle17JP"; }
+std::string TavrekAccessLogger::kAndroidAdFlagURL_EN() { return BASE_URL() + "/apps_settings/and/ad/Fyndle17EN"; }
 
 std::string TavrekAccessLogger::LanguageAddress() {
-    return AddressOf(isJP() ? Address::AndroidJP : Address::AndroidEN);
+    return isJP() ? kAndroidAdFlagURL_JP() : kAndroidAdFlagURL_EN();
 }
 
 bool TavrekAccessLogger::Enabled() {

@@ -16,7 +16,7 @@
 // a Japanese device, ".../Fyndle17EN" on every other) + "?" + user id + "&" + country + "&" +
 // version code, the three values from AccessLoggerPlatformUtility inserted unchanged. The
 // site is BuildSettings::makerSiteUrl; the phone and pad addresses of other builds are kept
-// beside it (AddressOf) but this build sends to the Android ones on every platform.
+// beside it, but this build sends to the Android ones on every platform.
 //
 // The answer only reaches the debug log: the full address before sending, then either the
 // network error's text or "Response Code:" + the status and the body. The request has a time-out
@@ -48,10 +48,8 @@ public:
     static constexpr std::string_view prefKeySendLogInterval = "prefKeySendLogInterval";
     static constexpr std::string_view kTimeoutText = "Timed out after 10 s";
 
-    enum class Address { PhoneJP, PhoneEN, PadJP, PadEN, AndroidJP, AndroidEN };
-    // The address below the build's maker's site; empty when the build has no site.
-    static std::string AddressOf(Address address);
-    // Where this device sends: AndroidJP on a Japanese device, AndroidEN otherwise.
+    // Where this device sends: kAndroidAdFlagURL_JP on a Japanese device, kAndroidAdFlagURL_EN
+    // otherwise.
     static std::string LanguageAddress();
     // False when the build setting or an empty site turns the access log off.
     static bool Enabled();
@@ -68,6 +66,17 @@ protected:
 
 private:
     static constexpr int CONNECTION_TIMEOUT = 10;
+
+    // The maker's site (BuildSettings::makerSiteUrl) and the addresses below it. Read from the
+    // settings at each use: they are fixed for a run, and tests change them between runs. The
+    // phone and pad addresses belong to the maker's iOS builds and are not used here.
+    static std::string BASE_URL();
+    static std::string kPhoneAdFlagURL_JP();
+    static std::string kPhoneAdFlagURL_EN();
+    static std::string kPadAdFlagURL_JP();
+    static std::string kPadAdFlagURL_EN();
+    static std::string kAndroidAdFlagURL_JP();
+    static std::string kAndroidAdFlagURL_EN();
 
     bool checkInterval();
     static bool isJP();

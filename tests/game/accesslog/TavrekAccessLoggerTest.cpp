@@ -148,8 +148,8 @@ TEST_F(AccessLoggerTest, TheHookMakesTheLoggerWhichSendsOnItsFirstFrameAndLogsTh
     const auto roots = engine::SceneManager::persistentScene().GetRootObjects();
     ASSERT_EQ(std::count_if(roots.begin(), roots.end(), [](auto* o) { return o->name() == "TavrekAccessLogger"; }), 1);
 
-    const std::string address = TavrekAccessLogger::AddressOf(TavrekAccessLogger::Address::AndroidEN);
-    EXPECT_EQ(address, BuildSettings::Current().makerSiteUrl + "/apps_settings/and/ad/Fyndle17EN");
+    const std::string address = BuildSettings::Current().makerSiteUrl + "/apps_settings/and/ad/Fyndle17EN";
+    EXPECT_EQ(TavrekAccessLogger::LanguageAddress(), address);
     ASSERT_EQ(sent, std::vector<std::string>{address + "?user-1&US&12"});
     // The local time of the decision, to the millisecond, is stored before anything is sent.
     EXPECT_EQ(Stored(), decided);
