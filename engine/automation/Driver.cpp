@@ -28,6 +28,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/WallClock.h"
+#include "engine/input/BackKey.h"
 #include "engine/input/EventSystem.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Prefs.h"
@@ -214,6 +215,7 @@ struct Driver::Impl {
             {"pause", &Impl::CmdPause},       {"pref", &Impl::CmdPref},
             {"background", &Impl::CmdBackground}, {"foreground", &Impl::CmdForeground},
             {"mark", &Impl::CmdMark},         {"quit", &Impl::CmdQuit},
+            {"back", &Impl::CmdBack},
         };
         auto it = kCommands.find(request.command);
         if (it == kCommands.end()) {
@@ -797,6 +799,15 @@ struct Driver::Impl {
             fields["type"] = "string";
             fields["value"] = Prefs::GetString(key);
         }
+        return fields;
+    }
+
+    // The system's back key, pressed once; the game reacts on the next frame.
+    std::optional<OrderedJson> CmdBack(const Request&, const Args&) {
+        BackKey::Push();
+        Trace::Emit("input.back", {});
+        OrderedJson fields = OrderedJson::object();
+        fields["frame"] = Time::frameCount();
         return fields;
     }
 

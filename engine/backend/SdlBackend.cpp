@@ -10,6 +10,7 @@
 #include "engine/backend/PointerEvents.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/input/BackKey.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/RenderSystem.h"
@@ -41,6 +42,8 @@ SdlBackend::SdlBackend(Engine& engine, SdlBackendSettings settings)
         if (auto self = weak.lock()) (*self)->Present();
     });
 
+    // The back key comes to the game as a key press instead of closing the activity.
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         Log::Error(std::string("SdlBackend: no video: ") + SDL_GetError());
         return;
@@ -201,6 +204,11 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
             if (event.motion.which != SDL_TOUCH_MOUSEID && down_ != Source::Finger)
                 PointerMove(
                     {static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)});
+            break;
+        case SDL_KEYDOWN:
+            // Android's back key, and Esc where there is a keyboard instead.
+            if (!event.key.repeat && (event.key.keysym.sym == SDLK_AC_BACK || event.key.keysym.sym == SDLK_ESCAPE))
+                BackKey::Push();
             break;
         case SDL_FINGERDOWN:
             if (down_ == Source::None) {

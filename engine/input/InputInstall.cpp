@@ -5,6 +5,7 @@
 #include "engine/backend/PointerEvents.h"
 #include "engine/core/Assert.h"
 #include "engine/core/Engine.h"
+#include "engine/input/BackKey.h"
 #include "engine/input/EventSystem.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/ui/UiDraw.h"
@@ -26,11 +27,13 @@ void InstallInput(Engine& engine) {
     EventSystem::Reset();
     Physics2D::ResetContacts();
     PointerQueue::Clear();
+    BackKey::Clear();
     auto installed = std::make_shared<Installed>();
     installed->overlay = InstallUiOverlay();
     Current() = installed;
     engine.AddPhaseHook(FramePhase::Input, [installed] {
         EventSystem::ProcessPending();
+        BackKey::BeginFrame();
         Physics2D::StepTriggerContacts();
     });
 }

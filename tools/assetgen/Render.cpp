@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "Ambience.h"
+#include "Loudness.h"
 #include "Voices.h"
 
 namespace assetgen {
@@ -191,6 +192,36 @@ std::vector<float> Finish(std::vector<float> stereo, double trimDb, int64_t& fra
     return stereo;
 }
 
+// Brings a one-shot to `targetDbA` with its peak held under `ceilingDb`. Limiting takes a little
+// loudness away, so the gain is corrected from the limited result, a few times at most; the
+// limiter works on the unlimited sound each time, so nothing is limited twice.
+void ToLoudness(Rendered& r, double targetDbA, double ceilingDb) {
+    const std::vector<float> source = std::move(r.samples);
+    const double measured = LoudestWindowDbA(source);
+    if (measured <= -120.0) {
+        r.samples = source;
+        return;
+    }
+    double gainDb = targetDbA - measured;
+    for (int pass = 0; pass < 4; ++pass) {
+        r.samples = source;
+        Scale(r.samples, DbToGain(gainDb));
+        r.maxReductionDb = 0.0;
+        r.limitedShare = 0.0;
+        if (Peak(r.samples) > DbToGain(ceilingDb)) {
+            const std::vector<double> gain = LimiterGain(r.samples, DbToGain(ceilingDb), r.maxReductionDb, r.limitedShare);
+            for (std::size_t i = 0; i < gain.size(); ++i) {
+                r.samples[2 * i] = static_cast<float>(r.samples[2 * i] * gain[i]);
+                r.samples[2 * i + 1] = static_cast<float>(r.samples[2 * i + 1] * gain[i]);
+            }
+        }
+        const double missing = targetDbA - LoudestWindowDbA(r.samples);
+        if (std::abs(missing) < 0.05) break;
+        gainDb += missing;
+    }
+    r.gainDb = gainDb;
+}
+
 }  // namespace
 
 Rendered RenderScore(const Score& score) {
@@ -212,12 +243,17 @@ Rendered RenderScore(const Score& score) {
         }
     } else {
         r.samples = Finish(std::move(mixed), score.mix.trimDb, r.frames);
-        const double peak = Peak(r.samples);
-        r.gainDb = peak > 0.0 ? score.mix.peakDb - GainToDb(peak) : 0.0;
-        Scale(r.samples, DbToGain(r.gainDb));
+        if (score.mix.loudnessDb)
+            ToLoudness(r, *score.mix.loudnessDb, score.mix.peakDb);
+        else {
+            const double peak = Peak(r.samples);
+            r.gainDb = peak > 0.0 ? score.mix.peakDb - GainToDb(peak) : 0.0;
+            Scale(r.samples, DbToGain(r.gainDb));
+        }
     }
     r.peak = Peak(r.samples);
     r.rmsDb = RmsDb(r.samples);
+    r.loudnessDbA = LoudestWindowDbA(r.samples);
     return r;
 }
 

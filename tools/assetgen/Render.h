@@ -9,7 +9,9 @@
 //    ceiling by a look-ahead limiter that also wraps around the loop, so the gain is
 //    continuous across the seam as well;
 //  - a one-shot is trimmed where its sound has died (the score's trim level), faded over its last
-//    milliseconds and normalised to the score's peak.
+//    milliseconds and normalised to the score's peak, or, when the score sets a loudness,
+//    brought to that loudness (Loudness.h) with the peak held as a ceiling by the same
+//    look-ahead limiter, so the effects can be balanced by how loud they sound.
 //
 // The result is deterministic: the same score renders the same samples.
 #pragma once
@@ -30,8 +32,9 @@ struct Rendered {
     double peak = 0.0;          // largest |sample|
     double rmsDb = -120.0;      // over both channels, dBFS
     double gainDb = 0.0;        // make-up gain that the loudness target needed
-    double maxReductionDb = 0.0;// deepest limiting (loops)
+    double maxReductionDb = 0.0;// deepest limiting
     double limitedShare = 0.0;  // fraction of frames the limiter touched by more than 0.1 dB
+    double loudnessDbA = -120.0;// loudest 0.4 s, A-weighted (Loudness.h)
 };
 
 Rendered RenderScore(const Score& score);

@@ -287,7 +287,15 @@ void ParseMix(const json& j, Score& score, const std::string& where) {
     m.Get("ceiling", score.mix.ceilingDb);
     m.Get("peak", score.mix.peakDb);
     m.Get("trim", score.mix.trimDb);
+    double loudness = 0.0;
+    if (m.Find("loudness")) {
+        m.Get("loudness", loudness);
+        score.mix.loudnessDb = loudness;
+    }
     m.Finish();
+    if (score.mix.loudnessDb && score.loop) m.Fail("loudness is for one-shots; a loop has its rms target");
+    if (score.mix.loudnessDb && (loudness > -3.0 || loudness < -40.0))
+        m.Fail("loudness must be in -40..-3 dB(A)");
     if (score.mix.ceilingDb > -0.1 || score.mix.peakDb > -0.1)
         m.Fail("ceiling and peak must stay below -0.1 dBFS, or the file clips once encoded");
 }

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -153,6 +154,9 @@ struct Mix {
     double ceilingDb = -1.0;     // loops: the limiter's ceiling
     double peakDb = -1.0;        // one-shots: peak after normalisation
     double trimDb = -50.0;       // one-shots: the sound ends where it stays below this (re peak)
+    // One-shots: when set, the loudness target in dB(A) of the loudest 0.4 s (Loudness.h)
+    // instead of the peak target; the peak is then a ceiling that a limiter holds.
+    std::optional<double> loudnessDb;
 };
 
 struct Score {

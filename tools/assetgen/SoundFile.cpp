@@ -37,4 +37,22 @@ void WriteSound(const std::string& path, const std::vector<float>& samples) {
     if (written != frames || closed != 0) throw std::runtime_error(path + ": writing failed");
 }
 
+std::vector<float> ReadSound(const std::string& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) throw std::runtime_error(path + ": cannot be read: " + sf_strerror(nullptr));
+    if (info.samplerate != kRate || info.channels < 1 || info.channels > 2 || info.frames < 0) {
+        sf_close(file);
+        throw std::runtime_error(path + ": not a mono or stereo file at 48 kHz");
+    }
+    std::vector<float> raw(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
+    const sf_count_t read = sf_readf_float(file, raw.data(), info.frames);
+    sf_close(file);
+    if (read != info.frames) throw std::runtime_error(path + ": reading failed");
+    if (info.channels == 2) return raw;
+    std::vector<float> stereo(raw.size() * 2);
+    for (std::size_t i = 0; i < raw.size(); ++i) stereo[2 * i] = stereo[2 * i + 1] = raw[i];
+    return stereo;
+}
+
 }  // namespace assetgen

@@ -13,4 +13,8 @@ namespace assetgen {
 
 void WriteSound(const std::string& path, const std::vector<float>& interleavedStereo);
 
+// A stereo file at kRate as interleaved samples (a mono file is spread to both channels).
+// Throws std::runtime_error for a file that cannot be read or has another rate.
+std::vector<float> ReadSound(const std::string& path);
+
 }  // namespace assetgen

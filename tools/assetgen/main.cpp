@@ -3,13 +3,18 @@
 // a source while writing it.
 //
 //   assetgen sound SCORE.json OUT.ogg|OUT.wav
-//       Synthesises a score and prints one line of measurements (length, peak, RMS, limiting).
+//       Synthesises a score and prints one line of measurements (length, peak, RMS, limiting,
+//       and for one-shots the loudness of their loudest 0.4 s, A-weighted).
+//   assetgen loudness FILE.wav ...
+//       Prints the peak and that loudness of finished sound files, one line each, loudest
+//       first, with each file's distance from the loudest: the balance of the effects.
 //   assetgen atlas SHEET.json ATLAS.svg TEXTURE.png PADDING NAME=PICTURE.svg:WxH ...
 //       Packs the pictures and writes the sheet and the SVG that rsvg-convert turns into
 //       TEXTURE.png (the sheet names the texture by that file name).
 //
 // Exit status 0 on success; 1 with a message on standard error when a source is wrong or a
 // file cannot be written, so the build stops at the faulty asset.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +24,7 @@
 #include <vector>
 
 #include "Atlas.h"
+#include "Loudness.h"
 #include "Render.h"
 #include "Score.h"
 #include "SoundFile.h"
@@ -28,7 +34,8 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: assetgen sound SCORE.json OUT.ogg|OUT.wav\n"
-                 "       assetgen atlas SHEET.json ATLAS.svg TEXTURE.png PADDING NAME=PICTURE.svg:WxH ...\n");
+                 "       assetgen atlas SHEET.json ATLAS.svg TEXTURE.png PADDING NAME=PICTURE.svg:WxH ...\n"
+                 "       assetgen loudness FILE.wav ...\n");
     return 2;
 }
 
@@ -49,8 +56,32 @@ int Sound(const std::string& scorePath, const std::string& outPath) {
                     score.name.c_str(), score.bars, seconds, static_cast<long long>(r.frames),
                     assetgen::GainToDb(r.peak), r.rmsDb, r.maxReductionDb, 100.0 * r.limitedShare);
     else
-        std::printf("%s: one-shot, %.3f s, peak %.2f dBFS, RMS %.2f dBFS\n", score.name.c_str(), seconds,
-                    assetgen::GainToDb(r.peak), r.rmsDb);
+        std::printf("%s: one-shot, %.3f s, peak %.2f dBFS, RMS %.2f dBFS, loudness %.2f dB(A) (loudest 0.4 s%s), "
+                    "limiter down to %.2f dB\n",
+                    score.name.c_str(), seconds, assetgen::GainToDb(r.peak), r.rmsDb, r.loudnessDbA,
+                    score.mix.loudnessDb ? ", balanced" : "", r.maxReductionDb);
+    return 0;
+}
+
+int Loudness(int argc, char** argv) {
+    if (argc < 3) return Usage();
+    struct Row {
+        std::string name;
+        double peakDb;
+        double loudnessDbA;
+    };
+    std::vector<Row> rows;
+    for (int i = 2; i < argc; ++i) {
+        const std::vector<float> samples = assetgen::ReadSound(argv[i]);
+        std::string name = argv[i];
+        name = name.substr(name.find_last_of('/') + 1);
+        rows.push_back({name, assetgen::GainToDb(assetgen::Peak(samples)), assetgen::LoudestWindowDbA(samples)});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.loudnessDbA > b.loudnessDbA; });
+    std::printf("%-24s %10s %14s %10s\n", "file", "peak dBFS", "loudest dB(A)", "to top dB");
+    for (const Row& row : rows)
+        std::printf("%-24s %10.2f %14.2f %10.2f\n", row.name.c_str(), row.peakDb, row.loudnessDbA,
+                    row.loudnessDbA - rows.front().loudnessDbA);
     return 0;
 }
 
@@ -87,6 +118,7 @@ int main(int argc, char** argv) {
     try {
         if (command == "sound" && argc == 4) return Sound(argv[2], argv[3]);
         if (command == "atlas") return Atlas(argc, argv);
+        if (command == "loudness") return Loudness(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "assetgen: %s\n", e.what());
         return 1;

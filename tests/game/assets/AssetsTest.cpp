@@ -4,7 +4,7 @@
 // [SECTION] Helpers: the index, the sources, sample measurements
 // [SECTION] The sound table: every identifier has a clip
 // [SECTION] Music: long loops that join without a click
-// [SECTION] Effects: short, prompt, peak-normalised, ending in silence
+// [SECTION] Effects: short, prompt, balanced by loudness under their ceiling, ending in silence
 // [SECTION] Pictures: every SVG rendered and loadable
 #include <gtest/gtest.h>
 
@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Loudness.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioFormat.h"
 #include "engine/render/SpriteAtlas.h"
@@ -207,7 +208,7 @@ TEST(AssetMusic, LevelsAreSensibleWithoutClippingOrOffset) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// [SECTION] Effects: short, prompt, peak-normalised, ending in silence
+// [SECTION] Effects: short, prompt, balanced by loudness under their ceiling, ending in silence
 // ---------------------------------------------------------------------------------------------
 
 TEST(AssetEffects, AreShortTheFanfareAFewSeconds) {
@@ -226,20 +227,54 @@ TEST(AssetEffects, AreShortTheFanfareAFewSeconds) {
     }
 }
 
-TEST(AssetEffects, PeakIsTheLevelTheSourceAsksForAndNeverClips) {
+TEST(AssetEffects, PeakStaysUnderTheCeilingTheSourceAsksForAndNeverClips) {
     for (const SoundId& s : kSoundTable) {
         if (s.music) continue;
         SCOPED_TRACE(s.id);
         const engine::AudioClipPtr clip = LoadSound(s.id, false);
         ASSERT_NE(clip, nullptr);
-        const json score = Source(Index().at("effects").at(s.id));
-        const double wanted = score.value("mix", json::object()).value("peak", -1.0);
+        const json mix = Source(Index().at("effects").at(s.id)).value("mix", json::object());
+        const double ceiling = mix.value("peak", -1.0);
         const Levels l = Measure(*clip);
-        EXPECT_NEAR(Db(l.peak), wanted, 0.05);
+        // Balanced by loudness, the peak is a ceiling; otherwise the level itself.
+        if (mix.contains("loudness"))
+            EXPECT_LE(Db(l.peak), ceiling + 0.05);
+        else
+            EXPECT_NEAR(Db(l.peak), ceiling, 0.05);
         EXPECT_LT(l.peak, 0.99);
         EXPECT_LT(std::abs(l.mean[0]), 0.01);
         EXPECT_LT(std::abs(l.mean[1]), 0.01);
     }
+}
+
+// Interleaved stereo of a clip, as the generator's meter takes it.
+std::vector<float> Stereo(const engine::AudioClip& clip) {
+    const auto data = clip.data();
+    if (clip.channels() == 2) return {data.begin(), data.end()};
+    std::vector<float> out;
+    for (float v : data) out.insert(out.end(), {v, v});
+    return out;
+}
+
+TEST(AssetEffects, AreBalancedByLoudnessWithTheFanfareOnTop) {
+    double fanfare = -120.0, loudestOther = -120.0;
+    for (const SoundId& s : kSoundTable) {
+        if (s.music) continue;
+        SCOPED_TRACE(s.id);
+        const engine::AudioClipPtr clip = LoadSound(s.id, false);
+        ASSERT_NE(clip, nullptr);
+        const json mix = Source(Index().at("effects").at(s.id)).value("mix", json::object());
+        ASSERT_TRUE(mix.contains("loudness")) << "every effect is balanced";
+        const double loudness = assetgen::LoudestWindowDbA(Stereo(*clip));
+        // 16-bit rounding and the limiter's last correction leave a little.
+        EXPECT_NEAR(loudness, mix.at("loudness").get<double>(), 0.5);
+        if (std::string(s.id) == "game01_complete")
+            fanfare = loudness;
+        else
+            loudestOther = std::max(loudestOther, loudness);
+    }
+    // The stage clear is the loudest moment, clearly above a found pair and the mascots' cries.
+    EXPECT_GE(fanfare - loudestOther, 2.0);
 }
 
 TEST(AssetEffects, StartAtOnceFromSilenceAndEndInSilence) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Atlas.h"
+#include "Loudness.h"
 #include "Render.h"
 #include "Score.h"
 #include "engine/render/SpriteAtlas.h"
@@ -112,6 +113,9 @@ TEST(AssetgenErrors, EachMistakeNamesItsPlace) {
         {WithSine(R"("events": [{"instrument": "s"}], "mix": {"peak": 0})"), "below -0.1 dBFS"},
         {WithSine(R"("loop": true, "events": [{"instrument": "s"}])"), "a loop needs 'bars'"},
         {WithSine(R"("bars": 1, "events": [{"instrument": "s", "at": 2.5}])"), "after the end of the loop"},
+        {WithSine(R"("bars": 1, "loop": true, "mix": {"loudness": -12}, "events": [{"instrument": "s"}])"),
+         "loudness is for one-shots"},
+        {WithSine(R"("events": [{"instrument": "s"}], "mix": {"loudness": 0})"), "loudness must be in -40..-3"},
         {"{\"instruments\": ", "not valid JSON"},
     };
     for (const auto& [source, message] : cases) {
@@ -185,6 +189,63 @@ TEST(AssetgenOneShots, AreNormalisedToThePeakAndStartAndEndInSilence) {
     // Held 0.1 s, released over 0.1 s, trimmed once it has died: well under half a second.
     EXPECT_LT(r.frames, kRate / 2);
     EXPECT_GT(r.frames, kRate / 10);
+}
+
+// A sine at `hz` and `dbfs` for `seconds`, in both channels.
+std::vector<float> Sine(double hz, double dbfs, double seconds) {
+    std::vector<float> out;
+    const auto frames = static_cast<std::size_t>(seconds * kRate);
+    for (std::size_t i = 0; i < frames; ++i) {
+        const auto v = static_cast<float>(DbToGain(dbfs) * std::sin(2.0 * 3.14159265358979 * hz * static_cast<double>(i) / kRate));
+        out.insert(out.end(), {v, v});
+    }
+    return out;
+}
+
+TEST(AssetgenLoudness, TheACurveFollowsTheStandardsTable) {
+    // Frequency and the tabled weighting in dB; the filter stays close to it in the octaves
+    // that matter and inside a class 1 meter's tolerance at the top (-6 dB at 12.5 kHz).
+    const struct { double hz, db, tolerance; } cases[] = {
+        {31.5, -39.4, 0.3}, {100, -19.1, 0.2}, {250, -8.6, 0.2}, {1000, 0.0, 0.01},
+        {2000, 1.2, 0.2},  {4000, 1.0, 0.2},  {8000, -1.1, 1.0}, {12500, -4.3, 3.0},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(AWeightingDb(c.hz), c.db, c.tolerance) << c.hz << " Hz";
+}
+
+TEST(AssetgenLoudness, TheLoudestStretchCountsAndShortSoundsReadQuieter) {
+    const struct { const char* what; std::vector<float> samples; double expected; } cases[] = {
+        {"1 kHz at -20 dBFS", Sine(1000, -20, 1.0), -20.0},
+        // Half the window: half the power.
+        {"the same for 0.2 s", Sine(1000, -20, 0.2), -23.0},
+        {"100 Hz at -20 dBFS weighs 19 dB less", Sine(100, -20, 1.0), -39.1},
+        {"silence", std::vector<float>(2 * kRate, 0.0f), -120.0},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(LoudestWindowDbA(c.samples), c.expected, 0.1) << c.what;
+    // A quiet second, then a loud tenth of it: the loud part decides.
+    std::vector<float> mixed = Sine(1000, -40, 1.0);
+    const std::vector<float> loud = Sine(1000, -10, 0.4);
+    mixed.insert(mixed.end(), loud.begin(), loud.end());
+    EXPECT_NEAR(LoudestWindowDbA(mixed), -10.0, 0.1);
+}
+
+TEST(AssetgenOneShots, ALoudnessTargetIsMetUnderTheCeilingByLimitingTheHits) {
+    // A soft tone with one loud click on top: a peak target alone would leave the tone quiet.
+    const std::string events = R"("events": [
+        {"instrument": "s", "at": 0, "note": "A5", "length": 0.5, "velocity": 0.2},
+        {"instrument": "click", "at": 0.1, "length": 0.01}])";
+    const std::string instruments =
+        R"({"instruments": {"s": {"kind": "tone"}, "click": {"kind": "drum", "gain": 1, "toneDecay": 0.005}}, )";
+    for (double target : {-20.0, -8.0}) {
+        SCOPED_TRACE(target);
+        const Score s = ParseScore(instruments + R"("mix": {"loudness": )" + std::to_string(target) +
+                                       R"(, "peak": -1, "reverb": {"level": 0}}, )" + events + "}",
+                                   "t");
+        const Rendered r = RenderScore(s);
+        EXPECT_NEAR(r.loudnessDbA, target, 0.1);
+        EXPECT_LE(GainToDb(r.peak), -1.0 + 1e-3);
+        EXPECT_EQ(r.samples.front(), 0.0f);
+        EXPECT_EQ(r.samples.back(), 0.0f);
+    }
 }
 
 TEST(AssetgenOneShots, EveryKindOfVoiceSoundsAndTheSameSourceRendersTheSameSamples) {
