@@ -39,6 +39,8 @@ int ParseCli(int argc, char** argv, CliOptions& o) {
         cli.add_option("--frames", frames, "Run length in frames")->check(CLI::Range(0LL, 1000000000LL));
     secondsOption->excludes(framesOption);
     cli.add_option("--trace", o.trace, "Write the trace (JSON lines) to this file; '-' for standard output");
+    cli.add_flag("--summary", o.summary,
+                 "End with a short summary for a person: what ran, the data folder and how often the title opened there, the screenshot");
     cli.add_flag("--automation", o.automation,
                  "Read protocol requests on stdin, answer on stdout (logs go to stderr only)");
     cli.add_option("--screenshot", o.screenshot, "At the end of the run, render the screen off screen to this PNG");

@@ -28,6 +28,7 @@ struct CliOptions {
     bool log = false;
     std::string scene;  // empty: the registered first scene
     std::string wav;    // headless: what the mixer produced, as a WAV file
+    bool summary = false;  // end with a few lines for a person instead of the one-line end
     std::string settings;  // the build's settings file; empty: the default lookup
 };
 

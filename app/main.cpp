@@ -40,10 +40,12 @@
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/OpenUrl.h"
+#include "engine/platform/Prefs.h"
 #include "game/core/BuildSettings.h"
 #include "game/core/GameManager.h"
 #include "game/helper/accesslog/RuntimeInitializer.h"
 #include "game/helper/remoteconfig/RuntimeInitializer.h"
+#include "game/title/TitleController.h"
 
 namespace {
 
@@ -224,8 +226,9 @@ int main(int argc, char** argv) {
             engine::HeadlessAudioDevice::Settings{.record = !options.wav.empty()});
         recorder = device.get();
         if (!engine::Audio::Open(std::move(device))) recorder = nullptr;
-    } else {
-        engine::Audio::Open(std::make_unique<engine::SdlAudioDevice>());
+    } else if (!engine::Audio::Open(std::make_unique<engine::SdlAudioDevice>())) {
+        // Said once; the libraries' own complaints were kept off the terminal (--log has why).
+        std::fprintf(stderr, "fyndle17: no sound device found, so the game plays silent\n");
     }
 
     const double frameDelta = 1.0 / options.fps;
@@ -347,12 +350,25 @@ int main(int argc, char** argv) {
             exitCode = 1;
         }
     }
+    // Read before the services shut down and the store closes.
+    const int titleStarts = engine::Prefs::GetInt(Tavrek::Fyndle17::TitleController::kPrefKeyHowManyGames, 0);
     // Fetches still queued or in flight end here (cancelled, and traced); analytics are written
     // out. The game's objects, destroyed with the engine below, then find no services.
     appServices->Shutdown();
 
     automation::Trace::Emit("app.end", {{"reason", endReason}, {"frames", engine::Time::frameCount()}});
-    if (!options.automation)
+    if (options.summary && !options.automation) {
+        // On standard output, unless the trace is there: then beside the other messages.
+        std::FILE* out = options.trace == "-" ? stderr : stdout;
+        std::fprintf(out, "\nFyndle 17 ran %s for %.1f s of game time (%lld frames) on the %s profile, until: %s.\n",
+                     headless ? "headless" : "in a window", engine::Time::time(), engine::Time::frameCount(),
+                     profile.profile->name.c_str(), endReason.c_str());
+        std::fprintf(out, "  Data folder: %s (the title has opened %d %s with it)\n",
+                     engine::DataFolder::Path().string().c_str(), titleStarts, titleStarts == 1 ? "time" : "times");
+        if (!options.screenshot.empty()) std::fprintf(out, "  Screenshot:  %s\n", options.screenshot.c_str());
+        if (!options.trace.empty())
+            std::fprintf(out, "  Trace:       %s\n", options.trace == "-" ? "standard output" : options.trace.c_str());
+    } else if (!options.automation)
         std::fprintf(stderr, "fyndle17: %s after %lld frames (%.2f s of game time)%s%s\n", endReason.c_str(),
                      engine::Time::frameCount(), engine::Time::time(), options.screenshot.empty() ? "" : "; screenshot ",
                      options.screenshot.c_str());

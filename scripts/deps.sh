@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, if any is missing (apt-get update runs once,
-# only when something has to be installed).
+# only when something has to be installed). apt's own output goes to a log, shown on failure.
 set -euo pipefail
 
 packages=(
@@ -10,7 +10,7 @@ packages=(
   libsdl2-dev libsndfile1-dev
   libsdl2-image-dev libsdl2-ttf-dev xvfb xauth xdotool imagemagick
   libcurl4-openssl-dev libcpp-httplib-dev
-  fonts-motoya-l-maruberi
+  fonts-motoya-l-maruberi fonts-sil-andika
   libcli11-dev
   librsvg2-bin
 )
@@ -23,10 +23,15 @@ for p in "${packages[@]}"; do
 done
 
 if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
+  echo "Installing ${#missing[@]} Debian packages: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   SUDO=""
   if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-  $SUDO apt-get update
-  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+  log="$(mktemp "${TMPDIR:-/tmp}/fyndle-deps.XXXXXX.log")"
+  if ! { $SUDO apt-get update && $SUDO apt-get install -y --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+    echo "Installing failed; the end of $log:" >&2
+    tail -n 30 "$log" >&2
+    exit 1
+  fi
+  rm -f "$log"
 fi

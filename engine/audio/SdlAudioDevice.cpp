@@ -1,7 +1,10 @@
 #include "engine/audio/SdlAudioDevice.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <span>
 
 #include "engine/audio/AudioFormat.h"
@@ -9,6 +12,36 @@
 #include "engine/core/Log.h"
 
 namespace engine {
+
+namespace {
+
+// While it lives, the process's standard error goes nowhere. The sound libraries below SDL
+// (ALSA's configuration reader above all) print their own lines on a machine without a sound
+// card; the one line that matters is the failure this device reports.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+        if (null >= 0) close(null);
+    }
+    ~QuietStandardError() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+        }
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+}  // namespace
 
 SdlAudioDevice::SdlAudioDevice() : SdlAudioDevice(Settings{}) {}
 SdlAudioDevice::SdlAudioDevice(Settings settings) : settings_(settings) {}
@@ -25,10 +58,13 @@ void SdlAudioDevice::Callback(void* self, uint8_t* stream, int bytes) {
 bool SdlAudioDevice::Open(Mixer& mixer) {
     Close();
     auto fail = [this](const std::string& what) {
-        Log::Warning("audio: " + what + " (" + SDL_GetError() + "); running without sound");
+        failure_ = what + " (" + SDL_GetError() + ")";
+        Log::Warning("audio: " + failure_ + "; running without sound");
         Close();
         return false;
     };
+    failure_.clear();
+    QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail("no SDL audio driver could start");
     subsystemUp_ = true;
     mixer_ = &mixer;

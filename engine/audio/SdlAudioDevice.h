@@ -8,7 +8,10 @@
 // runs ahead of what is heard by one buffer, about 21 ms).
 //
 // Failure (no driver, no device, no sound server) is not an error for the app: Open logs a
-// warning and returns false, and Audio falls back to a silent device driven by the frames.
+// warning, keeps the reason (failure()) and returns false, and Audio falls back to a silent
+// device driven by the frames. While SDL looks for a device, standard error is muted: the
+// sound libraries below it print their own lines on a machine without sound, and the caller
+// says it once instead.
 //
 // Open, Close and the destructor belong to the main thread; Close waits for a callback in
 // progress to finish.
@@ -43,6 +46,8 @@ public:
     bool isOpen() const { return device_ != 0; }
     // SDL's name of the driver in use ("pulseaudio", "alsa", "dummy", ...); empty when closed.
     const std::string& driver() const { return driver_; }
+    // Why the last Open failed; empty after a success.
+    const std::string& failure() const { return failure_; }
 
 private:
     static void Callback(void* self, uint8_t* stream, int bytes);
@@ -52,6 +57,7 @@ private:
     uint32_t device_ = 0;
     bool subsystemUp_ = false;
     std::string driver_;
+    std::string failure_;
 };
 
 }  // namespace engine
