@@ -13,6 +13,7 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/PointerRaycaster.h"
+#include "game/core/BackKey.h"
 #include "game/core/GameManager.h"
 #include "game/core/BuildSettings.h"
 #include "game/core/SoundManager.h"
@@ -117,7 +118,7 @@ void BuildGameCanvas(engine::Scene& scene, GameArt& art, GameManager& gm) {
     Ref<GameManager> manager(&gm);
     MakeButton(object, "ButtonBack", At({0, 1}, {150, -170}, {220, 220}), art.Get("button_back"), [manager] {
         if (manager) manager->BackToTitle();
-    });
+    }).sceneObject().AddComponent<BackKeyTarget>();
     MakeButton(object, "ButtonRetry", At({1, 1}, {-150, -170}, {220, 220}), art.Get("button_retry"), [manager] {
         if (!manager) return;
         if (std::optional<std::string> game = GameManager::GetSceneByPrefix(GameManager::kGameScenePrefix))
@@ -153,7 +154,9 @@ void BuildFirstScene(engine::Scene& scene, GameArt& art) {
     sound.bgms = SoundManager::LoadTable(art.assets() / "music", SoundManager::MusicIds(), true);
     sound.sounds = SoundManager::LoadTable(art.assets() / "sound", SoundManager::EffectIds());
 
-    auto& gm = scene.CreateObject("GameManager").AddComponent<GameManager>();
+    SceneObject& managerObject = scene.CreateObject("GameManager");
+    auto& gm = managerObject.AddComponent<GameManager>();
+    managerObject.AddComponent<BackKeyHandler>();
     gm.mainCamera = &mainCamera;
     gm.uiCamera = &uiCamera;
     gm.soundManager = &sound;
@@ -220,7 +223,9 @@ void BuildGameSelect(engine::Scene& scene, GameArt& art, TitleController& contro
     CaptionedButton(object, "ButtonBack", At({0, 0}, {160, 260}, {220, 220}), art.Get("button_back"), "もどる", "Back",
                     [c] {
                         if (c) c->ActionBackToTitle();
-                    });
+                    })
+        .sceneObject()
+        .AddComponent<BackKeyTarget>();
     CaptionedButton(object, "ButtonSettings", At({1, 0}, {-160, 260}, {220, 220}), art.Get("button_settings"),
                     "せってい", "Settings", [c] {
                         if (c) c->ActionSettings();
@@ -250,7 +255,9 @@ UguiCanvas& BuildStageSelect(engine::Scene& scene, GameArt& art, TitleController
     CaptionedButton(object, "ButtonBack", At({0, 0}, {160, 260}, {220, 220}), art.Get("button_back"), "もどる", "Back",
                     [c] {
                         if (c) c->ActionBackToStageSelect();
-                    });
+                    })
+        .sceneObject()
+        .AddComponent<BackKeyTarget>();
     return select;
 }
 
@@ -268,7 +275,7 @@ SceneObject& BuildView(SceneObject& canvasObject, GameArt& art, UguiCanvasSettin
     Ref<UguiCanvasSettings> s(&settings);
     MakeButton(frame, "ButtonClose", At({1, 1}, {-70, -70}, {180, 180}), art.Get("button_close"), [s] {
         if (s) s->ActionClose();
-    });
+    }).sceneObject().AddComponent<BackKeyTarget>();
     return frame;
 }
 
@@ -349,7 +356,7 @@ engine::Canvas& BuildLineCanvas(engine::Scene& scene, GameArt& art, TitleControl
     Ref<TitleController> c(&controller);
     MakeButton(frame, "ButtonClose", At({1, 1}, {-70, -70}, {180, 180}), art.Get("button_close"), [c] {
         if (c) c->ActionLineClose();
-    });
+    }).sceneObject().AddComponent<BackKeyTarget>();
     object.SetActive(false);
     return canvas;
 }

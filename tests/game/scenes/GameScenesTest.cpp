@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/input/BackKey.h"
 #include "engine/core/StartupHooks.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceProfile.h"
@@ -223,6 +225,70 @@ TEST_P(GameScenesTest, AStageIsEnteredBehindTheLoadingCanvasAndLeftToTheGameSele
     EXPECT_FALSE(loading->isShown());
     EXPECT_EQ(sounds, (std::vector<std::string>{"se:button_cancel"}))
         << "the title music is still playing and is not restarted";
+}
+
+// The back key, screen by screen, in the order a child meets them: on each, one press does what
+// the screen's own Back or close button does, with its sound, and nothing on the title or while
+// the loading canvas covers a change.
+TEST_P(GameScenesTest, TheBackKeyDoesWhatTheShownScreensBackOrCloseButtonDoes) {
+    const auto lineOpen = [] { return SceneObject::FindActive("CanvasLine") != nullptr; };
+    auto* loading = Object("CanvasLoading").GetComponent<F::UguiCanvasLoading>();
+    const struct {
+        const char* screen;
+        std::function<void()> reach;
+        const char* sound;  // null: the key does nothing; empty: it acts without a sound
+        std::function<bool()> after;
+    } cases[] = {
+        {"title", [] {}, nullptr, [] { return Shown("CanvasTitle") && !Shown("CanvasSettings"); }},
+        {"settings over the title", [] { Click("CanvasTitle/ButtonSettings"); }, "se:button_cancel",
+         [] { return !Shown("CanvasSettings") && Shown("CanvasTitle"); }},
+        {"credit view",
+         [this] {
+             Click("CanvasTitle/ButtonSettings");
+             Run(0.5);
+             Click("CanvasSettings/Settings/FitArea/Frame/ButtonCredit");
+         },
+         "se:button_cancel", [] { return !Shown("CanvasSettings") && Shown("CanvasTitle"); }},
+        {"sharing canvas", [] { Click("CanvasTitle/ButtonShare"); }, "" /* its close is silent */,
+         [lineOpen] { return !lineOpen() && Shown("CanvasTitle"); }},
+        {"game select", [] { Click("CanvasTitle/ButtonStart"); }, "se:button_cancel",
+         [] { return Shown("CanvasTitle") && !Shown("CanvasGameSelect"); }},
+        {"settings over the game select",
+         [this] {
+             Click("CanvasTitle/ButtonStart");
+             Run(0.7);
+             Click("CanvasGameSelect/ButtonSettings");
+         },
+         "se:button_cancel", [] { return !Shown("CanvasSettings") && Shown("CanvasGameSelect"); }},
+        {"stage select", [] { Click("CanvasGameSelect/ButtonGame02"); }, "se:button_cancel",
+         [] { return Shown("CanvasGameSelect") && !Shown("CanvasStageSelectGame02"); }},
+        {"loading canvas",
+         [this] {
+             Click("CanvasGameSelect/ButtonGame01");
+             Run(0.7);
+             Click("CanvasStageSelectGame01/ButtonGame0101");
+             Run(0.5);
+         },
+         nullptr, [loading] { return loading->isShown(); }},
+        {"game screen", [this] { Run(1.5); }, "se:button_cancel",
+         [] { return Shown("CanvasGameSelect") && !Loaded("Game0101"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        c.reach();
+        // Every fade and slide has ended, except the loading canvas's, which is the point.
+        if (std::string(c.screen) != "loading canvas") Run(0.7);
+        sounds.clear();
+        engine::BackKey::Push();
+        Step();
+        if (c.sound && *c.sound)
+            EXPECT_EQ(sounds, (std::vector<std::string>{c.sound}));
+        else
+            EXPECT_TRUE(sounds.empty());
+        Run(c.sound ? 1.5 : 0.1);
+        EXPECT_TRUE(c.after());
+        EXPECT_EQ(engine::BackKey::pending(), 0) << "no press is left over for a later screen";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, GameScenesTest, ::testing::Values("android-phone-ja", "android-tablet-en"),
