@@ -31,7 +31,9 @@ engine::Text& DialogWords(SceneObject& parent, const std::string& name, const Pl
                           const std::string& en, int fontSize, Color color) {
     engine::Text& text = Label(parent, name, place, ja, fontSize, color);
     text.lineSpacing = 1.2f;
-    text.sceneObject().AddComponent<UguiTextAdjuster>().englishText = en;
+    auto& adjuster = text.sceneObject().AddComponent<UguiTextAdjuster>();
+    adjuster.englishText = en;
+    adjuster.englishFont = EnglishFont();
     return text;
 }
 

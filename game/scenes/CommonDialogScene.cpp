@@ -27,7 +27,9 @@ void DialogButton(SceneObject& parent, const char* name, const Place& place, Gam
                                             if (dialog) (dialog.get()->*action)();
                                         },
                                         face);
-    Words(button.sceneObject(), "Text", Fill(), "", "", kButtonFontSize, Color::White());
+    // The announcement's words come from the remote configuration in whatever language the
+    // maker wrote them: they keep the game's font, which has every script.
+    Label(button.sceneObject(), "Text", Fill(), "", kButtonFontSize, Color::White());
 }
 
 }  // namespace
@@ -43,7 +45,7 @@ engine::Canvas& BuildCommonDialog(engine::Scene& scene, GameArt& art) {
     Picture(root, "Dim", Fill(), nullptr, {0.1f, 0.07f, 0.05f, 0.5f}).raycastTarget = true;
     SceneObject& frame = Box(root, "Frame", At({0.5f, 0.5f}, {0, 0}, {900, 1000}));
     Backdrop(frame, "Panel", art.Get("panel"), {1.0f, 0.97f, 0.9f, 1});
-    Words(frame, "Caption", At({0.5f, 0.5f}, {0, 110}, {780, 600}), "", "", 48, kInk).lineSpacing = 1.2f;
+    Label(frame, "Caption", At({0.5f, 0.5f}, {0, 110}, {780, 600}), "", 48, kInk).lineSpacing = 1.2f;
 
     // Both layouts sit along the bottom edge; set-up shows one of them.
     SceneObject& one = Box(frame, "1Button", At({0.5f, 0}, {0, 170}, {860, 155}));

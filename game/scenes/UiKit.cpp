@@ -1,5 +1,7 @@
 #include "game/scenes/UiKit.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "game/core/UguiTextAdjuster.h"
@@ -62,8 +64,29 @@ engine::Text& Label(engine::SceneObject& parent, const std::string& name, const 
 engine::Text& Words(engine::SceneObject& parent, const std::string& name, const Place& place, const std::string& ja,
                     const std::string& en, int fontSize, engine::Color color) {
     engine::Text& text = Label(parent, name, place, ja, fontSize, color);
-    if (en != ja) text.sceneObject().AddComponent<UguiTextAdjuster>().englishText = en;
+    auto& adjuster = text.sceneObject().AddComponent<UguiTextAdjuster>();
+    adjuster.englishFont = EnglishFont();
+    if (en != ja) adjuster.englishText = en;
     return text;
+}
+
+const std::vector<std::string>& EnglishFontCandidates() {
+    static const std::vector<std::string> candidates = {
+        "/usr/share/fonts/truetype/andika/Andika-Regular.ttf",
+        "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf",
+    };
+    return candidates;
+}
+
+std::shared_ptr<engine::Font> EnglishFont() {
+    static const std::shared_ptr<engine::Font> font = [] {
+        std::error_code ec;
+        for (const std::string& path : EnglishFontCandidates())
+            if (std::filesystem::exists(path, ec))
+                if (auto f = engine::Font::Load(path)) return f;
+        return std::shared_ptr<engine::Font>();
+    }();
+    return font;
 }
 
 engine::Button& MakeButton(engine::SceneObject& parent, const std::string& name, const Place& place,

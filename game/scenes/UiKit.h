@@ -2,12 +2,15 @@
 //
 // Everything is laid out in canvas units on canvases that scale with the screen (reference
 // 1080 x 1920, matching width and height halfway), so one layout serves phones and tablets.
-// Texts carry their Japanese words and, through a UguiTextAdjuster, their English ones.
+// Texts carry their Japanese words and, through a UguiTextAdjuster, their English ones and the
+// English font.
 // Main thread only; builder code.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Math.h"
 #include "engine/core/Scene.h"
@@ -15,6 +18,7 @@
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRect.h"
@@ -57,8 +61,8 @@ engine::Image& Backdrop(engine::SceneObject& parent, const std::string& name, en
 engine::Text& Label(engine::SceneObject& parent, const std::string& name, const Place& place, const std::string& text,
                     int fontSize, engine::Color color);
 
-// A text with Japanese `ja` and English `en` words, centred in its box (a text that is the
-// same in both needs no adjuster).
+// A text with Japanese `ja` and English `en` words, centred in its box. Its adjuster gives it
+// the English font on a device that is not Japanese, and the English words when they differ.
 engine::Text& Words(engine::SceneObject& parent, const std::string& name, const Place& place, const std::string& ja,
                     const std::string& en, int fontSize, engine::Color color);
 
@@ -66,6 +70,14 @@ engine::Text& Words(engine::SceneObject& parent, const std::string& name, const 
 engine::Button& MakeButton(engine::SceneObject& parent, const std::string& name, const Place& place,
                            engine::SpritePtr sprite, std::function<void()> onClick,
                            engine::Color color = engine::Color::White());
+
+// The font of every English text: a rounded, proportional face drawn for early readers (Andika,
+// from the Debian package fonts-sil-andika that scripts/deps.sh installs; Quicksand where only
+// that is installed). Loaded once; null when neither is there, and the texts then keep the
+// game's font, whose Latin letters are fixed-width.
+std::shared_ptr<engine::Font> EnglishFont();
+// The files EnglishFont() tries, best first.
+const std::vector<std::string>& EnglishFontCandidates();
 
 // The ink of the menus' texts.
 inline constexpr engine::Color kInk{0.29f, 0.2f, 0.13f, 1};

@@ -33,7 +33,9 @@
 #include "game/core/GameManager.h"
 #include "game/core/SoundManager.h"
 #include "game/core/UguiTextAdjuster.h"
+#include "game/helper/dialogs/ATTDialog.h"
 #include "game/scenes/GameScenes.h"
+#include "game/scenes/UiKit.h"
 #include "game/title/TitleController.h"
 #include "game/title/UguiCanvas.h"
 #include "game/title/UguiCanvasLoading.h"
@@ -156,21 +158,35 @@ TEST_P(GameScenesTest, EveryButtonIsAtLeastTenMillimetresAndOnScreen) {
     EXPECT_GE(checked, 30);
 }
 
-// Japanese words on a Japanese device, English ones elsewhere, for every text of the menus.
+// Japanese words on a Japanese device, English ones elsewhere, for every text of the menus; and
+// on an English device every text is set in the English font, which has a proper ellipsis.
 TEST_P(GameScenesTest, TextsFollowTheDeviceLanguage) {
     const bool ja = engine::Application::systemLanguage() == engine::SystemLanguage::Japanese;
+    const std::shared_ptr<engine::Font> english = F::UiKit::EnglishFont();
+    ASSERT_NE(english, nullptr) << "fonts-sil-andika is not installed (scripts/deps.sh)";
     std::vector<F::UguiTextAdjuster*> adjusters;
     SceneObject::ForEachActiveObject([&](SceneObject& o) {
         if (auto* a = o.GetComponent<F::UguiTextAdjuster>()) adjusters.push_back(a);
+        // Every shown text has an adjuster (the announcement's remote words are hidden here).
+        if (o.GetComponent<engine::Text>()) {
+            EXPECT_TRUE(o.GetComponent<F::UguiTextAdjuster>() || o.GetComponent<Tavrek::Helper::ATTDialog::UguiTextAdjuster>())
+                << o.name() << " has no adjuster";
+        }
         return false;
     });
     ASSERT_GE(adjusters.size(), 20u);
     for (F::UguiTextAdjuster* adjuster : adjusters) {
-        const std::string& shownText = adjuster->sceneObject().GetComponent<engine::Text>()->text;
-        if (ja) EXPECT_NE(shownText, adjuster->englishText) << adjuster->sceneObject().name();
-        else EXPECT_EQ(shownText, adjuster->englishText) << adjuster->sceneObject().name();
+        SCOPED_TRACE(adjuster->sceneObject().name());
+        const engine::Text& text = *adjuster->sceneObject().GetComponent<engine::Text>();
+        EXPECT_EQ(adjuster->englishFont, english);
+        EXPECT_EQ(text.font, ja ? nullptr : english);
+        if (adjuster->englishText.empty()) continue;  // the same in both (the stage numbers)
+        if (ja) EXPECT_NE(text.text, adjuster->englishText);
+        else EXPECT_EQ(text.text, adjuster->englishText);
     }
     EXPECT_EQ(Object("CanvasTitle/Logo/Name").GetComponent<engine::Text>()->text, ja ? "ふぃんどる" : "Fyndle");
+    EXPECT_EQ(Object("CanvasLoading/Label").GetComponent<engine::Text>()->text, ja ? "よみこみちゅう…" : "Loading…");
+    EXPECT_TRUE(english->HasGlyph(U'…'));
 }
 
 TEST_P(GameScenesTest, AStageIsEnteredBehindTheLoadingCanvasAndLeftToTheGameSelect) {
