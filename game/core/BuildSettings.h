@@ -11,6 +11,7 @@
 // - Whether the hourly access log goes to the maker's site at all.
 // - Test mode: the game manager's switch for the debug log and the test fetch; the app copies it
 //   there before anything reads it, so for the game it is as fixed as a compiled constant.
+// - Whether the parental gate asks its question before every way out of the app.
 // - The ad network's app id, unit ids and test devices, for the ads code.
 //
 // Reading is strict (engine::json::Read): a member of the wrong type fails the load with a
@@ -70,6 +71,9 @@ public:
     std::string analyticsUploadUrl;
     bool accessLog = true;
     bool testMode = false;
+    // Every way out of the app (more apps, sharing, the store, an announcement's address) first
+    // asks the grown-up's question of the parental gate (game/title/ParentalGate.h).
+    bool parentalGate = false;
     AdNetworkSettings ads;
 
     void Fields(auto& f) {
@@ -80,6 +84,7 @@ public:
         f("analyticsUploadUrl", analyticsUploadUrl);
         f("accessLog", accessLog);
         f("testMode", testMode);
+        f("parentalGate", parentalGate);
         f("ads", ads);
     }
 

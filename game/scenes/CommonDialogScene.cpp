@@ -4,6 +4,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/ui/PointerRaycaster.h"
 #include "game/helper/dialogs/CommonDialog.h"
+#include "game/title/ParentalGate.h"
 #include "game/scenes/UiKit.h"
 
 namespace Tavrek::Fyndle17::Scenes {
@@ -19,12 +20,23 @@ namespace {
 constexpr int kSortOrder = 50;
 constexpr int kButtonFontSize = 52;
 
-// A pill button with an empty label "Text" that forwards its click to `action` of the dialog.
+// Whether a button of this type leaves the app for an address (0 closes, 3 quits).
+bool OpensAddress(int32_t type) { return type != 0 && type != 3; }
+
+// A pill button with an empty label "Text" that forwards its click to `action` of the dialog
+// (button `which`, 1 or 2), through the parental gate when it opens an address.
 void DialogButton(SceneObject& parent, const char* name, const Place& place, GameArt& art, Ref<CommonDialog> dialog,
-                  void (CommonDialog::*action)(), Color face) {
+                  void (CommonDialog::*action)(), int which, Ref<ParentalGate> gate, Color face) {
     engine::Button& button = MakeButton(parent, name, place, art.Get("button_pill"),
-                                        [dialog, action] {
-                                            if (dialog) (dialog.get()->*action)();
+                                        [dialog, action, which, gate] {
+                                            if (!dialog) return;
+                                            const auto& record = dialog->currentSettings();
+                                            const int32_t type = which == 1 ? record.button1Type : record.button2Type;
+                                            auto press = [dialog, action] {
+                                                if (dialog) (dialog.get()->*action)();
+                                            };
+                                            if (gate && OpensAddress(type)) gate->Ask(press);
+                                            else press();
                                         },
                                         face);
     // The announcement's words come from the remote configuration in whatever language the
@@ -34,7 +46,8 @@ void DialogButton(SceneObject& parent, const char* name, const Place& place, Gam
 
 }  // namespace
 
-engine::Canvas& BuildCommonDialog(engine::Scene& scene, GameArt& art) {
+engine::Canvas& BuildCommonDialog(engine::Scene& scene, GameArt& art, ParentalGate* gate) {
+    Ref<ParentalGate> g(gate);
     SceneObject& object = scene.CreateObject("CanvasCommonDialog");
     engine::Canvas& canvas = MakeCanvas(object, kSortOrder);
     object.AddComponent<engine::PointerRaycaster>();
@@ -49,12 +62,12 @@ engine::Canvas& BuildCommonDialog(engine::Scene& scene, GameArt& art) {
 
     // Both layouts sit along the bottom edge; set-up shows one of them.
     SceneObject& one = Box(frame, "1Button", At({0.5f, 0}, {0, 170}, {860, 155}));
-    DialogButton(one, "Button", At({0.5f, 0.5f}, {0, 0}, {460, 155}), art, d, &CommonDialog::ActionButton1,
+    DialogButton(one, "Button", At({0.5f, 0.5f}, {0, 0}, {460, 155}), art, d, &CommonDialog::ActionButton1, 1, g,
                  Color::White());
     SceneObject& two = Box(frame, "2Button", At({0.5f, 0}, {0, 170}, {860, 155}));
-    DialogButton(two, "Button1", At({0.5f, 0.5f}, {-205, 0}, {390, 155}), art, d, &CommonDialog::ActionButton1,
+    DialogButton(two, "Button1", At({0.5f, 0.5f}, {-205, 0}, {390, 155}), art, d, &CommonDialog::ActionButton1, 1, g,
                  Color::White());
-    DialogButton(two, "Button2", At({0.5f, 0.5f}, {205, 0}, {390, 155}), art, d, &CommonDialog::ActionButton2,
+    DialogButton(two, "Button2", At({0.5f, 0.5f}, {205, 0}, {390, 155}), art, d, &CommonDialog::ActionButton2, 2, g,
                  {0.85f, 0.85f, 0.85f, 1});
     two.SetActive(false);
 

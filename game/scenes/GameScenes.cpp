@@ -26,6 +26,7 @@
 #include "game/scenes/DragScenes.h"
 #include "game/scenes/PairsScenes.h"
 #include "game/scenes/UiKit.h"
+#include "game/title/ParentalGate.h"
 #include "game/title/TitleController.h"
 #include "game/title/UguiCanvas.h"
 #include "game/title/UguiCanvasLoading.h"
@@ -169,7 +170,43 @@ void BuildFirstScene(engine::Scene& scene, GameArt& art) {
 
 namespace {
 
-void BuildTitleScreen(engine::Scene& scene, GameArt& art, TitleController& controller) {
+// The parental gate: a dimmed screen with a panel, the question, the digits typed so far, a
+// keypad of the ten digits and a close button. Drawn over every dialog; inactive while closed.
+ParentalGate& BuildParentalGate(engine::Scene& scene, GameArt& art) {
+    SceneObject& object = scene.CreateObject("CanvasParentalGate");
+    MakeCanvas(object, 70);
+    object.AddComponent<engine::PointerRaycaster>();
+    auto& gate = object.AddComponent<ParentalGate>();
+    gate.gateOn = BuildSettings::Current().parentalGate;
+    Picture(object, "Dim", Fill(), nullptr, {0.1f, 0.07f, 0.05f, 0.6f}).raycastTarget = true;
+    SceneObject& frame = Box(object, "Frame", At({0.5f, 0.5f}, {0, 0}, {900, 1240}));
+    Backdrop(frame, "Panel", art.Get("panel"), {1.0f, 0.97f, 0.9f, 1});
+    // The question is written when the gate opens, in the device's language.
+    engine::Text& question = Words(frame, "Question", At({0.5f, 1}, {0, -210}, {720, 230}), "", "", 58, kInk);
+    question.lineSpacing = 1.2f;
+    gate.question = &question;
+    Picture(frame, "AnswerBox", At({0.5f, 1}, {0, -400}, {300, 120}), nullptr, {1, 1, 1, 0.9f});
+    gate.answer = &Label(frame, "Answer", At({0.5f, 1}, {0, -400}, {300, 120}), "", 84, kInk);
+    Ref<ParentalGate> g(&gate);
+    for (int digit = 0; digit < 10; ++digit) {
+        // 1 2 3 4 5 on the upper row, 6 7 8 9 0 below.
+        const int slot = digit == 0 ? 9 : digit - 1;
+        const Vec2 at{-320.0f + 160.0f * static_cast<float>(slot % 5), -660.0f - 180.0f * static_cast<float>(slot / 5)};
+        engine::Button& key = MakeButton(frame, "Key" + std::to_string(digit), At({0.5f, 1}, at, {150, 150}),
+                                         art.Get("stage_tile"), [g, digit] {
+                                             if (g) g->ActionDigit(digit);
+                                         },
+                                         {0.45f, 0.65f, 0.98f, 1});
+        Label(key.sceneObject(), "Digit", Fill(), std::to_string(digit), 84, Color::White());
+    }
+    MakeButton(frame, "ButtonClose", At({1, 1}, {-70, -70}, {180, 180}), art.Get("button_close"), [g] {
+        if (g) g->ActionClose();
+    }).sceneObject().AddComponent<BackKeyTarget>();
+    object.SetActive(false);
+    return gate;
+}
+
+void BuildTitleScreen(engine::Scene& scene, GameArt& art, TitleController& controller, Ref<ParentalGate> gate) {
     auto& title = MakeScreen<UguiCanvasTitle>(scene, "CanvasTitle", 1, true);
     SceneObject& object = title.sceneObject();
     Ref<TitleController> c(&controller);
@@ -192,8 +229,10 @@ void BuildTitleScreen(engine::Scene& scene, GameArt& art, TitleController& contr
                         if (c) c->ActionSettings();
                     });
     CaptionedButton(object, "ButtonMoreApps", At({1, 0}, {-160, 260}, {220, 220}), art.Get("button_moreapps"),
-                    "ほかの アプリ", "More apps", [c] {
-                        if (c) c->ActionMoreApps();
+                    "ほかの アプリ", "More apps", [c, gate] {
+                        if (gate) gate->Ask([c] {
+                            if (c) c->ActionMoreApps();
+                        });
                     });
     CaptionedButton(object, "ButtonShare", At({0.5f, 0}, {0, 260}, {220, 220}), art.Get("button_share"), "おしえる",
                     "Share", [c] {
@@ -318,7 +357,8 @@ void BuildSettings(engine::Scene& scene, GameArt& art, TitleController& controll
 
 // The sharing canvas: six buttons that hand over to the native plug-in after their press
 // animation, and a close button. Its object is inactive while it is hidden.
-engine::Canvas& BuildLineCanvas(engine::Scene& scene, GameArt& art, TitleController& controller) {
+engine::Canvas& BuildLineCanvas(engine::Scene& scene, GameArt& art, TitleController& controller,
+                                Ref<ParentalGate> gate) {
     using Tavrek::Helper::Line::LineController;
     SceneObject& object = scene.CreateObject("CanvasLine");
     engine::Canvas& canvas = MakeCanvas(object, 30);
@@ -348,9 +388,15 @@ engine::Canvas& BuildLineCanvas(engine::Scene& scene, GameArt& art, TitleControl
         const Vec2 at{-260.0f + 260.0f * static_cast<float>(i % 3), 150.0f - 300.0f * static_cast<float>(i / 3)};
         engine::Button& button = CaptionedButton(frame, e.name, At({0.5f, 0.5f}, at, {220, 220}), art.Get(e.sprite),
                                                  e.ja, e.en, {});
-        // The press squashes and flashes the button, sounds, and then hands over to the bridge.
+        // The press squashes and flashes the button, sounds, and then hands over to the bridge,
+        // through the parental gate.
         auto& press = button.sceneObject().AddComponent<Tavrek::Helper::Line::ButtonAnimation>();
-        press.callBack.AddPersistentListener(&line, e.action);
+        Ref<LineController> l(&line);
+        press.callBack.AddListener([gate, l, action = e.action] {
+            if (gate) gate->Ask([l, action] {
+                if (l) (l.get()->*action)();
+            });
+        });
         button.onClick.AddPersistentListener(&press, &Tavrek::Helper::Line::ButtonAnimation::pushButton);
     }
     Ref<TitleController> c(&controller);
@@ -363,7 +409,8 @@ engine::Canvas& BuildLineCanvas(engine::Scene& scene, GameArt& art, TitleControl
 
 // The review request: a dimmed screen with a panel, the stars, a question and two answers. Its
 // object is inactive while the dialog is hidden.
-engine::Canvas& BuildReviewDialog(engine::Scene& scene, GameArt& art, TitleController& controller) {
+engine::Canvas& BuildReviewDialog(engine::Scene& scene, GameArt& art, TitleController& controller,
+                                  Ref<ParentalGate> gate) {
     SceneObject& object = scene.CreateObject("CanvasReviewDialog");
     engine::Canvas& canvas = MakeCanvas(object, 40);
     object.AddComponent<engine::PointerRaycaster>();
@@ -376,8 +423,10 @@ engine::Canvas& BuildReviewDialog(engine::Scene& scene, GameArt& art, TitleContr
         .lineSpacing = 1.2f;
     Ref<TitleController> c(&controller);
     engine::Button& yes = MakeButton(frame, "ButtonYes", At({0.5f, 0}, {-190, 170}, {380, 155}), art.Get("button_pill"),
-                                     [c] {
-                                         if (c) c->actionReviewRequestYes();
+                                     [c, gate] {
+                                         if (gate) gate->Ask([c] {
+                                             if (c) c->actionReviewRequestYes();
+                                         });
                                      });
     Words(yes.sceneObject(), "Label", Fill(), "ひょうかする", "Rate it", 52, Color::White());
     engine::Button& later = MakeButton(frame, "ButtonLater", At({0.5f, 0}, {190, 170}, {380, 155}),
@@ -404,15 +453,16 @@ void BuildTitleScene(engine::Scene& scene, GameArt& art) {
     controller.makerHomeUrl = BuildSettings::Current().MoreAppsHomeUrl();
     controller.storePackageId = BuildSettings::Current().storePackageId;
 
-    BuildTitleScreen(scene, art, controller);
+    Ref<ParentalGate> gate(&BuildParentalGate(scene, art));
+    BuildTitleScreen(scene, art, controller, gate);
     BuildGameSelect(scene, art, controller);
     controller.canvasStageSelectGame01 = &BuildStageSelect(scene, art, controller, kKinds[0]);
     controller.canvasStageSelectGame02 = &BuildStageSelect(scene, art, controller, kKinds[1]);
     controller.canvasStageSelectGame03 = &BuildStageSelect(scene, art, controller, kKinds[2]);
     BuildSettings(scene, art, controller);
-    controller.canvasLine = &BuildLineCanvas(scene, art, controller);
-    controller.canvasReviewDialog = &BuildReviewDialog(scene, art, controller);
-    controller.canvasCommonDialog = &BuildCommonDialog(scene, art);
+    controller.canvasLine = &BuildLineCanvas(scene, art, controller, gate);
+    controller.canvasReviewDialog = &BuildReviewDialog(scene, art, controller, gate);
+    controller.canvasCommonDialog = &BuildCommonDialog(scene, art, gate.get());
     BuildATTDialog(scene, art);
 }
 

@@ -23,6 +23,7 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/Prefs.h"
+#include "engine/platform/NativeBridge.h"
 #include "engine/platform/Screen.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/render/Camera.h"
@@ -34,6 +35,8 @@
 #include "game/core/SoundManager.h"
 #include "game/core/UguiTextAdjuster.h"
 #include "game/helper/dialogs/ATTDialog.h"
+#include "game/helper/dialogs/CommonDialog.h"
+#include "game/title/ParentalGate.h"
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/UiKit.h"
 #include "game/title/TitleController.h"
@@ -304,6 +307,130 @@ TEST_P(GameScenesTest, TheBackKeyDoesWhatTheShownScreensBackOrCloseButtonDoes) {
         Run(c.sound ? 1.5 : 0.1);
         EXPECT_TRUE(c.after());
         EXPECT_EQ(engine::BackKey::pending(), 0) << "no press is left over for a later screen";
+    }
+}
+
+// The parental gate in front of every way out: off, a press leaves at once; on, it asks first,
+// the right answer leaves, and a wrong answer, the close button or the back key keep the child
+// where they were, the screen's own dialog still up.
+TEST_P(GameScenesTest, TheParentalGateAsksBeforeEveryWayOutAndKeepsTheChildInOnARefusal) {
+    auto* controller = Object("TitleController").GetComponent<F::TitleController>();
+    // The title's root objects, found whether active or not.
+    const auto root = [](const char* name) -> SceneObject& {
+        for (SceneObject* o : engine::SceneManager::GetSceneByName("Title")->GetRootObjects())
+            if (o->name() == name) return *o;
+        throw std::runtime_error(std::string("no root ") + name);
+    };
+    auto* gate = root("CanvasParentalGate").GetComponent<F::ParentalGate>();
+    ASSERT_NE(gate, nullptr);
+    const auto urls = [] { return engine::Application::openedUrls().size(); };
+    const auto shared = [] {
+        return engine::NativeBridge::CallsTo("com.tavrek.helper.LinePlatformUtility", "kickLineSend").size();
+    };
+    const auto reviewUp = [] { return SceneObject::FindActive("CanvasReviewDialog") != nullptr; };
+    const auto announcementUp = [] { return SceneObject::FindActive("CanvasCommonDialog") != nullptr; };
+    const struct {
+        const char* way;
+        std::function<void()> press;         // from the title, up to the press of the way out
+        std::function<std::size_t()> count;  // grows by one when the way out was taken
+        std::function<bool()> stillThere;    // the screen the child was on, after a refusal
+    } ways[] = {
+        {"more apps", [] { Click("CanvasTitle/ButtonMoreApps"); }, urls, [] { return Shown("CanvasTitle"); }},
+        {"sharing",
+         [this] {
+             Click("CanvasTitle/ButtonShare");
+             Run(0.1);
+             Click("CanvasLine/Frame/ButtonLineSend");
+             Run(0.5);  // the press animation hands over after 0.35 s
+         },
+         shared, [] { return SceneObject::FindActive("CanvasLine") != nullptr; }},
+        {"review yes",
+         [controller] {
+             controller->ReviewRequestDialogOpen();
+             Click("CanvasReviewDialog/Frame/ButtonYes");
+         },
+         urls, reviewUp},
+        {"announcement address",
+         [root] {
+             SceneObject& canvas = root("CanvasCommonDialog");
+             Tavrek::Helper::CommonDialog::CommonDialog::CommonDialogSettings record;
+             record.isDisplay = true;
+             record.caption = "News";
+             record.button1Text = "Look";
+             record.button1Type = 2;  // opens and stays up
+             record.button1Url = "https://maker.example/news";
+             canvas.GetComponent<Tavrek::Helper::CommonDialog::CommonDialog>()->SetUpDialog(record, {});
+             canvas.SetActive(true);
+             Click("CanvasCommonDialog/CommonDialog/Frame/1Button/Button");
+         },
+         urls, announcementUp},
+    };
+    const auto backToTitle = [&] {
+        if (auto* line = SceneObject::FindActive("CanvasLine")) line->SetActive(false);
+        if (auto* review = SceneObject::FindActive("CanvasReviewDialog")) review->SetActive(false);
+        if (auto* dialog = SceneObject::FindActive("CanvasCommonDialog")) dialog->SetActive(false);
+        Run(0.6);
+    };
+    // A wrong two-digit answer: the right one plus one, kept to two digits.
+    const auto wrong = [&] { return gate->expectedAnswer() == 18 ? 17 : gate->expectedAnswer() + 1; };
+    const auto type = [&](int n) {
+        Click("CanvasParentalGate/Frame/Key" + std::to_string(n / 10));
+        Click("CanvasParentalGate/Frame/Key" + std::to_string(n % 10));
+    };
+    const struct {
+        const char* answer;
+        std::function<void()> act;
+        bool leaves;
+    } answers[] = {
+        {"right", [&] { type(gate->expectedAnswer()); }, true},
+        {"wrong", [&] { type(wrong()); }, false},
+        {"close", [] { Click("CanvasParentalGate/Frame/ButtonClose"); }, false},
+        {"back key", [this] { engine::BackKey::Push(); Step(); }, false},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        // Off (the default build): the way out is taken at once, and no question is asked.
+        gate->gateOn = false;
+        std::size_t before = way.count();
+        way.press();
+        EXPECT_EQ(way.count(), before + 1);
+        EXPECT_FALSE(gate->isOpen());
+        backToTitle();
+        gate->gateOn = true;
+        for (const auto& answer : answers) {
+            SCOPED_TRACE(answer.answer);
+            before = way.count();
+            way.press();
+            ASSERT_TRUE(gate->isOpen());
+            EXPECT_EQ(way.count(), before) << "nothing leaves before the answer";
+            answer.act();
+            Run(0.1);
+            EXPECT_FALSE(gate->isOpen());
+            EXPECT_EQ(way.count(), before + (answer.leaves ? 1 : 0));
+            if (!answer.leaves) {
+                EXPECT_TRUE(way.stillThere());
+            }
+            backToTitle();
+        }
+    }
+}
+
+// The question is one a reader answers: the sum written out in the device's language, with no
+// digit in it for a child who knows only those.
+TEST(ParentalGateQuestion, IsWrittenInWordsInEitherLanguage) {
+    const struct {
+        int first, second;
+        bool japanese;
+        const char* text;
+    } cases[] = {
+        {7, 5, true, "おとなの かたへ\n七足す五は？"},
+        {7, 5, false, "For a grown-up:\nwhat is seven plus five?"},
+        {9, 9, false, "For a grown-up:\nwhat is nine plus nine?"},
+    };
+    for (const auto& c : cases) {
+        const std::string q = F::ParentalGate::QuestionText(c.first, c.second, c.japanese);
+        EXPECT_EQ(q, c.text);
+        EXPECT_EQ(q.find_first_of("0123456789"), std::string::npos);
     }
 }
 
