@@ -179,19 +179,18 @@ ParentalGate& BuildParentalGate(engine::Scene& scene, GameArt& art) {
     auto& gate = object.AddComponent<ParentalGate>();
     gate.gateOn = BuildSettings::Current().parentalGate;
     Picture(object, "Dim", Fill(), nullptr, {0.1f, 0.07f, 0.05f, 0.6f}).raycastTarget = true;
-    SceneObject& frame = Box(object, "Frame", At({0.5f, 0.5f}, {0, 0}, {900, 1240}));
+    SceneObject& frame = Box(object, "Frame", At({0.5f, 0.5f}, {0, 0}, {900, 1100}));
     Backdrop(frame, "Panel", art.Get("panel"), {1.0f, 0.97f, 0.9f, 1});
+    Words(frame, "Heading", At({0.5f, 1}, {0, -120}, {700, 120}), "おとなの かたへ", "For a grown-up", 64, kInk);
     // The question is written when the gate opens, in the device's language.
-    engine::Text& question = Words(frame, "Question", At({0.5f, 1}, {0, -210}, {720, 230}), "", "", 58, kInk);
-    question.lineSpacing = 1.2f;
-    gate.question = &question;
-    Picture(frame, "AnswerBox", At({0.5f, 1}, {0, -400}, {300, 120}), nullptr, {1, 1, 1, 0.9f});
-    gate.answer = &Label(frame, "Answer", At({0.5f, 1}, {0, -400}, {300, 120}), "", 84, kInk);
+    gate.question = &Words(frame, "Question", At({0.5f, 1}, {0, -300}, {800, 130}), "", "", 62, kInk);
+    Picture(frame, "AnswerBox", At({0.5f, 1}, {0, -460}, {300, 120}), nullptr, {1, 1, 1, 0.9f});
+    gate.answer = &Label(frame, "Answer", At({0.5f, 1}, {0, -460}, {300, 120}), "", 84, kInk);
     Ref<ParentalGate> g(&gate);
     for (int digit = 0; digit < 10; ++digit) {
         // 1 2 3 4 5 on the upper row, 6 7 8 9 0 below.
         const int slot = digit == 0 ? 9 : digit - 1;
-        const Vec2 at{-320.0f + 160.0f * static_cast<float>(slot % 5), -660.0f - 180.0f * static_cast<float>(slot / 5)};
+        const Vec2 at{-320.0f + 160.0f * static_cast<float>(slot % 5), -680.0f - 180.0f * static_cast<float>(slot / 5)};
         engine::Button& key = MakeButton(frame, "Key" + std::to_string(digit), At({0.5f, 1}, at, {150, 150}),
                                          art.Get("stage_tile"), [g, digit] {
                                              if (g) g->ActionDigit(digit);

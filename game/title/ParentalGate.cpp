@@ -20,8 +20,8 @@ constexpr std::array<const char*, 10> kWords{"zero", "one", "two",   "three", "f
 std::string ParentalGate::QuestionText(int first, int second, bool japanese) {
     const auto at = [](int n) { return static_cast<std::size_t>(n % 10); };
     if (japanese)
-        return std::string("おとなの かたへ\n") + kKanji[at(first)] + "足す" + kKanji[at(second)] + "は？";
-    return std::string("For a grown-up:\nwhat is ") + kWords[at(first)] + " plus " + kWords[at(second)] + "?";
+        return std::string(kKanji[at(first)]) + "足す" + kKanji[at(second)] + "は いくつ？";
+    return std::string("What is ") + kWords[at(first)] + " plus " + kWords[at(second)] + "?";
 }
 
 bool ParentalGate::isOpen() const { return sceneObject().activeSelf(); }

@@ -41,7 +41,8 @@ public:
     bool isOpen() const;
     int expectedAnswer() const { return first_ + second_; }
 
-    // The question in words, for the two numbers, in Japanese or in English.
+    // The question in words, for the two numbers, in Japanese or in English (under the canvas's
+    // heading, which says it is for a grown-up).
     static std::string QuestionText(int first, int second, bool japanese);
 
     std::string typeName() const override { return "ParentalGate"; }

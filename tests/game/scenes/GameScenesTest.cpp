@@ -423,9 +423,9 @@ TEST(ParentalGateQuestion, IsWrittenInWordsInEitherLanguage) {
         bool japanese;
         const char* text;
     } cases[] = {
-        {7, 5, true, "おとなの かたへ\n七足す五は？"},
-        {7, 5, false, "For a grown-up:\nwhat is seven plus five?"},
-        {9, 9, false, "For a grown-up:\nwhat is nine plus nine?"},
+        {7, 5, true, "七足す五は いくつ？"},
+        {7, 5, false, "What is seven plus five?"},
+        {9, 9, false, "What is nine plus nine?"},
     };
     for (const auto& c : cases) {
         const std::string q = F::ParentalGate::QuestionText(c.first, c.second, c.japanese);
