@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <string_view>
 #include <span>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/platform/Application.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/PointerRaycaster.h"
@@ -52,6 +54,49 @@ T& MakeScreen(engine::Scene& scene, const std::string& name, int sortOrder, bool
     T& screen = object.AddComponent<T>();
     screen.hideOnAwake = hideOnAwake;
     return screen;
+}
+
+// The small kana of a logotype and how much smaller than the others they are drawn. The font's
+// own small kana are three quarters of a full one, which a reader sees in running text but not
+// in a title a hundred units tall, where ぃ beside ふ reads as い.
+constexpr std::string_view kSmallKana = "ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮ";
+constexpr float kSmallKanaScale = 0.72f;
+
+// A name set letter by letter on one baseline (a Japanese name: one kana per letter), so its
+// small kana can be drawn smaller than the font draws them. The letters are children
+// "Letter0".."LetterN" of a box `name`, each as wide as the font's advance.
+void Logotype(SceneObject& parent, const std::string& name, const Place& place, std::string_view letters,
+              int fontSize, Color color) {
+    SceneObject& row = Box(parent, name, place);
+    std::vector<std::pair<std::string, int>> glyphs;
+    for (std::size_t i = 0; i < letters.size();) {
+        std::size_t n = 1;
+        const auto lead = static_cast<unsigned char>(letters[i]);
+        if (lead >= 0xF0) n = 4;
+        else if (lead >= 0xE0) n = 3;
+        else if (lead >= 0xC0) n = 2;
+        const std::string glyph(letters.substr(i, n));
+        const bool small = kSmallKana.find(glyph) != std::string_view::npos;
+        glyphs.emplace_back(glyph, small ? static_cast<int>(static_cast<float>(fontSize) * kSmallKanaScale) : fontSize);
+        i += n;
+    }
+    const std::shared_ptr<engine::Font> font = engine::Font::Default();
+    std::vector<float> widths;
+    float total = 0;
+    for (const auto& [glyph, size] : glyphs) {
+        widths.push_back(font ? static_cast<float>(font->MeasureWidth(glyph, size)) : static_cast<float>(size));
+        total += widths.back();
+    }
+    float x = -total * 0.5f;
+    for (std::size_t i = 0; i < glyphs.size(); ++i) {
+        engine::Text& letter = Words(row, "Letter" + std::to_string(i),
+                                     At({0.5f, 0}, {x + widths[i] * 0.5f, 0}, {widths[i], place.size.y}),
+                                     glyphs[i].first, glyphs[i].first, glyphs[i].second, color);
+        // Pivot at the bottom edge: every letter stands on the row's floor.
+        letter.sceneObject().GetComponent<engine::UiRect>()->pivot = {0.5f, 0};
+        letter.alignment = engine::TextAnchor::LowerCenter;
+        x += widths[i];
+    }
 }
 
 // A round picture button with a caption under it.
@@ -212,8 +257,14 @@ void BuildTitleScreen(engine::Scene& scene, GameArt& art, TitleController& contr
     Backdrop(object, "Background", art.Get("title_bg"), {0.7f, 0.87f, 0.98f, 1});
     SceneObject& logo = Picture(object, "Logo", At({0.5f, 1}, {0, -430}, {860, 387}), art.Get("logo_badge"))
                             .sceneObject();
-    Words(logo, "Name", At({0.5f, 0.5f}, {0, 30}, {620, 150}), "ふぃんどる", "Fyndle", 110, kInk);
-    Words(logo, "Tagline", At({0.5f, 0.5f}, {0, -80}, {620, 70}), "みつけて あそぼう！", "Find, match and play!", 44,
+    // The name sits in the banner's cream middle (the badge's art puts it a little below the
+    // picture's centre) and left of the bunny's paws.
+    const Place namePlace = At({0.5f, 0.5f}, {-30, 14}, {480, 120});
+    if (engine::Application::systemLanguage() == engine::SystemLanguage::Japanese)
+        Logotype(logo, "Name", namePlace, "ふぃんどる", 100, kInk);
+    else
+        Words(logo, "Name", namePlace, "ふぃんどる", "Fyndle", 100, kInk);
+    Words(logo, "Tagline", At({0.5f, 0.5f}, {-30, -84}, {600, 56}), "みつけて あそぼう！", "Find, match and play!", 38,
           kInk);
     CaptionedButton(object, "ButtonStart", At({0.5f, 0.5f}, {0, -60}, {440, 440}), art.Get("button_start"),
                     "はじめる", "Start", [c] {

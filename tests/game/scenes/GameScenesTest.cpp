@@ -187,7 +187,30 @@ TEST_P(GameScenesTest, TextsFollowTheDeviceLanguage) {
         if (ja) EXPECT_NE(text.text, adjuster->englishText);
         else EXPECT_EQ(text.text, adjuster->englishText);
     }
-    EXPECT_EQ(Object("CanvasTitle/Logo/Name").GetComponent<engine::Text>()->text, ja ? "ふぃんどる" : "Fyndle");
+    // The title's name: "Fyndle" in English; in Japanese set letter by letter, the small ぃ
+    // drawn smaller than the full-size kana so that it does not read as い.
+    if (ja) {
+        std::string name;
+        std::vector<int> sizes;
+        for (const auto& letter : Object("CanvasTitle/Logo/Name").children()) {
+            name += letter->GetComponent<engine::Text>()->text;
+            sizes.push_back(letter->GetComponent<engine::Text>()->fontSize);
+        }
+        EXPECT_EQ(name, "ふぃんどる");
+        ASSERT_EQ(sizes.size(), 5u);
+        EXPECT_LT(sizes[1], sizes[0] * 3 / 4);
+        EXPECT_EQ(sizes[0], sizes[2]);
+    } else {
+        EXPECT_EQ(Object("CanvasTitle/Logo/Name").GetComponent<engine::Text>()->text, "Fyndle");
+    }
+    // The name is centred on the banner's cream middle (a little below the badge's centre, which
+    // has the bunny and the stars above it) and ends left of the bunny, on the right quarter.
+    const engine::Rect logo = Object("CanvasTitle/Logo").GetComponent<engine::UiRect>()->screenRect();
+    const engine::Rect name = Object("CanvasTitle/Logo/Name").GetComponent<engine::UiRect>()->screenRect();
+    const float middle = (name.y + name.height * 0.5f - logo.y) / logo.height;  // from the bottom
+    EXPECT_GT(middle, 0.45f);
+    EXPECT_LT(middle, 0.58f);
+    EXPECT_LE(name.x + name.width, logo.x + logo.width * 0.75f);
     EXPECT_EQ(Object("CanvasLoading/Label").GetComponent<engine::Text>()->text, ja ? "よみこみちゅう…" : "Loading…");
     EXPECT_TRUE(english->HasGlyph(U'…'));
 }
