@@ -370,9 +370,12 @@ SceneObject& BuildView(SceneObject& canvasObject, GameArt& art, UguiCanvasSettin
 
 UguiCheckToggle& BuildSwitch(SceneObject& frame, GameArt& art, const std::string& name, float y, const char* icon,
                              const std::string& ja, const std::string& en) {
-    Picture(frame, name + "Icon", At({0.5f, 0.5f}, {-290, y}, {150, 150}), art.Get(icon));
-    Words(frame, name + "Label", At({0.5f, 0.5f}, {-40, y}, {300, 110}), ja, en, 52, kInk);
-    SceneObject& toggleObject = Box(frame, name, At({0.5f, 0.5f}, {235, y}, {340, 157}));
+    // Icon, label and switch side by side inside the panel's border (the frame is 900 wide and
+    // its art leaves about 60 at each side): the label has the room of five kana at its size,
+    // and the switch keeps its full height for a finger.
+    Picture(frame, name + "Icon", At({0.5f, 0.5f}, {-320, y}, {130, 130}), art.Get(icon));
+    Words(frame, name + "Label", At({0.5f, 0.5f}, {-115, y}, {270, 110}), ja, en, 52, kInk);
+    SceneObject& toggleObject = Box(frame, name, At({0.5f, 0.5f}, {200, y}, {340, 157}));
     auto& track = toggleObject.AddComponent<engine::Image>();
     track.sprite = art.Get("toggle_off");
     track.preserveAspect = true;

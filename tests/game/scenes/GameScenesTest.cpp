@@ -269,6 +269,27 @@ TEST_P(GameScenesTest, AStageIsEnteredBehindTheLoadingCanvasAndLeftToTheGameSele
         << "the title music is still playing and is not restarted";
 }
 
+// The settings rows: each label's words fit its box, clear of its switch, and the switches keep
+// inside the panel's border (its art has a wide rim).
+TEST_P(GameScenesTest, SettingsLabelsAndSwitchesKeepClearOfEachOtherAndOfThePanelsEdge) {
+    const std::string frame = "CanvasSettings/Settings/FitArea/Frame/";
+    const engine::Rect panel = Object(frame + "Panel").GetComponent<engine::UiRect>()->screenRect();
+    for (const char* row : {"ToggleMusic", "ToggleSE"}) {
+        SCOPED_TRACE(row);
+        auto& label = *Object(frame + row + "Label").GetComponent<engine::Text>();
+        const engine::Rect labelRect = label.sceneObject().GetComponent<engine::UiRect>()->screenRect();
+        const engine::Rect toggle = Object(frame + row).GetComponent<engine::UiRect>()->screenRect();
+        const engine::Rect icon = Object(frame + row + "Icon").GetComponent<engine::UiRect>()->screenRect();
+        const float unit = labelRect.width / label.sceneObject().GetComponent<engine::UiRect>()->sizeDelta.x;
+        const float words = static_cast<float>(label.fontInUse()->MeasureWidth(label.text, label.fontSize)) * unit;
+        EXPECT_LE(words, labelRect.width) << label.text << " is cut";
+        EXPECT_LE(labelRect.x + labelRect.width, toggle.x) << "the label runs under the switch";
+        EXPECT_LE(icon.x + icon.width, labelRect.x) << "the icon runs under the label";
+        EXPECT_GE(icon.x, panel.x + panel.width * 0.06f) << "the icon touches the panel's edge";
+        EXPECT_LE(toggle.x + toggle.width, panel.x + panel.width * 0.94f) << "the switch touches the panel's edge";
+    }
+}
+
 // The back key, screen by screen, in the order a child meets them: on each, one press does what
 // the screen's own Back or close button does, with its sound, and nothing on the title or while
 // the loading canvas covers a change.
