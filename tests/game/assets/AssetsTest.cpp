@@ -227,13 +227,16 @@ TEST(AssetEffects, AreShortTheFanfareAFewSeconds) {
     }
 }
 
+// The "mix" member of an effect's source.
+json MixOf(const SoundId& s) { return Source(Index().at("effects").at(s.id)).value("mix", json::object()); }
+
 TEST(AssetEffects, PeakStaysUnderTheCeilingTheSourceAsksForAndNeverClips) {
     for (const SoundId& s : kSoundTable) {
         if (s.music) continue;
         SCOPED_TRACE(s.id);
         const engine::AudioClipPtr clip = LoadSound(s.id, false);
         ASSERT_NE(clip, nullptr);
-        const json mix = Source(Index().at("effects").at(s.id)).value("mix", json::object());
+        const json mix = MixOf(s);
         const double ceiling = mix.value("peak", -1.0);
         const Levels l = Measure(*clip);
         // Balanced by loudness, the peak is a ceiling; otherwise the level itself.
@@ -263,7 +266,7 @@ TEST(AssetEffects, AreBalancedByLoudnessWithTheFanfareOnTop) {
         SCOPED_TRACE(s.id);
         const engine::AudioClipPtr clip = LoadSound(s.id, false);
         ASSERT_NE(clip, nullptr);
-        const json mix = Source(Index().at("effects").at(s.id)).value("mix", json::object());
+        const json mix = MixOf(s);
         ASSERT_TRUE(mix.contains("loudness")) << "every effect is balanced";
         const double loudness = assetgen::LoudestWindowDbA(Stereo(*clip));
         // 16-bit rounding and the limiter's last correction leave a little.
