@@ -304,12 +304,17 @@ bool SdlRenderer::CopyRotated(const DrawQuad& quad, SDL_Texture* texture, const 
     const bool mirrored = right.x * up.y - right.y * up.x > 0;
     const SDL_FRect dst{(c[0].x + c[2].x) * 0.5f - w * 0.5f, (c[0].y + c[2].y) * 0.5f - h * 0.5f, w, h};
     const SDL_Color color = ToSdl(quad.color);
-    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
-    SDL_SetTextureAlphaMod(texture, color.a);
+    const bool tinted = color.r != 255 || color.g != 255 || color.b != 255 || color.a != 255;
+    if (tinted) {
+        SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+        SDL_SetTextureAlphaMod(texture, color.a);
+    }
     SDL_RenderCopyExF(renderer_, texture, &source, &dst, angle, nullptr,
                       mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
-    SDL_SetTextureColorMod(texture, 255, 255, 255);
-    SDL_SetTextureAlphaMod(texture, 255);
+    if (tinted) {  // the geometry path tints by its vertices
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+    }
     ++batches_;
     return true;
 }
