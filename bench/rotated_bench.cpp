@@ -40,7 +40,8 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
-#include "render_peer_scene.h"
+#include "bench_spread.h"
+#include "render_engine_scene.h"
 
 namespace {
 using namespace render_peer;
@@ -71,25 +72,7 @@ struct EngineSide {
             engine::DeviceProfile{.screenWidth = kScreenWidth, .screenHeight = kScreenHeight});
         engine::SceneRegistry::Register("Bench", [](engine::Scene&) {});
         engine::SceneManager::LoadNow("Bench");
-        engine::SceneObject& cam = engine::SceneObject::Create("Main Camera");
-        cam.transform().SetPosition({0, 0, -10});
-        auto& camera = cam.AddComponent<engine::Camera>();
-        camera.isMain = true;
-        camera.orthographicSize = static_cast<float>(kScreenHeight) / 2.0f / kPixelsPerUnit;
-        std::vector<engine::SpritePtr> sprites;
-        for (int t = 0; t < kTextures; ++t)
-            sprites.push_back(engine::Sprite::FromTexture(
-                std::make_shared<engine::Texture>(kSpriteSize, kSpriteSize, TexturePixels(t)), "disc", kPixelsPerUnit));
-        for (int i = 0; i < kSprites; ++i) {
-            const Placement p = PlacementOf(i);
-            const SDL_FPoint c = CentreOf(i);
-            engine::SceneObject& o = engine::SceneObject::Create("sprite");
-            o.transform().SetPosition({(c.x - kScreenWidth / 2.0f) / kPixelsPerUnit,
-                                       (kScreenHeight / 2.0f - c.y) / kPixelsPerUnit, 0});
-            o.transform().SetLocalEulerAngles({0, 0, AngleOf(i)});
-            o.AddComponent<engine::SpriteRenderer>(sprites[static_cast<std::size_t>(p.texture)]).sortingOrder =
-                p.sortingOrder;
-        }
+        AddDiscScene([](const char* name) -> engine::SceneObject& { return engine::SceneObject::Create(name); }, AngleOf);
     }
     ~EngineSide() { engine::Application::ResetToDefaults(); }
 
@@ -183,14 +166,8 @@ struct BareSide {
 
 // [SECTION] Rounds and the report
 
-struct Spread {
-    double min = 0, median = 0, max = 0;
-};
-Spread SpreadOf(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return {v.front(), n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.back()};
-}
+using bench::Spread;
+using bench::SpreadOf;
 
 double BlockMs(const std::function<void()>& frame) {
     const auto start = Clock::now();

@@ -28,6 +28,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench_spread.h"
+#include "game_flow.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/SdlAudioDevice.h"
 #include "engine/backend/SdlBackend.h"
@@ -57,16 +59,8 @@ constexpr double kBudgetMs = 1000.0 / 60.0;
 constexpr double kAfterLoadingSeconds = 2.0;
 constexpr double kWaitLimitSeconds = 30.0;
 
-bool Shown(const char* canvas) {
-    engine::SceneObject* o = engine::SceneObject::FindActive(canvas);
-    auto* c = o ? o->GetComponent<F::UguiCanvas>() : nullptr;
-    return c && c->isShown();
-}
-
-bool LoadingShown() {
-    F::GameManager* gm = F::GameManager::Instance();
-    return gm && gm->canvasLoading && gm->canvasLoading->isShown();
-}
+using bench::LoadingShown;
+using bench::Shown;
 
 class Session {
 public:
@@ -82,13 +76,7 @@ public:
         engine::Prefs::UseMemory();
         engine::Random::Seed(17);
         engine::WallClock::UseManual();
-        const std::string profilePath = std::string(FYNDLE_SOURCE_DIR) + "/devices/android-phone-ja.json";
-        engine::DeviceProfileResult profile = engine::LoadDeviceProfile(profilePath);
-        if (!profile) {
-            error = "device profile " + profilePath + ": " + profile.error;
-            return false;
-        }
-        engine::Application::ApplyDeviceProfile(*profile.profile);
+        if (!bench::ApplyPhoneProfile(FYNDLE_SOURCE_DIR, error)) return false;
         engine::Texture::SetDecodeAhead(true);
         engine_ = std::make_unique<engine::Engine>();
         window_ = std::make_unique<engine::SdlBackend>(*engine_, engine::SdlBackendSettings{.title = "stage_entry_bench"});
@@ -150,14 +138,8 @@ private:
     std::string rendererName_ = "?";
 };
 
-struct Spread {
-    double min = 0, median = 0, max = 0;
-};
-Spread SpreadOf(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return {v.front(), n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.back()};
-}
+using bench::Spread;
+using bench::SpreadOf;
 
 }  // namespace
 

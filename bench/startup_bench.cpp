@@ -40,6 +40,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench_spread.h"
+
 extern char** environ;
 
 namespace {
@@ -287,17 +289,8 @@ Sample RunEmptyApp() {
 
 // [SECTION] Rounds and the report
 
-struct Spread {
-    double min = 0, median = 0, max = 0;
-};
-
-Spread SpreadOf(std::vector<double> v) {
-    if (v.empty()) return {};
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    const double median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    return {v.front(), median, v.back()};
-}
+using bench::Spread;
+using bench::SpreadOf;
 
 struct Side {
     std::string name;

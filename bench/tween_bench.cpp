@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_spread.h"
 #include "engine/core/Object.h"
 #include "engine/tween/Tween.h"
 #include "engine/tween/TweenManager.h"
@@ -293,14 +294,8 @@ void PrintSummary(double coldOurs, double coldTweeny) {
 constexpr int kBlocks = 15;
 constexpr int kBlockSteps = 50;  // 2 x 15 x 50 steps of 16 ms: 24 s, inside the 60 s tweens
 
-struct Spread {
-    double min = 0, median = 0, max = 0;
-};
-Spread SpreadOf(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return {v.front(), n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v.back()};
-}
+using bench::Spread;
+using bench::SpreadOf;
 
 template <class Side>
 double TimeBlock(Side& side, int n) {
