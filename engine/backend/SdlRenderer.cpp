@@ -302,7 +302,11 @@ bool SdlRenderer::CopyRotated(const DrawQuad& quad, SDL_Texture* texture, const 
     // pointing the other way round from that edge than an upright image's is a mirror.
     const double angle = std::atan2(right.y, right.x) * 180.0 / 3.14159265358979323846;
     const bool mirrored = right.x * up.y - right.y * up.x > 0;
-    const SDL_FRect dst{(c[0].x + c[2].x) * 0.5f - w * 0.5f, (c[0].y + c[2].y) * 0.5f - h * 0.5f, w, h};
+    // Drawn texel for pixel (the usual case) the copy needs no scaling pass: a size a rounding
+    // error away from the source's is the source's.
+    const float dw = std::abs(w - src.width) < 1e-3f ? src.width : w;
+    const float dh = std::abs(h - src.height) < 1e-3f ? src.height : h;
+    const SDL_FRect dst{(c[0].x + c[2].x) * 0.5f - dw * 0.5f, (c[0].y + c[2].y) * 0.5f - dh * 0.5f, dw, dh};
     const SDL_Color color = ToSdl(quad.color);
     const bool tinted = color.r != 255 || color.g != 255 || color.b != 255 || color.a != 255;
     if (tinted) {
