@@ -111,7 +111,10 @@ SDL_Texture* SdlRenderer::TextureFor(const Texture& source, bool greyscale) {
         ++*entry.residency;
     }
     Upload(entry, pixels);
-    uploaded_.push_back(&source);
+    // Released at once unless this frame also draws the other variant (made from the same
+    // pixels), so that one picture's pixels at a time are in memory twice.
+    if (std::find(bothVariants_.begin(), bothVariants_.end(), &source) == bothVariants_.end()) source.ReleasePixels();
+    else uploaded_.push_back(&source);
     entry.failed = false;
     return entry.texture;
 }
@@ -190,6 +193,10 @@ void SdlRenderer::Submit(const DrawList& list, const Letterbox& box, Color clear
     Rect clip;
     vertices_.clear();
     indices_.clear();
+    // Textures drawn in colour and in greyscale this frame (the black-and-white material).
+    bothVariants_.clear();
+    for (std::size_t q = first; q < quads.size(); ++q)
+        if (quads[q].greyscale && quads[q].texture) bothVariants_.push_back(quads[q].texture);
 
     for (std::size_t q = first; q < quads.size(); ++q) {
         const DrawQuad& quad = quads[q];

@@ -21,9 +21,9 @@
 // residency). A texture that SDL cannot make is logged once and its quads are skipped. A
 // renderer that takes RGBA bytes as they are (SDL_PIXELFORMAT_RGBA32: the GL renderers) gets
 // them without a copy; the software renderer's native ARGB words are converted through a
-// staging buffer of a few rows. Once a Submit has uploaded a texture, the texture's own pixels
-// are released (Texture::ReleasePixels): what a file holds is decoded again only if the copy
-// here is ever dropped.
+// staging buffer of a few rows. Once a texture is uploaded, its own pixels are released
+// (Texture::ReleasePixels; at the end of the Submit when the frame also draws it in greyscale):
+// what a file holds is decoded again only if the copy here is ever dropped.
 //
 // Ownership: the SdlRenderer owns the SDL_Renderer it is given and destroys it (after the
 // cached textures). Main thread only.
@@ -83,7 +83,8 @@ private:
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     std::vector<uint8_t> upload_;
-    std::vector<const Texture*> uploaded_;  // by this Submit: their pixels are released after it
+    std::vector<const Texture*> uploaded_;  // by this Submit, pixels to release after it
+    std::vector<const Texture*> bothVariants_;  // drawn in greyscale too in this Submit
     bool software_ = false;
     bool uploadsRgba_ = false;  // takes the engine's RGBA bytes as they are
     uint64_t frame_ = 0;
