@@ -42,6 +42,7 @@
 #include "engine/platform/OpenUrl.h"
 #include "game/core/BuildSettings.h"
 #include "game/core/GameManager.h"
+#include "game/helper/ads/RuntimeInitializer.h"
 #include "game/helper/remoteconfig/RuntimeInitializer.h"
 
 namespace {
@@ -187,6 +188,8 @@ int main(int argc, char** argv) {
     // Explicit calls: registrars inside the game library would be dropped by the linker.
     Tavrek::Helper::Firebase::RegisterFirebaseTemplates();
     Tavrek::Helper::Firebase::RegisterFirebaseStartupHooks();
+    Tavrek::Helper::Ads::RegisterAdsTemplates();
+    Tavrek::Helper::Ads::RegisterAdsStartupHooks();
 
     // -----------------------------------------------------------------------------------------
     // [SECTION] Engine and backend

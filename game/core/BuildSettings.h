@@ -39,6 +39,8 @@ struct AdNetworkSettings {
     std::string interstitialUnitIdJa = "example-interstitial-unit-ja";
     std::string interstitialUnitIdOther = "example-interstitial-unit-en";
     std::string sampleInterstitialUnitId = "example-sample-interstitial-unit";
+    // The rewarded video's unit (nothing loads one yet).
+    std::string rewardedUnitId = "unexpected_platform";
     // Named in every banner request.
     std::vector<std::string> testDevices;
     // Ids of testDevices that interstitial (and rewarded) requests leave out.
@@ -55,6 +57,7 @@ struct AdNetworkSettings {
         f("interstitialUnitIdJa", interstitialUnitIdJa);
         f("interstitialUnitIdOther", interstitialUnitIdOther);
         f("sampleInterstitialUnitId", sampleInterstitialUnitId);
+        f("rewardedUnitId", rewardedUnitId);
         f("testDevices", testDevices);
         f("testDevicesNotForInterstitials", testDevicesNotForInterstitials);
     }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "game/core/UguiFitRectTransform.h"
 #include "game/core/UguiTextAdjuster.h"
 
 namespace Tavrek::Fyndle17::UiKit {
@@ -28,6 +29,18 @@ engine::SceneObject& Box(engine::SceneObject& parent, const std::string& name, c
     engine::SceneObject& object = engine::SceneObject::Create(name, &parent);
     AddRect(object, place);
     return object;
+}
+
+engine::SceneObject& FitArea(engine::SceneObject& canvasObject) {
+    engine::SceneObject& fit = Box(canvasObject, "FitArea", Fill());
+    fit.AddComponent<UguiFitRectTransform>();
+    return fit;
+}
+
+engine::SceneObject& BannerArea(engine::SceneObject& canvasObject) {
+    engine::SceneObject& band = Box(canvasObject, "BannerArea", Fill());
+    band.AddComponent<UguiBannerRectTransform>();
+    return band;
 }
 
 engine::Image& Picture(engine::SceneObject& parent, const std::string& name, const Place& place,

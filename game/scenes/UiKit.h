@@ -43,6 +43,13 @@ engine::Canvas& MakeCanvas(engine::SceneObject& object, int sortOrder);
 engine::UiRect& AddRect(engine::SceneObject& object, const Place& place);
 engine::SceneObject& Box(engine::SceneObject& parent, const std::string& name, const Place& place);
 
+// "FitArea": a child that fills the game area (inside the safe area, above the banner band;
+// UguiFitRectTransform). Everything a player reads or taps goes under one; backdrops and dim
+// layers stay on the canvas so they reach the screen's edges.
+engine::SceneObject& FitArea(engine::SceneObject& canvasObject);
+// "BannerArea": a child that fills the banner band at the bottom (UguiBannerRectTransform).
+engine::SceneObject& BannerArea(engine::SceneObject& canvasObject);
+
 // A picture (a plain `color` where the sprite is null). Pictures take no pointer input unless
 // they are a button's face.
 engine::Image& Picture(engine::SceneObject& parent, const std::string& name, const Place& place,

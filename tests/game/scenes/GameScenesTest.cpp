@@ -107,7 +107,7 @@ TEST_P(GameScenesTest, TheTitleOffersEveryScreenAndFiveStagesPerKind) {
                                "CanvasStageSelectGame03", "CanvasSettings"})
         EXPECT_TRUE(Object(screen).GetComponent<F::UguiCanvas>()->isHidden()) << screen;
     for (const char* kind : {"Game01", "Game02", "Game03"}) {
-        SceneObject& select = Object(std::string("CanvasStageSelect") + kind);
+        SceneObject& select = Object(std::string("CanvasStageSelect") + kind + "/FitArea");
         std::vector<std::string> offered;
         for (const auto& child : select.children())
             if (child->GetComponent<engine::Button>() && child->name().starts_with("ButtonGame"))
@@ -168,19 +168,19 @@ TEST_P(GameScenesTest, TextsFollowTheDeviceLanguage) {
         if (ja) EXPECT_NE(shownText, adjuster->englishText) << adjuster->sceneObject().name();
         else EXPECT_EQ(shownText, adjuster->englishText) << adjuster->sceneObject().name();
     }
-    EXPECT_EQ(Object("CanvasTitle/Logo/Name").GetComponent<engine::Text>()->text, ja ? "ふぃんどる" : "Fyndle");
+    EXPECT_EQ(Object("CanvasTitle/FitArea/Logo/Name").GetComponent<engine::Text>()->text, ja ? "ふぃんどる" : "Fyndle");
 }
 
 TEST_P(GameScenesTest, AStageIsEnteredBehindTheLoadingCanvasAndLeftToTheGameSelect) {
-    Click("CanvasTitle/ButtonStart");
+    Click("CanvasTitle/FitArea/ButtonStart");
     Run(0.7);
-    Click("CanvasGameSelect/ButtonGame01");
+    Click("CanvasGameSelect/FitArea/ButtonGame01");
     Run(0.7);
     ASSERT_TRUE(Shown("CanvasStageSelectGame01"));
     sounds.clear();
 
     auto* loading = Object("CanvasLoading").GetComponent<F::UguiCanvasLoading>();
-    Click("CanvasStageSelectGame01/ButtonGame0101");
+    Click("CanvasStageSelectGame01/FitArea/ButtonGame0101");
     EXPECT_EQ(sounds, (std::vector<std::string>{"se:button_main"}));
     // The game select fades out first (0.3 s), then the loading canvas covers the change.
     int frame = 0, loadedAt = -1, hiddenAt = -1;
@@ -204,7 +204,7 @@ TEST_P(GameScenesTest, AStageIsEnteredBehindTheLoadingCanvasAndLeftToTheGameSele
     EXPECT_FALSE(loading->wordSequence().IsPlaying());
 
     // Retry: the stage again, without loading canvas.
-    Click("CanvasGame/ButtonRetry");
+    Click("CanvasGame/FitArea/ButtonRetry");
     for (int i = 0; i < 4; ++i) {
         Step();
         EXPECT_FALSE(loading->isShown());
@@ -213,7 +213,7 @@ TEST_P(GameScenesTest, AStageIsEnteredBehindTheLoadingCanvasAndLeftToTheGameSele
 
     // Back: "button_cancel", the loading canvas, and the game select with the title music.
     sounds.clear();
-    Click("CanvasGame/ButtonBack");
+    Click("CanvasGame/FitArea/ButtonBack");
     EXPECT_EQ(sounds, (std::vector<std::string>{"se:button_cancel"}));
     EXPECT_TRUE(loading->isShown());
     Run(1.2);
