@@ -145,9 +145,11 @@ void AdPresenter::SetBanner(uint64_t ad, const std::string& unit, AdSize size, A
               Color::White(), engine::TextAnchor::MiddleCenter);
         const float textX = pad * 2 + icon;
         const float textWidth = std::max(1.0f, w - textX - ctaWidth - pad * 2);
-        Words(object, "AdsHeadline", {textX, h * 0.48f, textWidth, h * 0.36f}, "Emulated test banner", h * 0.25f, kInk);
-        Words(object, "AdsUnit", {textX, h * 0.14f, textWidth, h * 0.3f}, unit, h * 0.17f, kMuted);
-        Badge(object, 0, h, h * 0.26f);
+        // The column of texts: the tag, the headline, the unit.
+        const float tag = h * 0.2f;
+        Badge(object, textX, h - pad * 0.6f, tag);
+        Words(object, "AdsHeadline", {textX, h * 0.36f, textWidth, h * 0.3f}, "Emulated test banner", h * 0.23f, kInk);
+        Words(object, "AdsUnit", {textX, h * 0.1f, textWidth, h * 0.26f}, unit, h * 0.16f, kMuted);
         banners_[ad] = &object;
         banner = &object;
     }
@@ -186,7 +188,7 @@ void AdPresenter::OpenFullScreen(uint64_t ad, AdFormat format, const std::string
     backdrop.raycastTarget = true;
 
     const float cardW = std::min(safe.width * 0.86f, 420 * dp);
-    const float cardH = std::min(safe.height * 0.7f, cardW * 1.45f);
+    const float cardH = std::min(safe.height * 0.7f, cardW * 1.22f);
     const float cardX = safe.x + (safe.width - cardW) * 0.5f;
     const float cardY = safe.y + (safe.height - cardH) * 0.5f;
     auto& cardImage = Picture(root, "AdsCard", {cardX, cardY, cardW, cardH},

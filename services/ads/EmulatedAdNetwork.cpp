@@ -168,7 +168,7 @@ void EmulatedAdNetwork::Pump() {
                                          e.rewardAfter > 0 ? static_cast<float>(elapsed / e.rewardAfter) : 1.0f);
                 }
             }
-            if (options_.closeByItself && e.closeAfter > 0 && elapsed + kTimeSlack >= e.closeAfter) {
+            if (manualClock_ && e.closeAfter > 0 && elapsed + kTimeSlack >= e.closeAfter) {
                 CloseFullScreen(ad->id(), "timer");
             }
         }

@@ -23,8 +23,8 @@
 // hidden; a tap on it reports opening, leaving the application and closed. Show on a loaded
 // interstitial or rewarded video opens its overlay in the next frame and reports opening (and,
 // for the video, started); the overlay takes all input until it closes. It closes when its
-// close button ("AdsCloseButton") is tapped, or, in a headless run, by itself `closeAfter`
-// seconds after opening (0: never). The video earns its reward (`rewardAmount`, `rewardType`)
+// close button ("AdsCloseButton") is tapped, or, on the manual clock (headless runs), by
+// itself `closeAfter` seconds after opening (0: never). The video earns its reward (`rewardAmount`, `rewardType`)
 // `rewardAfter` seconds after opening; closed earlier, it gives none. "Learn more" reports
 // leaving the application. Every one of these is traced (ads.*, docs/ads.md).
 //
@@ -56,8 +56,6 @@ class EmulatedAdNetwork final : public MobileAds {
 public:
     struct Options {
         NetworkEmulation emulation;
-        // Full-screen ads close by themselves after emulation.closeAfter (headless runs).
-        bool closeByItself = false;
         // The generator's seed when emulation.seed is 0.
         uint64_t runSeed = 1;
     };

@@ -47,9 +47,8 @@ protected:
         EngineTest::TearDown();
         engine::Application::ResetToDefaults();
     }
-    void Make(NetworkEmulation emulation, bool closeByItself = true, uint64_t seed = 7) {
-        network = std::make_shared<EmulatedAdNetwork>(
-            EmulatedAdNetwork::Options{.emulation = emulation, .closeByItself = closeByItself, .runSeed = seed});
+    void Make(NetworkEmulation emulation, uint64_t seed = 7) {
+        network = std::make_shared<EmulatedAdNetwork>(EmulatedAdNetwork::Options{.emulation = emulation, .runSeed = seed});
         network->Attach(eng());
     }
     void Tap(engine::Vec2 at) {
@@ -129,7 +128,7 @@ TEST_F(EmulatedAdNetworkTest, FailuresFollowTheirSharesWithTheirMessages) {
 
 TEST_F(EmulatedAdNetworkTest, FillAndJitterAreDrawnFromTheSeedAlone) {
     auto run = [this](uint64_t seed) {
-        Make({.fill = 0.5, .latency = 0.1, .jitter = 0.5}, true, seed);
+        Make({.fill = 0.5, .latency = 0.1, .jitter = 0.5}, seed);
         std::vector<std::shared_ptr<InterstitialAd>> ads;
         for (int i = 0; i < 50; ++i) {
             ads.push_back(network->CreateInterstitialAd("unit"));
@@ -255,7 +254,7 @@ TEST_F(EmulatedAdNetworkTest, HeadlessFullScreenAdsCloseByThemselvesAfterTheirTi
 }
 
 TEST_F(EmulatedAdNetworkTest, TheRewardedVideoRewardsOnlyWhenWatchedLongEnough) {
-    Make({.latency = 0, .closeAfter = 0, .rewardAfter = 1, .rewardAmount = 10.5, .rewardType = "coins"}, false);
+    Make({.latency = 0, .closeAfter = 0, .rewardAfter = 1, .rewardAmount = 10.5, .rewardType = "coins"});
     auto video = network->RewardBasedVideo();
     EventLog events;
     events.Listen(*video);
