@@ -10,7 +10,8 @@
 // - Where analytics are uploaded (empty: they stay in the local log).
 // - Test mode: the game manager's switch for the debug log and the test fetch; the app copies it
 //   there before anything reads it, so for the game it is as fixed as a compiled constant.
-// - The ad network's app id, unit ids and test devices, for the ads code.
+// - The ad network's app id, unit ids and test devices, for the ads code, and how the app's
+//   emulated network behaves (fill, latency, failures).
 //
 // Reading is strict (engine::json::Read): a member of the wrong type fails the load with a
 // message naming it; a missing member keeps its default; unknown members are ignored. Load also
@@ -27,6 +28,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "services/ads/NetworkEmulation.h"
 
 namespace Tavrek::Fyndle17 {
 
@@ -45,6 +48,8 @@ struct AdNetworkSettings {
     std::vector<std::string> testDevices;
     // Ids of testDevices that interstitial (and rewarded) requests leave out.
     std::vector<std::string> testDevicesNotForInterstitials;
+    // How the app's emulated ad network behaves (services/ads/NetworkEmulation.h).
+    services::ads::NetworkEmulation emulation;
 
     // testDevices without testDevicesNotForInterstitials, in order.
     std::vector<std::string> InterstitialTestDevices() const;
@@ -60,6 +65,7 @@ struct AdNetworkSettings {
         f("rewardedUnitId", rewardedUnitId);
         f("testDevices", testDevices);
         f("testDevicesNotForInterstitials", testDevicesNotForInterstitials);
+        f("emulation", emulation);
     }
 };
 
