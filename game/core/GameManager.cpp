@@ -109,6 +109,11 @@ void GameManager::Start() {
     }
 }
 
+void GameManager::Update() {
+    // Only after the first fit: the client is found when the fetch ends.
+    if (googleMobileAdsClient && googleMobileAdsClient->isChangeBannerHeightInPixels) FitSize();
+}
+
 // ---- [fetch end and fit] ----------------------------------------------------------------------
 
 void GameManager::FirebaseRemoteConfigFetchEnd() {

@@ -119,10 +119,10 @@ void BuildGameCanvas(engine::Scene& scene, GameArt& art, GameManager& gm) {
     auto& canvasGame = MakeScreen<UguiCanvasGame>(scene, "CanvasGame", 10, true);
     SceneObject& fit = FitArea(canvasGame.sceneObject());
     Ref<GameManager> manager(&gm);
-    MakeButton(fit, "ButtonBack", At({0, 1}, {150, -170}, {220, 220}), art.Get("button_back"), [manager] {
+    MakeButton(fit, "ButtonBack", At({0, 1}, {150, -140}, {220, 220}), art.Get("button_back"), [manager] {
         if (manager) manager->BackToTitle();
     });
-    MakeButton(fit, "ButtonRetry", At({1, 1}, {-150, -170}, {220, 220}), art.Get("button_retry"), [manager] {
+    MakeButton(fit, "ButtonRetry", At({1, 1}, {-150, -140}, {220, 220}), art.Get("button_retry"), [manager] {
         if (!manager) return;
         if (std::optional<std::string> game = GameManager::GetSceneByPrefix(GameManager::kGameScenePrefix))
             manager->ResetGame(*game);

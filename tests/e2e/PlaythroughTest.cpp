@@ -414,7 +414,7 @@ protected:
         Press(std::string("CanvasGameSelect/FitArea/Button") + stage.kind);
         ASSERT_TRUE(StepUntil(Shown(select), 120)) << select << " did not show";
         const std::size_t before = trace_->size();
-        Press(select + "/Button" + game);
+        Press(select + "/FitArea/Button" + game);
         std::size_t started = AwaitStart(stage.id, before);
         Shot(game, "start", 1.0);
         PlayToCompletion(stage, started);

@@ -53,8 +53,13 @@ TEST_P(CadenceTest, EveryQuestionCountsWhileOnAndOnlyTheStartCountthOnAnswersTru
         EXPECT_FALSE(engine::Prefs::HasKey(kCountKey));
     } else {
         EXPECT_EQ(engine::Prefs::GetInt(kCountKey), c.storedAfter);
-        EXPECT_EQ(timed->Starting("GoogleMobileAdsClient howManyCallInterstitial:").back().message,
-                  "GoogleMobileAdsClient howManyCallInterstitial:" + std::to_string(c.storedAfter));
+    }
+    const auto counted = timed->Starting("GoogleMobileAdsClient howManyCallInterstitial:");
+    if (std::string(c.interstitialOn) == "true") {
+        ASSERT_EQ(counted.size(), c.answers.size());
+        EXPECT_EQ(counted.back().message, "GoogleMobileAdsClient howManyCallInterstitial:" + std::to_string(c.storedAfter));
+    } else {
+        EXPECT_TRUE(counted.empty());
     }
 }
 
