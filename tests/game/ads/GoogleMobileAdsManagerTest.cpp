@@ -140,7 +140,9 @@ TEST_F(ManagerTest, ATallerLoadedBannerRaisesTheReservedHeightOnTheMainThread) {
     EXPECT_FLOAT_EQ(client->bannerHeightInPixels, 131.25f) << "nothing changes on the SDK thread";
     Step();
     EXPECT_FLOAT_EQ(client->bannerHeightInPixels, 162.75f);
-    EXPECT_TRUE(client->isChangeBannerHeightInPixels);
+    // The raised flag made the game manager fit again in the same frame, which cleared it.
+    EXPECT_EQ(timed->Starting("fitRectAnchorMin:(").size(), 2u);
+    EXPECT_FALSE(client->isChangeBannerHeightInPixels);
     const auto line = timed->Starting("GoogleMobileAdsManager BannerHandleAdLoaded event received");
     ASSERT_EQ(line.size(), 1u);
     EXPECT_FALSE(line[0].mainThread);
