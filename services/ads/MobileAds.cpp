@@ -149,6 +149,15 @@ AdState Ad::state() const {
     return state_;
 }
 
+void Ad::DestroyAd() {
+    if (auto n = network()) {
+        n->Destroy(shared_from_this());
+    } else {
+        std::lock_guard lock(mutex_);
+        state_ = AdState::Destroyed;
+    }
+}
+
 BannerView::BannerView(Key, std::string adUnitId, AdSize size, AdPosition position, std::weak_ptr<MobileAds> network)
     : Ad(AdFormat::Banner, std::move(adUnitId), std::move(network)), size_(size), position_(position) {}
 
@@ -161,14 +170,7 @@ void BannerView::Show() {
 void BannerView::Hide() {
     if (auto n = network()) n->SetBannerVisible(std::static_pointer_cast<BannerView>(shared_from_this()), false);
 }
-void BannerView::Destroy() {
-    if (auto n = network()) {
-        n->Destroy(shared_from_this());
-    } else {
-        std::lock_guard lock(Ad::mutex_);
-        Ad::state_ = AdState::Destroyed;
-    }
-}
+void BannerView::Destroy() { DestroyAd(); }
 
 float BannerView::GetHeightInPixels() const {
     if (!size_.valid()) return 0;
@@ -198,14 +200,7 @@ void InterstitialAd::LoadAd(const AdRequest& request) {
 void InterstitialAd::Show() {
     if (auto n = network()) n->Show(shared_from_this());
 }
-void InterstitialAd::Destroy() {
-    if (auto n = network()) {
-        n->Destroy(shared_from_this());
-    } else {
-        std::lock_guard lock(Ad::mutex_);
-        Ad::state_ = AdState::Destroyed;
-    }
-}
+void InterstitialAd::Destroy() { DestroyAd(); }
 
 RewardBasedVideoAd::RewardBasedVideoAd(Key, std::weak_ptr<MobileAds> network)
     : Ad(AdFormat::RewardedVideo, std::string(), std::move(network)) {}

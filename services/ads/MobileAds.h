@@ -124,6 +124,7 @@ protected:
     struct Key {};  // only MobileAds makes ads
     Ad(AdFormat format, std::string adUnitId, std::weak_ptr<MobileAds> network);
     std::shared_ptr<MobileAds> network() const { return network_.lock(); }
+    void DestroyAd();
 
     // Guards the state here and in the derived ads.
     mutable std::mutex mutex_;
@@ -250,6 +251,7 @@ protected:
     const std::string& backendName() const { return backendName_; }
 
 private:
+    friend class Ad;
     friend class BannerView;
     friend class InterstitialAd;
     friend class RewardBasedVideoAd;

@@ -138,6 +138,11 @@ std::string NetworkEmulation::ToSpec() const {
         using T = std::decay_t<decltype(field)>;
         if constexpr (std::is_same_v<T, bool>) {
             out << (field ? "true" : "false");
+        } else if constexpr (std::is_same_v<T, double>) {
+            // The shortest text that reads back as the same number.
+            char text[32];
+            const auto written = std::to_chars(text, text + sizeof text, field);
+            out << std::string_view(text, static_cast<std::size_t>(written.ptr - text));
         } else {
             out << field;
         }

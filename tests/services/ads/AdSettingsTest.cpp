@@ -68,10 +68,12 @@ TEST(NetworkEmulation, BadSpecsAreRefusedAndChangeNothing) {
 TEST(NetworkEmulation, ItsSpecReadsBackAsTheSameValues) {
     NetworkEmulation e;
     std::string error;
-    ASSERT_TRUE(e.ApplySpec("fill=0.25,jitter=0.125,rewardAmount=2.5", error));
+    ASSERT_TRUE(e.ApplySpec("fill=0.1,jitter=0.123456789,rewardAmount=2.5", error));
     NetworkEmulation copy;
     ASSERT_TRUE(copy.ApplySpec(e.ToSpec(), error)) << error << " " << e.ToSpec();
     EXPECT_EQ(copy.ToSpec(), e.ToSpec());
+    EXPECT_DOUBLE_EQ(copy.jitter, 0.123456789);
+    EXPECT_NE(e.ToSpec().find("fill=0.1,"), std::string::npos) << e.ToSpec();
 }
 
 }  // namespace

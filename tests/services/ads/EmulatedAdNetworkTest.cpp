@@ -5,6 +5,7 @@
 
 #include "AdsTestSupport.h"
 #include "EngineFixture.h"
+#include "engine/automation/Automation.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/EventSystem.h"
@@ -38,7 +39,6 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         engine::Application::ApplyDeviceProfile(Phone());
-        engine::InstallInput(eng());
     }
     void TearDown() override {
         if (network) network->Shutdown();
@@ -49,7 +49,10 @@ protected:
     }
     void Make(NetworkEmulation emulation, uint64_t seed = 7) {
         network = std::make_shared<EmulatedAdNetwork>(EmulatedAdNetwork::Options{.emulation = emulation, .runSeed = seed});
+        // As the app does: the ads' frame work before the input module's.
         network->Attach(eng());
+        if (!inputInstalled) engine::InstallInput(eng());
+        inputInstalled = true;
     }
     void Tap(engine::Vec2 at) {
         engine::EventSystem::Inject({engine::PointerEvent::Type::Down, at, 0});
@@ -81,6 +84,7 @@ protected:
     }
 
     std::shared_ptr<EmulatedAdNetwork> network;
+    bool inputInstalled = false;
     AdRequest request = AdRequest::Builder().AddTestDevice("DEVICE-1").Build();
 };
 
@@ -308,6 +312,32 @@ TEST_F(EmulatedAdNetworkTest, EveryRequestAndEventIsTraced) {
     EXPECT_EQ(trace.First("ads.banner.loaded")["thread"], "worker");
     EXPECT_FLOAT_EQ(trace.First("ads.banner.loaded")["heightPx"].get<float>(), 50 * 2.625f);
     EXPECT_EQ(trace.First("ads.overlay.close")["by"], "tap");
+}
+
+TEST_F(EmulatedAdNetworkTest, AutomationFindsAndTapsTheCloseButton) {
+    std::vector<std::string> answers;
+    engine::automation::Driver driver({}, [&](const std::string& line) { answers.push_back(line); });
+    driver.Attach(eng());
+    Make({.latency = 0, .closeAfter = 0});
+    auto send = [&](const std::string& line) {
+        driver.HandleLine(line);
+        for (int guard = 0; driver.busy() && guard < 1000; ++guard) Step();
+        return nlohmann::json::parse(answers.back());
+    };
+    auto ad = network->CreateInterstitialAd("unit");
+    ad->LoadAd(request);
+    Step();
+    ad->Show();
+    Step();
+    const auto found = send(R"({"id":1,"cmd":"find","name":"AdsCloseButton"})");
+    ASSERT_EQ(found["exists"], true) << found.dump();
+    EXPECT_EQ(found["path"], "AdsFullScreenCanvas/AdsCloseButton");
+    EXPECT_EQ(found["boundsFrom"], "ui");
+    const auto tapped = send(R"({"id":2,"cmd":"tap","object":"AdsCloseButton","wait":true})");
+    EXPECT_EQ(tapped["ok"], true) << tapped.dump();
+    EXPECT_EQ(tapped["hits"], "AdsFullScreenCanvas/AdsCloseButton");
+    EXPECT_EQ(ad->state(), AdState::Used);
+    EXPECT_EQ(send(R"({"id":3,"cmd":"find","name":"AdsCloseButton"})")["exists"], false);
 }
 
 }  // namespace
