@@ -223,10 +223,12 @@ void BuildGameSelect(engine::Scene& scene, GameArt& art, TitleController& contro
     Words(fit, "Heading", At({0.5f, 1}, {0, -200}, {960, 140}), "どれで あそぶ？", "What shall we play?", 76, kInk);
     for (std::size_t i = 0; i < kKinds.size(); ++i) {
         const Kind& kind = kKinds[i];
-        const float y = 360.0f - 360.0f * static_cast<float>(i);
+        // The column sits between the heading and the bottom buttons, a little above the middle,
+        // and fits a game area of 1600 units (a notched phone above its banner).
+        const float y = 380.0f - 330.0f * static_cast<float>(i);
         const std::string stage = kind.name;
         engine::Button& card =
-            MakeButton(fit, std::string("Button") + kind.name, At({0.5f, 0.5f}, {-230, y}, {330, 330}),
+            MakeButton(fit, std::string("Button") + kind.name, At({0.5f, 0.5f}, {-230, y}, {300, 300}),
                        art.Get(kind.card), [c, stage] {
                            if (c) c->ActionStageSelect(stage);
                        });

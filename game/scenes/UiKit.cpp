@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/platform/Screen.h"
 #include "game/core/UguiFitRectTransform.h"
 #include "game/core/UguiTextAdjuster.h"
 
@@ -12,7 +13,11 @@ engine::Canvas& MakeCanvas(engine::SceneObject& object, int sortOrder) {
     canvas.sortOrder = sortOrder;
     canvas.scaleMode = engine::Canvas::ScaleMode::ScaleWithScreenSize;
     canvas.referenceResolution = kReferenceResolution;
-    canvas.matchWidthOrHeight = 0.5f;
+    // Screens wider than the reference (tablets) scale by their height alone: what is left
+    // of it above the banner band still holds every screen's layout.
+    const bool wider = static_cast<float>(engine::Screen::width()) * kReferenceResolution.y >
+                       static_cast<float>(engine::Screen::height()) * kReferenceResolution.x;
+    canvas.matchWidthOrHeight = wider ? 1.0f : 0.5f;
     return canvas;
 }
 

@@ -1,7 +1,8 @@
 // UiKit: the few shapes every menu screen is made of, so the scene builders read as layouts.
 //
 // Everything is laid out in canvas units on canvases that scale with the screen (reference
-// 1080 x 1920, matching width and height halfway), so one layout serves phones and tablets.
+// 1080 x 1920, matching width and height halfway, or the height alone on screens wider than
+// the reference), so one layout serves phones and tablets.
 // Texts carry their Japanese words and, through a UguiTextAdjuster, their English ones.
 // Main thread only; builder code.
 #pragma once
