@@ -112,6 +112,19 @@ protected:
     }
     static void Click(const std::string& path) { Object(path).GetComponent<engine::Button>()->onClick.Invoke(); }
     static bool Loaded(const char* scene) { return engine::SceneManager::GetSceneByName(scene) != nullptr; }
+    // Every object of the loaded scenes, active or not.
+    static std::vector<SceneObject*> EveryObject() {
+        std::vector<SceneObject*> out, stack;
+        for (std::size_t i = 0; i < engine::SceneManager::sceneCount(); ++i)
+            for (SceneObject* root : engine::SceneManager::GetSceneAt(i)->GetRootObjects()) stack.push_back(root);
+        while (!stack.empty()) {
+            SceneObject* o = stack.back();
+            stack.pop_back();
+            out.push_back(o);
+            for (const auto& child : o->children()) stack.push_back(child.get());
+        }
+        return out;
+    }
 
     std::unique_ptr<engine::Engine> engine_;
     std::shared_ptr<services::ads::ScriptedAdNetwork> network;
@@ -155,13 +168,7 @@ TEST_P(GameScenesTest, EveryButtonIsAtLeastTenMillimetresAndOnScreen) {
     const engine::Rect screen{0, 0, static_cast<float>(engine::Screen::width()),
                               static_cast<float>(engine::Screen::height())};
     int checked = 0;
-    std::vector<SceneObject*> stack;
-    for (std::size_t i = 0; i < engine::SceneManager::sceneCount(); ++i)
-        for (SceneObject* root : engine::SceneManager::GetSceneAt(i)->GetRootObjects()) stack.push_back(root);
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        for (const auto& child : o->children()) stack.push_back(child.get());
+    for (SceneObject* o : EveryObject()) {
         if (!o->GetComponent<engine::Button>() && !o->GetComponent<F::UguiCheckToggle>()) continue;
         const engine::Rect r = o->GetComponent<engine::UiRect>()->screenRect();
         EXPECT_GE(std::min(r.width, r.height) / pixelsPerMm, 10.0f) << o->name();
@@ -267,13 +274,7 @@ TEST_P(GameAreaTest, EveryControlLiesInTheGameAreaAndTheBannerInItsBand) {
 
     constexpr float kSlack = 0.5f;
     int checked = 0;
-    std::vector<SceneObject*> stack;
-    for (std::size_t i = 0; i < engine::SceneManager::sceneCount(); ++i)
-        for (SceneObject* root : engine::SceneManager::GetSceneAt(i)->GetRootObjects()) stack.push_back(root);
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        for (const auto& child : o->children()) stack.push_back(child.get());
+    for (SceneObject* o : EveryObject()) {
         const bool control = o->GetComponent<engine::Button>() || o->GetComponent<F::UguiCheckToggle>();
         const bool words = o->GetComponent<engine::Text>() != nullptr;
         if (!control && !words) continue;
