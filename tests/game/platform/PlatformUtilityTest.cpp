@@ -8,6 +8,7 @@
 
 #include "EngineFixture.h"
 #include "engine/automation/Trace.h"
+#include "engine/automation/TraceSources.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/NativeBridge.h"
@@ -25,6 +26,7 @@ protected:
         Use(engine::DeviceProfile{});
     }
     void TearDown() override {
+        engine::automation::UninstallTraceSources();
         engine::automation::Trace::Close();
         NativeBridge::Reset();
         DisplayMetricsAndroid::Reset();
@@ -162,6 +164,34 @@ TEST_F(PlatformUtilityTest, VibrationsReachThePluginOrOnlyTheTrace) {
     EXPECT_EQ(events[0]["ms"], 6);
     EXPECT_EQ(events[1]["ms"], 3);
     EXPECT_EQ(events[1]["delivered"], false);
+}
+
+TEST_F(PlatformUtilityTest, AnAndroidProfilesRunTracesTheMetricsReadAndBothVibrations) {
+    // What the trace of a run on a shipped Android profile shows once the ads client asks for the
+    // scale and the tablet test, and something calls the two vibrations.
+    const engine::DeviceProfileResult loaded =
+        engine::LoadDeviceProfile(std::string(FYNDLE_DEVICES_DIR) + "/android-phone-en.json");
+    ASSERT_TRUE(loaded) << loaded.error;
+    Use(*loaded.profile);
+    std::vector<std::string> calls;
+    engine::automation::Trace::SetWriter([&](const std::string& line) {
+        const auto j = nlohmann::json::parse(line);
+        if (j.value("ev", "") == "native.call") calls.push_back(j["call"]);
+    });
+    engine::automation::InstallTraceSources();
+    EXPECT_FLOAT_EQ(PlatformUtility::ScreenScale(), 2.75f);
+    EXPECT_FALSE(PlatformUtility::IsTablet());
+    PlatformUtility::VibrateVeryShort();
+    PlatformUtility::VibrateShort();
+    const std::string plugin(PlatformUtility::kVibrationClass);
+    EXPECT_EQ(calls, (std::vector<std::string>{
+                         "new android.util.DisplayMetrics()",
+                         "android.app.Activity.getWindowManager()",
+                         "android.view.WindowManager.getDefaultDisplay()",
+                         "android.view.Display.getMetrics(<android.util.DisplayMetrics>)",
+                         plugin + ".vibrate(3)",
+                         plugin + ".vibrate(6)",
+                     }));
 }
 
 }  // namespace
