@@ -314,6 +314,27 @@ TEST_F(EmulatedAdNetworkTest, EveryRequestAndEventIsTraced) {
     EXPECT_EQ(trace.First("ads.overlay.close")["by"], "tap");
 }
 
+TEST_F(EmulatedAdNetworkTest, TapsOnTheTestAdsReportLeavingTheApplication) {
+    Make({.latency = 0, .closeAfter = 0});
+    int* gameClicks = GameButton();
+    auto banner = network->CreateBannerView("banner-unit", AdSize::Banner(), AdPosition::Bottom);
+    auto ad = network->CreateInterstitialAd("interstitial-unit");
+    EventLog bannerEvents, adEvents;
+    bannerEvents.Listen(*banner);
+    adEvents.Listen(*ad);
+    banner->LoadAd(request);
+    ad->LoadAd(request);
+    Step();  // 1
+    Tap(CenterOf(("AdsBanner" + std::to_string(banner->id())).c_str()));  // 2
+    EXPECT_EQ(*gameClicks, 0);  // the banner covers the game beneath it
+    ad->Show();
+    Step();  // 3
+    Tap(CenterOf(AdPresenter::kLearnMoreButton));  // 4
+    EXPECT_EQ(bannerEvents.entries(), (std::vector<std::string>{"loaded@1", "opening@2", "left@2", "closed@2"}));
+    EXPECT_EQ(adEvents.entries(), (std::vector<std::string>{"loaded@1", "opening@3", "left@4"}));
+    EXPECT_EQ(ad->state(), AdState::Showing);  // learning more leaves the ad up
+}
+
 TEST_F(EmulatedAdNetworkTest, AutomationFindsAndTapsTheCloseButton) {
     std::vector<std::string> answers;
     engine::automation::Driver driver({}, [&](const std::string& line) { answers.push_back(line); });
