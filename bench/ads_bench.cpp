@@ -1,8 +1,8 @@
 // The ad layer's cost per frame, against the same frame without ads, in one run.
 //
 // The frame is app-like and built at the level of the ad layer (the game's ads code is not
-// involved): an engine on the manual clock with the input installed, on the Japanese phone's
-// profile (1080 x 2340, scale 2.625), a canvas of 40 images and 6 texts standing in for a game
+// involved): an engine on the manual clock with the input installed, on the shipped Japanese
+// phone's profile (devices/android-phone-ja.json: 1080 x 2340, scale 2.625), a canvas of 40 images and 6 texts standing in for a game
 // screen, and per frame one engine Step plus the draw pass (RenderSystem::BuildFrame: every
 // quad the backend would submit, texts laid out and cached). Rasterising is left out: it is the
 // backend's, the same with and without ads, and would only add noise.
@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -35,6 +36,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/input/InputInstall.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/DeviceProfile.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
@@ -67,14 +69,15 @@ const char* Name(Condition c) {
     return "?";
 }
 
+// The shipped Japanese phone (1080 x 2340, gesture bar, scale 2.625).
 engine::DeviceProfile Phone() {
-    engine::DeviceProfile p;
-    p.name = "bench-phone";
-    p.screenWidth = 1080;
-    p.screenHeight = 2340;
-    p.safeArea = engine::Rect{0, 66, 1080, 2194};
-    p.density = 2.625f;
-    return p;
+    static const engine::DeviceProfileResult loaded =
+        engine::LoadDeviceProfile(std::string(FYNDLE_SOURCE_DIR) + "/devices/android-phone-ja.json");
+    if (!loaded) {
+        std::fprintf(stderr, "ads_bench: %s\n", loaded.error.c_str());
+        std::exit(2);
+    }
+    return *loaded.profile;
 }
 
 // A game-like screen: a backdrop, a grid of 40 tiles and 6 labels.
