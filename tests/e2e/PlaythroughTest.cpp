@@ -411,10 +411,10 @@ protected:
         const std::string game = std::string("Game") + stage.id;
         SCOPED_TRACE(game);
         const std::string select = std::string("CanvasStageSelect") + stage.kind;
-        Press(std::string("CanvasGameSelect/Button") + stage.kind);
+        Press(std::string("CanvasGameSelect/FitArea/Button") + stage.kind);
         ASSERT_TRUE(StepUntil(Shown(select), 120)) << select << " did not show";
         const std::size_t before = trace_->size();
-        Press(select + "/Button" + game);
+        Press(select + "/FitArea/Button" + game);
         std::size_t started = AwaitStart(stage.id, before);
         Shot(game, "start", 1.0);
         PlayToCompletion(stage, started);
@@ -423,13 +423,13 @@ protected:
 
         if (stage.retry) {
             const std::size_t mark = trace_->size();
-            Press("CanvasGame/ButtonRetry");
+            Press("CanvasGame/FitArea/ButtonRetry");
             started = AwaitStart(stage.id, mark);
             CheckFreshBoard(stage);
             PlayToCompletion(stage, started);
             if (HasFatalFailure()) return;
         }
-        Press("CanvasGame/ButtonBack");
+        Press("CanvasGame/FitArea/ButtonBack");
         ASSERT_TRUE(StepUntil(Shown("CanvasGameSelect"), 600)) << "not back at the game select";
         EXPECT_TRUE(StepUntil({{"sceneUnloaded", game}}, 1));
         AnswerReviewRequest();
@@ -442,7 +442,7 @@ protected:
                                        {"field", "reviewDialogShown"}, {"equals", true}}}};
         if (!StepUntil(shown, 0)) return;
         ++reviewRequests_;
-        Press("CanvasReviewDialog/Frame/ButtonLater");
+        Press("CanvasReviewDialog/FitArea/Frame/ButtonLater");
         ASSERT_FALSE(StepUntil(shown, 0)) << "the review request stays up";
     }
     int reviewRequests_ = 0;
@@ -459,7 +459,7 @@ TEST_P(PlaythroughTest, EveryStageFromItsStageSelectToItsCelebrationAndBack) {
                          "--seed", std::to_string(c.seed), "--profile", c.profile});
     trace_ = std::make_unique<TraceTail>(TracePath("run"));
     ASSERT_TRUE(StepUntil(Shown("CanvasTitle"), 600)) << Stderr("run");
-    Press("CanvasTitle/ButtonStart");
+    Press("CanvasTitle/FitArea/ButtonStart");
     ASSERT_TRUE(StepUntil(Shown("CanvasGameSelect"), 120));
 
     for (const Stage& stage : kStages) {

@@ -22,6 +22,7 @@
 #include "engine/core/StartupHooks.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceProfile.h"
+#include "engine/platform/NativeBridge.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/NativeBridge.h"
 #include "engine/platform/Screen.h"
@@ -37,6 +38,10 @@
 #include "game/helper/dialogs/ATTDialog.h"
 #include "game/helper/dialogs/CommonDialog.h"
 #include "game/title/ParentalGate.h"
+#include "game/helper/ads/GoogleMobileAdsClient.h"
+#include "game/helper/ads/RuntimeInitializer.h"
+#include "game/platform/PlatformUtility.h"
+#include "services/ads/ScriptedAdNetwork.h"
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/UiKit.h"
 #include "game/title/TitleController.h"
@@ -63,11 +68,22 @@ protected:
         auto profile = engine::LoadDeviceProfile(std::string(FYNDLE_DEVICES_DIR) + "/" + GetParam() + ".json");
         ASSERT_TRUE(profile.profile) << profile.error;
         engine::Application::ApplyDeviceProfile(*profile.profile);
+        engine::NativeBridge::Reset();
+        DisplayMetricsAndroid::Reset();
         engine::Audio::SetObserver([this](const engine::AudioEvent& e) {
             if (e.kind == engine::AudioEventKind::OneShot) sounds.push_back("se:" + std::string(e.clip));
             if (e.kind == engine::AudioEventKind::PlayScheduled) sounds.push_back("bgm:" + std::string(e.clip));
         });
         engine_ = std::make_unique<engine::Engine>();
+        // The ad network answers every banner at once; the ads client comes from its start-up
+        // hook, as in the app.
+        network = std::make_shared<services::ads::ScriptedAdNetwork>();
+        network->SetDefaultAnswer(services::ads::AdFormat::Banner, services::ads::ScriptedAdNetwork::Answer::Fill());
+        network->Attach(*engine_);
+        services::ads::MobileAds::SetInstance(network);
+        Tavrek::Helper::Ads::RegisterAdsTemplates();
+        Tavrek::Helper::Ads::RegisterAdsStartupHooks();
+        engine::StartupHooks::Run(engine::StartupStage::BeforeFirstScene);
         F::Scenes::RegisterGameScenes(FYNDLE_ASSETS_DIR);
         // A stand-in stage: a root "GameController" the manager starts, recorded here.
         engine::SceneRegistry::Register("Game0101", [](engine::Scene& scene) { scene.CreateObject("GameController"); });
@@ -78,6 +94,8 @@ protected:
         ASSERT_TRUE(Shown("CanvasTitle"));
     }
     void TearDown() override {
+        services::ads::MobileAds::SetInstance(nullptr);
+        network->Shutdown();
         engine_.reset();
         engine::Audio::SetObserver({});
         engine::Audio::Reset();
@@ -101,8 +119,22 @@ protected:
     }
     static void Click(const std::string& path) { Object(path).GetComponent<engine::Button>()->onClick.Invoke(); }
     static bool Loaded(const char* scene) { return engine::SceneManager::GetSceneByName(scene) != nullptr; }
+    // Every object of the loaded scenes, active or not.
+    static std::vector<SceneObject*> EveryObject() {
+        std::vector<SceneObject*> out, stack;
+        for (std::size_t i = 0; i < engine::SceneManager::sceneCount(); ++i)
+            for (SceneObject* root : engine::SceneManager::GetSceneAt(i)->GetRootObjects()) stack.push_back(root);
+        while (!stack.empty()) {
+            SceneObject* o = stack.back();
+            stack.pop_back();
+            out.push_back(o);
+            for (const auto& child : o->children()) stack.push_back(child.get());
+        }
+        return out;
+    }
 
     std::unique_ptr<engine::Engine> engine_;
+    std::shared_ptr<services::ads::ScriptedAdNetwork> network;
     std::vector<std::string> sounds;
     std::vector<std::string> started;
 };
@@ -114,7 +146,7 @@ TEST_P(GameScenesTest, TheTitleOffersEveryScreenAndFiveStagesPerKind) {
                                "CanvasStageSelectGame03", "CanvasSettings"})
         EXPECT_TRUE(Object(screen).GetComponent<F::UguiCanvas>()->isHidden()) << screen;
     for (const char* kind : {"Game01", "Game02", "Game03"}) {
-        SceneObject& select = Object(std::string("CanvasStageSelect") + kind);
+        SceneObject& select = Object(std::string("CanvasStageSelect") + kind + "/FitArea");
         std::vector<std::string> offered;
         for (const auto& child : select.children())
             if (child->GetComponent<engine::Button>() && child->name().starts_with("ButtonGame"))
@@ -143,13 +175,7 @@ TEST_P(GameScenesTest, EveryButtonIsAtLeastTenMillimetresAndOnScreen) {
     const engine::Rect screen{0, 0, static_cast<float>(engine::Screen::width()),
                               static_cast<float>(engine::Screen::height())};
     int checked = 0;
-    std::vector<SceneObject*> stack;
-    for (std::size_t i = 0; i < engine::SceneManager::sceneCount(); ++i)
-        for (SceneObject* root : engine::SceneManager::GetSceneAt(i)->GetRootObjects()) stack.push_back(root);
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        for (const auto& child : o->children()) stack.push_back(child.get());
+    for (SceneObject* o : EveryObject()) {
         if (!o->GetComponent<engine::Button>() && !o->GetComponent<F::UguiCheckToggle>()) continue;
         const engine::Rect r = o->GetComponent<engine::UiRect>()->screenRect();
         EXPECT_GE(std::min(r.width, r.height) / pixelsPerMm, 10.0f) << o->name();
@@ -192,7 +218,7 @@ TEST_P(GameScenesTest, TextsFollowTheDeviceLanguage) {
     if (ja) {
         std::string name;
         std::vector<int> sizes;
-        for (const auto& letter : Object("CanvasTitle/Logo/Name").children()) {
+        for (const auto& letter : Object("CanvasTitle/FitArea/Logo/Name").children()) {
             name += letter->GetComponent<engine::Text>()->text;
             sizes.push_back(letter->GetComponent<engine::Text>()->fontSize);
         }
@@ -201,30 +227,30 @@ TEST_P(GameScenesTest, TextsFollowTheDeviceLanguage) {
         EXPECT_LT(sizes[1], sizes[0] * 3 / 4);
         EXPECT_EQ(sizes[0], sizes[2]);
     } else {
-        EXPECT_EQ(Object("CanvasTitle/Logo/Name").GetComponent<engine::Text>()->text, "Fyndle");
+        EXPECT_EQ(Object("CanvasTitle/FitArea/Logo/Name").GetComponent<engine::Text>()->text, "Fyndle");
     }
     // The name is centred on the banner's cream middle (a little below the badge's centre, which
     // has the bunny and the stars above it) and ends left of the bunny, on the right quarter.
-    const engine::Rect logo = Object("CanvasTitle/Logo").GetComponent<engine::UiRect>()->screenRect();
-    const engine::Rect name = Object("CanvasTitle/Logo/Name").GetComponent<engine::UiRect>()->screenRect();
+    const engine::Rect logo = Object("CanvasTitle/FitArea/Logo").GetComponent<engine::UiRect>()->screenRect();
+    const engine::Rect name = Object("CanvasTitle/FitArea/Logo/Name").GetComponent<engine::UiRect>()->screenRect();
     const float middle = (name.y + name.height * 0.5f - logo.y) / logo.height;  // from the bottom
     EXPECT_GT(middle, 0.45f);
     EXPECT_LT(middle, 0.58f);
     EXPECT_LE(name.x + name.width, logo.x + logo.width * 0.75f);
-    EXPECT_EQ(Object("CanvasLoading/Label").GetComponent<engine::Text>()->text, ja ? "よみこみちゅう…" : "Loading…");
+    EXPECT_EQ(Object("CanvasLoading/FitArea/Label").GetComponent<engine::Text>()->text, ja ? "よみこみちゅう…" : "Loading…");
     EXPECT_TRUE(english->HasGlyph(U'…'));
 }
 
 TEST_P(GameScenesTest, AStageIsEnteredBehindTheLoadingCanvasAndLeftToTheGameSelect) {
-    Click("CanvasTitle/ButtonStart");
+    Click("CanvasTitle/FitArea/ButtonStart");
     Run(0.7);
-    Click("CanvasGameSelect/ButtonGame01");
+    Click("CanvasGameSelect/FitArea/ButtonGame01");
     Run(0.7);
     ASSERT_TRUE(Shown("CanvasStageSelectGame01"));
     sounds.clear();
 
     auto* loading = Object("CanvasLoading").GetComponent<F::UguiCanvasLoading>();
-    Click("CanvasStageSelectGame01/ButtonGame0101");
+    Click("CanvasStageSelectGame01/FitArea/ButtonGame0101");
     EXPECT_EQ(sounds, (std::vector<std::string>{"se:button_main"}));
     // The game select fades out first (0.3 s), then the loading canvas covers the change.
     int frame = 0, loadedAt = -1, hiddenAt = -1;
@@ -248,7 +274,7 @@ TEST_P(GameScenesTest, AStageIsEnteredBehindTheLoadingCanvasAndLeftToTheGameSele
     EXPECT_FALSE(loading->wordSequence().IsPlaying());
 
     // Retry: the stage again, without loading canvas.
-    Click("CanvasGame/ButtonRetry");
+    Click("CanvasGame/FitArea/ButtonRetry");
     for (int i = 0; i < 4; ++i) {
         Step();
         EXPECT_FALSE(loading->isShown());
@@ -257,7 +283,7 @@ TEST_P(GameScenesTest, AStageIsEnteredBehindTheLoadingCanvasAndLeftToTheGameSele
 
     // Back: "button_cancel", the loading canvas, and the game select with the title music.
     sounds.clear();
-    Click("CanvasGame/ButtonBack");
+    Click("CanvasGame/FitArea/ButtonBack");
     EXPECT_EQ(sounds, (std::vector<std::string>{"se:button_cancel"}));
     EXPECT_TRUE(loading->isShown());
     Run(1.2);
@@ -303,33 +329,33 @@ TEST_P(GameScenesTest, TheBackKeyDoesWhatTheShownScreensBackOrCloseButtonDoes) {
         std::function<bool()> after;
     } cases[] = {
         {"title", [] {}, nullptr, [] { return Shown("CanvasTitle") && !Shown("CanvasSettings"); }},
-        {"settings over the title", [] { Click("CanvasTitle/ButtonSettings"); }, "se:button_cancel",
+        {"settings over the title", [] { Click("CanvasTitle/FitArea/ButtonSettings"); }, "se:button_cancel",
          [] { return !Shown("CanvasSettings") && Shown("CanvasTitle"); }},
         {"credit view",
          [this] {
-             Click("CanvasTitle/ButtonSettings");
+             Click("CanvasTitle/FitArea/ButtonSettings");
              Run(0.5);
              Click("CanvasSettings/Settings/FitArea/Frame/ButtonCredit");
          },
          "se:button_cancel", [] { return !Shown("CanvasSettings") && Shown("CanvasTitle"); }},
-        {"sharing canvas", [] { Click("CanvasTitle/ButtonShare"); }, "" /* its close is silent */,
+        {"sharing canvas", [] { Click("CanvasTitle/FitArea/ButtonShare"); }, "" /* its close is silent */,
          [lineOpen] { return !lineOpen() && Shown("CanvasTitle"); }},
-        {"game select", [] { Click("CanvasTitle/ButtonStart"); }, "se:button_cancel",
+        {"game select", [] { Click("CanvasTitle/FitArea/ButtonStart"); }, "se:button_cancel",
          [] { return Shown("CanvasTitle") && !Shown("CanvasGameSelect"); }},
         {"settings over the game select",
          [this] {
-             Click("CanvasTitle/ButtonStart");
+             Click("CanvasTitle/FitArea/ButtonStart");
              Run(0.7);
-             Click("CanvasGameSelect/ButtonSettings");
+             Click("CanvasGameSelect/FitArea/ButtonSettings");
          },
          "se:button_cancel", [] { return !Shown("CanvasSettings") && Shown("CanvasGameSelect"); }},
-        {"stage select", [] { Click("CanvasGameSelect/ButtonGame02"); }, "se:button_cancel",
+        {"stage select", [] { Click("CanvasGameSelect/FitArea/ButtonGame02"); }, "se:button_cancel",
          [] { return Shown("CanvasGameSelect") && !Shown("CanvasStageSelectGame02"); }},
         {"loading canvas",
          [this] {
-             Click("CanvasGameSelect/ButtonGame01");
+             Click("CanvasGameSelect/FitArea/ButtonGame01");
              Run(0.7);
-             Click("CanvasStageSelectGame01/ButtonGame0101");
+             Click("CanvasStageSelectGame01/FitArea/ButtonGame0101");
              Run(0.5);
          },
          nullptr, [loading] { return loading->isShown(); }},
@@ -379,19 +405,19 @@ TEST_P(GameScenesTest, TheParentalGateAsksBeforeEveryWayOutAndKeepsTheChildInOnA
         std::function<std::size_t()> count;  // grows by one when the way out was taken
         std::function<bool()> stillThere;    // the screen the child was on, after a refusal
     } ways[] = {
-        {"more apps", [] { Click("CanvasTitle/ButtonMoreApps"); }, urls, [] { return Shown("CanvasTitle"); }},
+        {"more apps", [] { Click("CanvasTitle/FitArea/ButtonMoreApps"); }, urls, [] { return Shown("CanvasTitle"); }},
         {"sharing",
          [this] {
-             Click("CanvasTitle/ButtonShare");
+             Click("CanvasTitle/FitArea/ButtonShare");
              Run(0.1);
-             Click("CanvasLine/Frame/ButtonLineSend");
+             Click("CanvasLine/FitArea/Frame/ButtonLineSend");
              Run(0.5);  // the press animation hands over after 0.35 s
          },
          shared, [] { return SceneObject::FindActive("CanvasLine") != nullptr; }},
         {"review yes",
          [controller] {
              controller->ReviewRequestDialogOpen();
-             Click("CanvasReviewDialog/Frame/ButtonYes");
+             Click("CanvasReviewDialog/FitArea/Frame/ButtonYes");
          },
          urls, reviewUp},
         {"announcement address",
@@ -418,8 +444,8 @@ TEST_P(GameScenesTest, TheParentalGateAsksBeforeEveryWayOutAndKeepsTheChildInOnA
     // A wrong two-digit answer: the right one plus one, kept to two digits.
     const auto wrong = [&] { return gate->expectedAnswer() == 18 ? 17 : gate->expectedAnswer() + 1; };
     const auto type = [&](int n) {
-        Click("CanvasParentalGate/Frame/Key" + std::to_string(n / 10));
-        Click("CanvasParentalGate/Frame/Key" + std::to_string(n % 10));
+        Click("CanvasParentalGate/FitArea/Frame/Key" + std::to_string(n / 10));
+        Click("CanvasParentalGate/FitArea/Frame/Key" + std::to_string(n % 10));
     };
     const struct {
         const char* answer;
@@ -428,7 +454,7 @@ TEST_P(GameScenesTest, TheParentalGateAsksBeforeEveryWayOutAndKeepsTheChildInOnA
     } answers[] = {
         {"right", [&] { type(gate->expectedAnswer()); }, true},
         {"wrong", [&] { type(wrong()); }, false},
-        {"close", [] { Click("CanvasParentalGate/Frame/ButtonClose"); }, false},
+        {"close", [] { Click("CanvasParentalGate/FitArea/Frame/ButtonClose"); }, false},
         {"back key", [this] { engine::BackKey::Push(); Step(); }, false},
     };
     for (const auto& way : ways) {
@@ -477,6 +503,59 @@ TEST(ParentalGateQuestion, IsWrittenInWordsInEitherLanguage) {
         EXPECT_EQ(q.find_first_of("0123456789"), std::string::npos);
     }
 }
+// What a player reads or taps lies in the game area: inside the safe area (out of the notch
+// and the gesture bar) and above the band, which holds the loaded banner.
+class GameAreaTest : public GameScenesTest {};
+
+TEST_P(GameAreaTest, EveryControlLiesInTheGameAreaAndTheBannerInItsBand) {
+    Run(0.5);  // the banner has loaded and, taller than kept for it, made the area fit again
+    auto* gm = F::GameManager::Instance();
+    ASSERT_TRUE(gm->hasAdsClient());
+    const float w = static_cast<float>(engine::Screen::width());
+    const float h = static_cast<float>(engine::Screen::height());
+    const engine::Rect area{gm->fitRectAnchorMin.x * w, gm->fitRectAnchorMin.y * h,
+                            (gm->fitRectAnchorMax.x - gm->fitRectAnchorMin.x) * w,
+                            (gm->fitRectAnchorMax.y - gm->fitRectAnchorMin.y) * h};
+    const engine::Rect safe = engine::Screen::safeArea();
+    EXPECT_GE(area.y, safe.y);
+    EXPECT_LE(area.y + area.height, safe.y + safe.height + 0.01f);
+
+    const auto banner = network->lastBanner();
+    ASSERT_TRUE(banner && banner->IsLoaded());
+    EXPECT_LE(safe.y + banner->GetHeightInPixels(), area.y + 0.01f) << "the banner reaches into the game area";
+
+    constexpr float kSlack = 0.5f;
+    int checked = 0;
+    for (SceneObject* o : EveryObject()) {
+        const bool control = o->GetComponent<engine::Button>() || o->GetComponent<F::UguiCheckToggle>();
+        const bool words = o->GetComponent<engine::Text>() != nullptr;
+        if (!control && !words) continue;
+        const engine::Rect r = o->GetComponent<engine::UiRect>()->screenRect();
+        // A caption's box is wider than its button and its centred words; only its height counts.
+        const bool across = words && !control ? true : r.x >= area.x - kSlack && r.x + r.width <= area.x + area.width + kSlack;
+        EXPECT_TRUE(across && r.y >= area.y - kSlack && r.y + r.height <= area.y + area.height + kSlack)
+            << o->name() << " at (" << r.x << ", " << r.y << ", " << r.width << ", " << r.height
+            << ") leaves the game area (" << area.x << ", " << area.y << ", " << area.width << ", " << area.height
+            << ")";
+        checked += control ? 1 : 0;
+    }
+    EXPECT_GE(checked, 30);
+
+    // The band node spans the bottom of the screen up to the game area.
+    const engine::Rect band = Object("CanvasBanner/BannerArea").GetComponent<engine::UiRect>()->screenRect();
+    EXPECT_NEAR(band.y, 0, kSlack);
+    EXPECT_NEAR(band.height, area.y, kSlack);
+    EXPECT_NEAR(band.width, w, kSlack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, GameAreaTest,
+                         ::testing::Values("android-phone-ja", "android-phone-en", "android-phone-cutout-en",
+                                           "android-tablet-en", "ios-phone-en", "desktop"),
+                         [](const auto& param) {
+                             std::string name = param.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Profiles, GameScenesTest, ::testing::Values("android-phone-ja", "android-tablet-en"),
                          [](const auto& param) {
