@@ -422,7 +422,7 @@ void BuildSettings(engine::Scene& scene, GameArt& art, TitleController& controll
     SceneObject& creditFrame = BuildView(object, art, settings, "Credit", "クレジット", "Credits");
     Words(creditFrame, "Text", At({0.5f, 0.5f}, {0, -60}, {760, 760}),
           "ふぃんどる\n\nゲーム・え・おんがく\nふぃんどる チーム\n\nフォント\nモトヤ Lマルベリ",
-          "Fyndle\n\nGame, pictures and music\nthe Fyndle team\n\nFonts\nAndika (SIL) and Motoya L Maruberi", 50, kInk)
+          "Fyndle\n\nGame, pictures and music\nthe Fyndle team\n\nFonts: Andika (SIL)\nand Motoya L Maruberi", 50, kInk)
         .lineSpacing = 1.2f;
 
     controller.canvasSettings = &settings;
