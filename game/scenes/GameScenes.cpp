@@ -166,10 +166,12 @@ void BuildGameCanvas(engine::Scene& scene, GameArt& art, GameManager& gm) {
     auto& canvasGame = MakeScreen<UguiCanvasGame>(scene, "CanvasGame", 10, true);
     SceneObject& fit = FitArea(canvasGame.sceneObject());
     Ref<GameManager> manager(&gm);
-    MakeButton(fit, "ButtonBack", At({0, 1}, {150, -140}, {220, 220}), art.Get("button_back"), [manager] {
+    // Back and retry stand in the game area's top corners, flush with its top edge: the loose
+    // pieces of the stages' top rows start just below them on every screen.
+    MakeButton(fit, "ButtonBack", At({0, 1}, {150, -110}, {220, 220}), art.Get("button_back"), [manager] {
         if (manager) manager->BackToTitle();
     }).sceneObject().AddComponent<BackKeyTarget>();
-    MakeButton(fit, "ButtonRetry", At({1, 1}, {-150, -140}, {220, 220}), art.Get("button_retry"), [manager] {
+    MakeButton(fit, "ButtonRetry", At({1, 1}, {-150, -110}, {220, 220}), art.Get("button_retry"), [manager] {
         if (!manager) return;
         if (std::optional<std::string> game = GameManager::GetSceneByPrefix(GameManager::kGameScenePrefix))
             manager->ResetGame(*game);

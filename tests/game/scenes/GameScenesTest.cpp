@@ -42,6 +42,9 @@
 #include "game/helper/ads/RuntimeInitializer.h"
 #include "game/platform/PlatformUtility.h"
 #include "services/ads/ScriptedAdNetwork.h"
+#include "engine/physics/Collider2D.h"
+#include "game/games/Draggable.h"
+#include "game/games/GameController.h"
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/UiKit.h"
 #include "game/title/TitleController.h"
@@ -555,6 +558,74 @@ INSTANTIATE_TEST_SUITE_P(Profiles, GameAreaTest,
                              std::string name = param.param;
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
+                         });
+
+// Stage content at its start keeps clear of the game screen's corner buttons: every loose piece
+// of the drag stages, in the world the fitted camera shows, on every profile.
+class StageClearOfButtonsTest : public GameScenesTest {};
+
+TEST_P(StageClearOfButtonsTest, LoosePiecesStartClearOfBackAndRetry) {
+    Run(0.5);  // the banner has loaded and the game area and the world camera are fitted
+    F::GameManager::ResetSceneControllers();
+    const engine::Camera* camera = nullptr;
+    SceneObject::ForEachActiveObject([&](SceneObject& o) {
+        if (auto* c = o.GetComponent<engine::Camera>(); c && c->isMain) camera = c;
+        return camera != nullptr;
+    });
+    ASSERT_NE(camera, nullptr);
+    // The buttons' rectangles in world units.
+    const auto worldRect = [camera](const engine::Rect& r) {
+        const engine::Vec3 a = camera->ScreenToWorldPoint({r.x, r.y, 0});
+        const engine::Vec3 b = camera->ScreenToWorldPoint({r.x + r.width, r.y + r.height, 0});
+        return engine::Rect{a.x, a.y, b.x - a.x, b.y - a.y};
+    };
+    std::vector<std::pair<std::string, engine::Rect>> buttons;
+    for (const char* b : {"CanvasGame/FitArea/ButtonBack", "CanvasGame/FitArea/ButtonRetry"})
+        buttons.emplace_back(b, worldRect(Object(b).GetComponent<engine::UiRect>()->screenRect()));
+    for (const char* stage : {"0204", "0206", "0207", "0208", "0209", "0304", "0305", "0306", "0307", "0309"}) {
+        SCOPED_TRACE(stage);
+        const std::string name = std::string("Game") + stage;
+        engine::SceneManager::LoadAsync(name);
+        Run(0.1);
+        engine::Scene* scene = engine::SceneManager::GetSceneByName(name);
+        ASSERT_NE(scene, nullptr);
+        scene->Find("GameController")->GetComponent<F::GameController>()->GameStart();
+        Run(2.0);
+        int pieces = 0;
+        SceneObject::ForEachActiveObject([&](SceneObject& o) {
+            if (o.scene() != scene) return false;
+            auto* d = o.GetComponent<F::Draggable>();
+            auto* box = o.GetComponent<engine::BoxCollider2D>();
+            if (!d || !d->canDrag || !box) return false;
+            ++pieces;
+            const engine::Vec3 p = o.transform().position();
+            const engine::Vec3 sc = o.transform().lossyScale();
+            const float hw = box->size.x * sc.x / 2, hh = box->size.y * sc.y / 2;
+            for (const auto& [button, r] : buttons) {
+                // A little air between them, so a finger on the piece's edge does not land on the button.
+                constexpr float kGap = 0.2f;
+                const bool apart = p.x + hw + kGap <= r.x || p.x - hw - kGap >= r.x + r.width ||
+                                   p.y + hh + kGap <= r.y || p.y - hh - kGap >= r.y + r.height;
+                EXPECT_TRUE(apart) << o.name() << " starts under " << button << ": piece top " << p.y + hh << " x "
+                                   << p.x - hw << ".." << p.x + hw << ", button bottom " << r.y << " x " << r.x << ".."
+                                   << r.x + r.width;
+            }
+            return false;
+        });
+        EXPECT_GE(pieces, 4);
+        engine::SceneManager::UnloadAsync(name);
+        Run(0.1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProfile, StageClearOfButtonsTest,
+                         ::testing::Values("android-phone-ja", "android-tablet-en", "android-phone-en",
+                                           "android-phone-cutout-en", "ios-phone-en", "desktop"),
+                         [](const ::testing::TestParamInfo<const char*>& profile) {
+                             std::string n = profile.param;
+                             for (char& ch : n)
+                                 if (ch == '-') ch = '_';
+                             return n;
                          });
 
 INSTANTIATE_TEST_SUITE_P(Profiles, GameScenesTest, ::testing::Values("android-phone-ja", "android-tablet-en"),
