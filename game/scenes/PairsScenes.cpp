@@ -38,7 +38,11 @@ constexpr Vec2 kItemColliderSize{2.56f, 3.0f};  // in item units, before the ite
 constexpr float kCardPixels = 256.0f;
 constexpr float kDefaultPixelsPerUnit = 100.0f;
 constexpr float kMobWidth = 2.8f;
-constexpr Vec3 kMobPlace{3.0f, -7.6f, 0};
+constexpr Vec3 kMobPlace{3.0f, -8.45f, 0};
+// The board's parent sits a unit below the world's centre: a top-row card's cover, raised or
+// lifted when the card opens, then stays under the game screen's Back and Retry buttons on every
+// screen, and the mob moves down with it.
+constexpr Vec3 kBoardPlace{0, -1.0f, 0};
 // The visible world of the first scene's camera on a 9:16 screen; taller screens see more,
 // up to about 9:19.5.
 constexpr float kWorldWidth = 11.25f;
@@ -182,6 +186,7 @@ void BuildStage(engine::Scene& scene, const Stage& stage, int mobType, GameArt& 
     backdrop.AddComponent<SpriteRenderer>(background).sortingOrder = -10;
 
     SceneObject& items = scene.CreateObject("Items");
+    items.transform().SetLocalPosition(kBoardPlace);
     Game01& controller = stage.addController(scene.CreateObject("GameController"));
     controller.itemsT = &items;
     controller.itemPrefab = engine::Resources::Load(TemplateName(stage));

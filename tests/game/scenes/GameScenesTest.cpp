@@ -45,6 +45,10 @@
 #include "engine/physics/Collider2D.h"
 #include "game/games/Draggable.h"
 #include "game/games/GameController.h"
+#include "engine/render/SpriteRenderer.h"
+#include "game/games/Item01.h"
+#include "game/scenes/PairsScenes.h"
+#include "game/scenes/GameArt.h"
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/UiKit.h"
 #include "game/title/TitleController.h"
@@ -613,6 +617,69 @@ TEST_P(StageClearOfButtonsTest, LoosePiecesStartClearOfBackAndRetry) {
             return false;
         });
         EXPECT_GE(pieces, 4);
+        engine::SceneManager::UnloadAsync(name);
+        Run(0.1);
+    }
+}
+
+// A pairs card's cover, raised or lifted when the card opens, stays clear of the corner buttons.
+TEST_P(StageClearOfButtonsTest, OpenedCardCoversStayClearOfBackAndRetry) {
+    Run(0.5);
+    F::GameManager::ResetSceneControllers();
+    // The fixture stands a stub in for the first pairs stage; the real ones are registered again.
+    Tavrek::Fyndle17::GameArt art(FYNDLE_ASSETS_DIR, {});
+    F::Scenes::RegisterPairsStages(art);
+    const engine::Camera* camera = nullptr;
+    SceneObject::ForEachActiveObject([&](SceneObject& o) {
+        if (auto* c = o.GetComponent<engine::Camera>(); c && c->isMain) camera = c;
+        return camera != nullptr;
+    });
+    ASSERT_NE(camera, nullptr);
+    std::vector<std::pair<std::string, engine::Rect>> buttons;
+    for (const char* b : {"CanvasGame/FitArea/ButtonBack", "CanvasGame/FitArea/ButtonRetry"}) {
+        const engine::Rect r = Object(b).GetComponent<engine::UiRect>()->screenRect();
+        const engine::Vec3 lo = camera->ScreenToWorldPoint({r.x, r.y, 0});
+        const engine::Vec3 hi = camera->ScreenToWorldPoint({r.x + r.width, r.y + r.height, 0});
+        buttons.emplace_back(b, engine::Rect{lo.x, lo.y, hi.x - lo.x, hi.y - lo.y});
+    }
+    for (const char* stage : {"0101", "0102", "0103", "0104", "0105"}) {
+        SCOPED_TRACE(stage);
+        const std::string name = std::string("Game") + stage;
+        engine::SceneManager::LoadAsync(name);
+        Run(0.1);
+        engine::Scene* scene = engine::SceneManager::GetSceneByName(name);
+        ASSERT_NE(scene, nullptr);
+        scene->Find("GameController")->GetComponent<F::GameController>()->GameStart();
+        Run(4.0);  // dealt
+        std::vector<F::Item01*> items;
+        SceneObject::ForEachActiveObject([&](SceneObject& o) {
+            if (o.scene() == scene)
+                if (auto* item = o.GetComponent<F::Item01>()) items.push_back(item);
+            return false;
+        });
+        EXPECT_EQ(items.size(), 8u);
+        for (F::Item01* item : items) {
+            item->DoOpenAnimation();
+            Run(0.6);
+            SceneObject* cover = item->normalFig.get();
+            auto* renderer = cover ? cover->GetComponent<engine::SpriteRenderer>() : nullptr;
+            ASSERT_NE(renderer, nullptr);
+            // The bounds of the (possibly turned) cover picture.
+            float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+            for (const engine::Vec3& c : renderer->WorldCorners()) {
+                x0 = std::min(x0, c.x);
+                y0 = std::min(y0, c.y);
+                x1 = std::max(x1, c.x);
+                y1 = std::max(y1, c.y);
+            }
+            for (const auto& [button, r] : buttons) {
+                const bool apart = x1 <= r.x || x0 >= r.x + r.width || y1 <= r.y || y0 >= r.y + r.height;
+                EXPECT_TRUE(apart) << "an opened cover reaches under " << button << ": cover " << x0 << ".." << x1
+                                   << " x " << y0 << ".." << y1 << ", button bottom " << r.y;
+            }
+            item->DoCloseAnimation();
+            Run(0.6);
+        }
         engine::SceneManager::UnloadAsync(name);
         Run(0.1);
     }
