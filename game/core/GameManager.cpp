@@ -406,6 +406,7 @@ void GameManager::ExposeAutomationFields() {
             {"isMusicOn", [](const GameManager& g) { return nlohmann::json(const_cast<GameManager&>(g).isMusicOn()); }},
             {"isSEOn", [](const GameManager& g) { return nlohmann::json(const_cast<GameManager&>(g).isSEOn()); }},
             {"gameTarget", [](const GameManager& g) { return nlohmann::json(g.gameTarget_); }},
+            {"transitionRunning", [](const GameManager& g) { return nlohmann::json(g.transitionRunning_); }},
             {"isJA", [](const GameManager& g) { return nlohmann::json(g.isJA()); }},
             {"hasAdsClient", [](const GameManager& g) { return nlohmann::json(g.hasAdsClient()); }},
             {"safeArea", [](const GameManager& g) { return ToJsonValue(g.safeArea_); }},

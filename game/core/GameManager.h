@@ -149,6 +149,7 @@ public:
     std::string typeName() const override { return "GameManager"; }
 
     // Registers the game manager's fields for automation ("isMusicOn", "isSEOn", "gameTarget",
+    // "transitionRunning",
     // "fitRectAnchorMin", "fitRectAnchorMax", "viewportHeightRatio", ...), and those of the
     // sound manager and the canvases. Awake calls it; repeated calls are harmless.
     static void ExposeAutomationFields();

@@ -18,6 +18,9 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/StartupHooks.h"
+#include "engine/automation/Inspect.h"
+#include "engine/input/EventSystem.h"
+#include "engine/input/InputInstall.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/Prefs.h"
@@ -223,6 +226,80 @@ TEST_P(GameScenesTest, AStageIsEnteredBehindTheLoadingCanvasAndLeftToTheGameSele
     EXPECT_FALSE(loading->isShown());
     EXPECT_EQ(sounds, (std::vector<std::string>{"se:button_cancel"}))
         << "the title music is still playing and is not restarted";
+}
+
+// Two presses on the game screen's buttons, by real taps through the input system, from 0
+// (the same frame) to 10 frames apart: whatever the pair and the gap, the flow ends with one
+// scene beside the first one, never a stage loaded twice or beside the title, and every load of
+// the stage started once.
+TEST_P(GameScenesTest, TwoPressesOnTheGameButtonsLeaveExactlyOneSceneBesideTheFirst) {
+    engine::InstallInput(*engine_);
+    auto* manager = F::GameManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    int stageLoads = 0;
+    engine::SceneManager::SetObserver([&](const engine::SceneEvent& e) {
+        if (e.kind == engine::SceneEvent::Kind::Loaded && e.scene == "Game0101") ++stageLoads;
+    });
+    auto tap = [](const std::string& button) {
+        const auto bounds = engine::automation::ScreenBoundsOf(Object(button));
+        ASSERT_TRUE(bounds);
+        ASSERT_EQ(engine::EventSystem::Raycast(bounds->center()).object.get(), &Object(button)) << button << " is covered";
+        engine::EventSystem::Inject({engine::PointerEvent::Type::Down, bounds->center(), 0});
+        engine::EventSystem::Inject({engine::PointerEvent::Type::Up, bounds->center(), 0});
+    };
+    auto settle = [&] {
+        Step();  // the frame whose input phase delivers what was tapped
+        for (int i = 0; i < 600 && manager->transitionRunning(); ++i) Step();
+        Run(0.5);
+    };
+    const std::string back = "CanvasGame/ButtonBack", retry = "CanvasGame/ButtonRetry";
+    for (const std::string& first : {back, retry}) {
+        for (const std::string& second : {back, retry}) {
+            for (int gap = 0; gap <= 10; ++gap) {
+                SCOPED_TRACE(first + " then " + second + ", " + std::to_string(gap) + " frame(s) apart");
+                // Into the stage from the title's game select (or straight from where the last
+                // case ended).
+                if (!Loaded("Game0101")) {
+                    ASSERT_TRUE(Loaded("Title"));
+                    manager->GoToGame("Game0101");
+                    settle();
+                }
+                ASSERT_TRUE(Shown("CanvasGame"));
+                started.clear();
+                stageLoads = 0;
+
+                tap(first);
+                for (int f = 0; f < gap; ++f) Step();
+                if (SceneObject* o = SceneObject::FindActive(second); o && Shown("CanvasGame")) {
+                    if (engine::EventSystem::Raycast(engine::automation::ScreenBoundsOf(*o)->center()).object.get() == o) {
+                        tap(second);
+                    }
+                }
+                settle();
+
+                int beside = 0;
+                for (std::size_t i = 0; i < engine::SceneManager::sceneCount(); ++i) {
+                    const std::string& name = engine::SceneManager::GetSceneAt(i)->name();
+                    if (name == "Title" || name.starts_with("Game")) ++beside;
+                }
+                EXPECT_EQ(beside, 1);
+                EXPECT_FALSE(manager->transitionRunning());
+                EXPECT_EQ(static_cast<int>(started.size()), stageLoads) << "each load of the stage starts it once";
+                if (first == back) {
+                    EXPECT_TRUE(Loaded("Title"));
+                    EXPECT_TRUE(Shown("CanvasGameSelect"));
+                    EXPECT_FALSE(Shown("CanvasGame"));
+                } else if (second == retry) {
+                    EXPECT_TRUE(Loaded("Game0101"));
+                    EXPECT_TRUE(Shown("CanvasGame"));
+                }
+                if (Loaded("Title")) {
+                    EXPECT_TRUE(Shown("CanvasGameSelect"));
+                }
+            }
+        }
+    }
+    engine::SceneManager::SetObserver({});
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, GameScenesTest, ::testing::Values("android-phone-ja", "android-tablet-en"),
