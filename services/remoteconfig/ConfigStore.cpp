@@ -145,25 +145,29 @@ bool ReadSections(const nlohmann::json& root, StoredState& s, std::string& why) 
 }  // namespace
 
 LoadResult LoadStore(const std::filesystem::path& file) {
-    LoadResult result;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
+        LoadResult result;
         std::error_code ec;
         if (std::filesystem::exists(file, ec)) result.error = "cannot open " + file.string();
         return result;
     }
     std::stringstream buffer;
     buffer << in.rdbuf();
+    return ParseStore(buffer.str(), file.string());
+}
 
+LoadResult ParseStore(std::string_view text, const std::string& name) {
+    LoadResult result;
     auto invalid = [&](const std::string& why) {
         result.state = StoredState{};
-        result.error = file.string() + ": " + why;
+        result.error = name + ": " + why;
         result.unreadable = true;
         return result;
     };
     nlohmann::json root;
     try {
-        root = nlohmann::json::parse(buffer.str());
+        root = nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::exception& e) {
         // Syntax, a number out of range, broken UTF-8: all mean the file cannot be read.
         return invalid(std::string("not JSON: ") + e.what());

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "services/remoteconfig/RemoteConfig.h"
 
@@ -45,6 +46,8 @@ struct LoadResult {
 };
 
 LoadResult LoadStore(const std::filesystem::path& file);
+// The same from the file's contents; `name` goes into the error.
+LoadResult ParseStore(std::string_view text, const std::string& name);
 // Renames an unreadable store to "<name>.broken-<UTC stamp>" so it is kept for a look and no
 // longer read; the new path, or empty (with the reason) when it stays where it is.
 std::filesystem::path MoveStoreAside(const std::filesystem::path& file, std::string* error);

@@ -447,6 +447,16 @@ protected:
     }
     int reviewRequests_ = 0;
 
+    // The app started for the case, on its title and then its game select.
+    void StartAtTheGameSelect(const Case& c) {
+        app_ = Start("run", {"--automation", "--settings", Settings("config", {{"testMode", true}}).string(), "--time",
+                             kStart, "--seed", std::to_string(c.seed), "--profile", c.profile});
+        trace_ = std::make_unique<TraceTail>(TracePath("run"));
+        ASSERT_TRUE(StepUntil(Shown("CanvasTitle"), 600)) << Stderr("run");
+        Press("CanvasTitle/ButtonStart");
+        ASSERT_TRUE(StepUntil(Shown("CanvasGameSelect"), 120));
+    }
+
     std::unique_ptr<e2e::AppProcess> app_;
     std::unique_ptr<TraceTail> trace_;
     fs::path shotsDir_;
@@ -455,12 +465,8 @@ protected:
 TEST_P(PlaythroughTest, EveryStageFromItsStageSelectToItsCelebrationAndBack) {
     const auto began = std::chrono::steady_clock::now();
     const Case& c = GetParam();
-    app_ = Start("run", {"--automation", "--settings", Settings("config", {{"testMode", true}}).string(), "--time", kStart,
-                         "--seed", std::to_string(c.seed), "--profile", c.profile});
-    trace_ = std::make_unique<TraceTail>(TracePath("run"));
-    ASSERT_TRUE(StepUntil(Shown("CanvasTitle"), 600)) << Stderr("run");
-    Press("CanvasTitle/ButtonStart");
-    ASSERT_TRUE(StepUntil(Shown("CanvasGameSelect"), 120));
+    StartAtTheGameSelect(c);
+    if (HasFatalFailure()) return;
 
     for (const Stage& stage : kStages) {
         PlayStage(stage);
@@ -494,12 +500,8 @@ TEST_P(PlaythroughTest, EveryStageFromItsStageSelectToItsCelebrationAndBack) {
 // stage is loaded, nothing else, and the player plays a fresh board to its celebration.
 TEST_P(PlaythroughTest, ATapStormLeavesOneStageThatStillPlaysToTheEnd) {
     const Case& c = GetParam();
-    app_ = Start("run", {"--automation", "--settings", Settings("config", {{"testMode", true}}).string(), "--time", kStart,
-                         "--seed", std::to_string(c.seed), "--profile", c.profile});
-    trace_ = std::make_unique<TraceTail>(TracePath("run"));
-    ASSERT_TRUE(StepUntil(Shown("CanvasTitle"), 600)) << Stderr("run");
-    Press("CanvasTitle/ButtonStart");
-    ASSERT_TRUE(StepUntil(Shown("CanvasGameSelect"), 120));
+    StartAtTheGameSelect(c);
+    if (HasFatalFailure()) return;
     const Stage& stage = kStages[0];
     Press("CanvasGameSelect/ButtonGame01");
     ASSERT_TRUE(StepUntil(Shown("CanvasStageSelectGame01"), 120));

@@ -139,6 +139,16 @@ protected:
     std::size_t Count(const std::string& call) const {
         return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call));
     }
+    // The configuration holder on a service whose fetch fails once the test finishes it.
+    std::shared_ptr<services::remoteconfig::ScriptedRemoteConfig> HolderWithAFetchThatWaits() {
+        using services::remoteconfig::ScriptedRemoteConfig;
+        auto service = std::make_shared<ScriptedRemoteConfig>(ScriptedRemoteConfig::Completion::Manual);
+        services::remoteconfig::RemoteConfig::SetInstance(service);
+        engine::SceneObject::Create("FirebaseRemoteConfigVariables")
+            .AddComponent<Tavrek::Helper::Firebase::FirebaseRemoteConfigVariables>(false);
+        service->ScriptFetch(ScriptedRemoteConfig::Outcome::Fail("offline"));
+        return service;
+    }
     void BootToTitle() {
         Boot();
         ASSERT_TRUE(RunUntil("title.start:TitleController"));
@@ -214,12 +224,7 @@ TEST_F(GameManagerTest, TitleLoadsAfterTheFetchEndsAndTheTitleStarts) {
 }
 
 TEST_F(GameManagerTest, WithTheConfigurationHolderTheTitleWaitsForTheFetchCallback) {
-    using services::remoteconfig::ScriptedRemoteConfig;
-    auto service = std::make_shared<ScriptedRemoteConfig>(ScriptedRemoteConfig::Completion::Manual);
-    services::remoteconfig::RemoteConfig::SetInstance(service);
-    engine::SceneObject::Create("FirebaseRemoteConfigVariables")
-        .AddComponent<Tavrek::Helper::Firebase::FirebaseRemoteConfigVariables>(false);
-    service->ScriptFetch(ScriptedRemoteConfig::Outcome::Fail("offline"));
+    auto service = HolderWithAFetchThatWaits();
     Boot();
     eng().RunFor(2.0);
     EXPECT_EQ(service->fetchCount(), 1);
@@ -234,12 +239,7 @@ TEST_F(GameManagerTest, WithTheConfigurationHolderTheTitleWaitsForTheFetchCallba
 }
 
 TEST_F(GameManagerTest, TheLoadingCanvasWaitsASecondOfTheFetchBeforeItShows) {
-    using services::remoteconfig::ScriptedRemoteConfig;
-    auto service = std::make_shared<ScriptedRemoteConfig>(ScriptedRemoteConfig::Completion::Manual);
-    services::remoteconfig::RemoteConfig::SetInstance(service);
-    engine::SceneObject::Create("FirebaseRemoteConfigVariables")
-        .AddComponent<Tavrek::Helper::Firebase::FirebaseRemoteConfigVariables>(false);
-    service->ScriptFetch(ScriptedRemoteConfig::Outcome::Fail("offline"));
+    auto service = HolderWithAFetchThatWaits();
     Boot();
     engine::Time::SetTimeScale(0);  // real time decides
     eng().RunFor(0.95);
