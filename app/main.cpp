@@ -43,6 +43,7 @@
 #include "engine/platform/OpenUrl.h"
 #include "game/core/BuildSettings.h"
 #include "game/core/GameManager.h"
+#include "game/helper/accesslog/RuntimeInitializer.h"
 #include "game/helper/remoteconfig/RuntimeInitializer.h"
 
 namespace {
@@ -192,6 +193,8 @@ int main(int argc, char** argv) {
     // Explicit calls: registrars inside the game library would be dropped by the linker.
     Tavrek::Helper::Firebase::RegisterFirebaseTemplates();
     Tavrek::Helper::Firebase::RegisterFirebaseStartupHooks();
+    Tavrek::Helper::TavrekAccessLogger::RegisterAccessLoggerTemplates();
+    Tavrek::Helper::TavrekAccessLogger::RegisterAccessLoggerStartupHooks();
 
     // -----------------------------------------------------------------------------------------
     // [SECTION] Engine and backend

@@ -216,6 +216,7 @@ struct Driver::Impl {
             {"screenshot", &Impl::CmdScreenshot}, {"scenes", &Impl::CmdScenes},
             {"time", &Impl::CmdTime},         {"clock", &Impl::CmdClock},
             {"pause", &Impl::CmdPause},       {"pref", &Impl::CmdPref},
+            {"background", &Impl::CmdBackground}, {"foreground", &Impl::CmdForeground},
             {"mark", &Impl::CmdMark},         {"quit", &Impl::CmdQuit},
             {"storm", &Impl::CmdStorm},
         };
@@ -816,7 +817,13 @@ struct Driver::Impl {
 
     std::optional<OrderedJson> CmdPause(const Request&, const Args& args) {
         if (!args.Has("paused")) throw CommandError("missing argument 'paused' (true or false)");
-        bool paused = args.Bool("paused", false);
+        return SetPaused(args.Bool("paused", false));
+    }
+    // The app sent to the background and brought back: the same as pause true / false.
+    std::optional<OrderedJson> CmdBackground(const Request&, const Args&) { return SetPaused(true); }
+    std::optional<OrderedJson> CmdForeground(const Request&, const Args&) { return SetPaused(false); }
+
+    static OrderedJson SetPaused(bool paused) {
         bool changed = Engine::current().paused() != paused;
         Engine::current().SetPaused(paused);
         if (changed) Trace::Emit("app.pause", {{"paused", paused}});

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/automation/Trace.h"
 #include "engine/backend/OffscreenTarget.h"
 #include "engine/backend/PointerEvents.h"
 #include "engine/core/Engine.h"
@@ -133,6 +134,13 @@ void SdlBackend::PointerUp(Vec2 windowPoint, int button, Source source) {
         {PointerEvent::Type::Up, letterbox_.ClampToScreen(WindowToScreen(windowPoint)), button});
 }
 
+void SdlBackend::UpdatePaused() {
+    const bool paused = minimised_ || focusLost_ || inBackground_;
+    if (paused == engine_->paused()) return;
+    engine_->SetPaused(paused);
+    automation::Trace::Emit("app.pause", {{"paused", paused}});
+}
+
 void SdlBackend::HandleEvent(const SDL_Event& event) {
     auto fingerPoint = [this](const SDL_TouchFingerEvent& f) {
         int ww = 1, wh = 1;
@@ -144,18 +152,31 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
             engine_->Quit();
             break;
         case SDL_APP_DIDENTERBACKGROUND:
-            engine_->SetPaused(true);
+            inBackground_ = true;
+            UpdatePaused();
             break;
         case SDL_APP_DIDENTERFOREGROUND:
-            engine_->SetPaused(false);
+            inBackground_ = false;
+            UpdatePaused();
             break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                    engine_->SetPaused(true);
+                    focusLost_ = true;
+                    UpdatePaused();
                     break;
                 case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    engine_->SetPaused(false);
+                    focusLost_ = false;
+                    UpdatePaused();
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    minimised_ = true;
+                    UpdatePaused();
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    minimised_ = false;
+                    UpdatePaused();
                     break;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESIZED:

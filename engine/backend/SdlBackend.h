@@ -22,10 +22,13 @@
 // release of the same button or finger ends it; presses of other buttons or fingers while it
 // is down are ignored, and so are the mouse events SDL makes up from touches. A press on the
 // letterbox bars is dropped; moves and the release of a held pointer are clamped onto the
-// screen. Positions are profile pixels, origin bottom left. Focus lost / gained is
-// Engine::SetPaused(true / false); closing the window (SDL_QUIT) is Engine::Quit, and so is
-// Application::Quit seen at the next pump. While Screen::sleepTimeout is kNeverSleep the
-// screen saver is off.
+// screen. Positions are profile pixels, origin bottom left. The application is paused
+// (Engine::SetPaused, traced as "app.pause") while the window is minimised, has lost the focus,
+// or the system sent it to the background, and resumes when none of these holds any more: a
+// minimise (which also takes the focus) and its restore are one pause and one resume, a restore
+// that leaves the focus elsewhere stays paused. Closing the window (SDL_QUIT) is Engine::Quit,
+// and so is Application::Quit seen at the next pump. While Screen::sleepTimeout is kNeverSleep
+// the screen saver is off.
 //
 // Failures: no display, no window or no renderer is logged as an error and leaves the backend
 // !ok(); its hooks then do nothing and the caller can fall back to the headless backend.
@@ -95,6 +98,7 @@ private:
     void PointerDown(Vec2 windowPoint, int button, Source source);
     void PointerMove(Vec2 windowPoint);
     void PointerUp(Vec2 windowPoint, int button, Source source);
+    void UpdatePaused();
 
     Engine* engine_;
     SdlBackendSettings settings_;
@@ -107,6 +111,9 @@ private:
     int downButton_ = 0;
     SDL_FingerID finger_ = 0;
     bool screenSaverOff_ = false;
+    bool minimised_ = false;
+    bool focusLost_ = false;
+    bool inBackground_ = false;
     long long presented_ = 0;
     // Shared with the engine's hooks, which outlive the backend and check it first.
     std::shared_ptr<SdlBackend*> self_;

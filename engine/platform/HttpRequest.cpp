@@ -32,6 +32,8 @@ struct HttpRequest::State {
     double timeoutSeconds = 0;
     std::string noProxy;  // read on the main thread: the environment is not for workers
     std::atomic<bool> abandoned{false};
+    // Held while the worker runs, so that a run on the manual clock can wait for the result.
+    MainThread::BackgroundWork work;
 
     // Main thread only, written when the result is published.
     bool done = false;
@@ -250,6 +252,7 @@ void RunWorker(const std::shared_ptr<State>& state, const std::shared_ptr<Worker
         if (!workers->exiting) PostResult(state, std::move(result));
         --workers->running;
     }
+    state->work.Done();
     workers->idle.notify_all();
 }
 
@@ -320,6 +323,7 @@ HttpRequest HttpRequest::Get(std::string url, double timeoutSeconds) {
         }
         PostResult(state, NetworkError(HttpErrorKind::Other,
                                        std::string("could not start a worker: ") + e.what()));
+        state->work.Done();
     }
     return request;
 }

@@ -10,7 +10,11 @@
 // stalling the transfer). The worker never touches what the main thread reads: it hands the
 // finished result over with MainThread::Post, so a request turns done in the main-thread phase
 // of a frame (step 3), never in the middle of one, and a routine waiting on it resumes in the
-// routine phase of that same frame. Without frames, nothing is ever published.
+// routine phase of that same frame. Without frames, nothing is ever published. The transfer
+// counts as the main thread's background work while it runs (MainThread::BackgroundWork), so a
+// run on the manual clock that awaits such work gets a quick answer in the frame after the
+// request, whatever the machine's speed, and a stalled one holds its frames back only by the
+// wait's limit.
 //
 // What a request does: GET only, no body, no extra headers. Redirects are not followed: a 3xx
 // answer is the result, with its status code (it is the server's answer; following it would

@@ -8,6 +8,7 @@
 //   a path (relative paths are taken from the settings file's folder); empty: no source, every
 //   fetch that has to reach it fails and the game reads its defaults.
 // - Where analytics are uploaded (empty: they stay in the local log).
+// - Whether the hourly access log goes to the maker's site at all.
 // - Test mode: the game manager's switch for the debug log and the test fetch; the app copies it
 //   there before anything reads it, so for the game it is as fixed as a compiled constant.
 // - The ad network's app id, unit ids and test devices, for the ads code.
@@ -67,6 +68,7 @@ public:
     std::string storePackageId = "com.example.fyndle17";
     std::string remoteConfigSource;
     std::string analyticsUploadUrl;
+    bool accessLog = true;
     bool testMode = false;
     AdNetworkSettings ads;
 
@@ -76,6 +78,7 @@ public:
         f("storePackageId", storePackageId);
         f("remoteConfigSource", remoteConfigSource);
         f("analyticsUploadUrl", analyticsUploadUrl);
+        f("accessLog", accessLog);
         f("testMode", testMode);
         f("ads", ads);
     }

@@ -516,6 +516,15 @@ TEST_F(DriverTest, ScenesHierarchyPauseAndInfo) {
     EXPECT_TRUE(eng().paused());
     EXPECT_EQ(calls, (testing_support::Calls{"listener.Awake", "listener.OnEnable", "listener.Pause(true)"}));
     EXPECT_EQ(Send({{"cmd", "pause"}, {"paused", true}})["changed"], false);
+    // Background and foreground are the same two states by name.
+    EXPECT_EQ(Send({{"cmd", "background"}})["changed"], false);
+    json back = Send({{"cmd", "foreground"}});
+    EXPECT_EQ(back["paused"], false);
+    EXPECT_EQ(back["changed"], true);
+    EXPECT_FALSE(eng().paused());
+    EXPECT_EQ(Send({{"cmd", "background"}})["changed"], true);
+    EXPECT_EQ(calls.back(), "listener.Pause(true)");
+    EXPECT_EQ(calls.size(), 5u);
 
     json info = Send({{"cmd", "info"}});
     EXPECT_EQ(info["seed"], 42);

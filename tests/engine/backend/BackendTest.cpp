@@ -77,6 +77,7 @@ protected:
     }
 
     std::unique_ptr<engine::SdlBackend> backend;
+    testing_support::Calls calls;
 };
 
 TEST_F(BackendTest, MouseIsOnePointerInScreenPixelsFromTheBottomLeft) {
@@ -145,6 +146,27 @@ TEST_F(BackendTest, FocusPausesAndCloseQuits) {
     Step();  // the Input hook pumps it
     EXPECT_TRUE(eng().quitRequested());
     EXPECT_TRUE(eng().hasQuit());
+}
+
+TEST_F(BackendTest, MinimisingAndRestoringIsOnePauseAndOneResume) {
+    MakeWindow();
+    engine::SceneObject::Create("listener").AddComponent<testing_support::Recorder>(&calls, "r");
+    calls.clear();
+    // What a desktop sends around a minimise and a restore; the focus moving alone pauses too.
+    Window(SDL_WINDOWEVENT_MINIMIZED);
+    Window(SDL_WINDOWEVENT_FOCUS_LOST);
+    EXPECT_TRUE(eng().paused());
+    Window(SDL_WINDOWEVENT_RESTORED);
+    EXPECT_TRUE(eng().paused()) << "restored, but another window has the focus";
+    Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_FALSE(eng().paused());
+    Window(SDL_WINDOWEVENT_FOCUS_LOST);
+    Window(SDL_WINDOWEVENT_MINIMIZED);
+    Window(SDL_WINDOWEVENT_FOCUS_GAINED);
+    EXPECT_TRUE(eng().paused()) << "still minimised";
+    Window(SDL_WINDOWEVENT_RESTORED);
+    EXPECT_FALSE(eng().paused());
+    EXPECT_EQ(calls, (testing_support::Calls{"r.Pause(true)", "r.Pause(false)", "r.Pause(true)", "r.Pause(false)"}));
 }
 
 TEST_F(BackendTest, FramesArePresentedAndTheWindowCanBeCaptured) {

@@ -44,6 +44,7 @@ TEST_F(BuildSettingsTest, AnEmptyObjectKeepsEveryDefault) {
     EXPECT_EQ(s.storePackageId, "com.example.fyndle17");
     EXPECT_EQ(s.remoteConfigSource, "");
     EXPECT_EQ(s.analyticsUploadUrl, "");
+    EXPECT_TRUE(s.accessLog);
     EXPECT_FALSE(s.testMode);
     EXPECT_EQ(s.ads.appId, "example-ads-app-id");
     EXPECT_TRUE(s.ads.testDevices.empty());
@@ -64,6 +65,7 @@ TEST_F(BuildSettingsTest, TheMoreAppsAddressIsTheSettingElseTheSiteWithASlash) {
 TEST_F(BuildSettingsTest, RefusesWrongTypesAndMalformedValuesAndLeavesTheRecordAsItWas) {
     const std::vector<std::pair<std::string, std::string>> cases{
         {R"({"testMode":1})", "testMode: expected true or false"},
+        {R"({"accessLog":"false"})", "accessLog: expected true or false"},
         {R"({"ads":{"testDevices":["A",2]}})", "ads.testDevices[1]: expected a string"},
         {R"({"makerSiteUrl":"http://www.example.com/"})", "makerSiteUrl: expected scheme and host only"},
         {R"({"makerSiteUrl":"http://www.example.com/apps"})", "makerSiteUrl: expected scheme and host only"},
@@ -143,6 +145,7 @@ TEST_F(BuildSettingsTest, TheShippedFileIsValidAndHoldsOnlyExampleValues) {
     ASSERT_TRUE(BuildSettings::Load(shipped, error)) << error;
     const BuildSettings& s = BuildSettings::Current();
     EXPECT_FALSE(s.testMode);
+    EXPECT_TRUE(s.accessLog);
     EXPECT_EQ(s.makerSiteUrl, "http://www.example.com");
     EXPECT_EQ(s.MoreAppsHomeUrl(), "http://www.example.com/");
     EXPECT_EQ(s.remoteConfigSource, "");
