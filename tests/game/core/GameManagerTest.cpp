@@ -247,6 +247,9 @@ TEST_F(GameManagerTest, TheLoadingCanvasWaitsASecondOfTheFetchBeforeItShows) {
     eng().RunFor(0.1);
     EXPECT_TRUE(loading->isShown());
     engine::Time::SetTimeScale(1);
+    std::thread worker([&] { service->FinishNextFetch(); });
+    worker.join();
+    ASSERT_TRUE(RunUntil("title.start:TitleController", 1.0));
     services::remoteconfig::RemoteConfig::SetInstance(nullptr);
 }
 
