@@ -3,7 +3,9 @@
 #include <atomic>
 #include <utility>
 
+#include "engine/automation/Trace.h"
 #include "engine/core/Log.h"
+#include "services/ads/EmulatedAdNetwork.h"
 #include "services/analytics/Analytics.h"
 #include "services/analytics/FileAnalytics.h"
 #include "services/remoteconfig/RemoteConfig.h"
@@ -86,6 +88,18 @@ AppServices::AppServices(const Options& options) {
     analyticsOptions.uploadUrl = options.analyticsUploadUrl;
     analytics_ = std::make_shared<services::analytics::FileAnalytics>(std::move(analyticsOptions));
     services::analytics::Analytics::SetInstance(analytics_);
+
+    if (options.adsEmulation.enabled) {
+        ads_ = std::make_shared<services::ads::EmulatedAdNetwork>(services::ads::EmulatedAdNetwork::Options{
+            .emulation = options.adsEmulation, .runSeed = options.seed});
+        services::ads::MobileAds::SetInstance(ads_);
+    }
+    engine::automation::Trace::Emit("ads.network", {{"backend", ads_ ? "emulated" : "none"},
+                                                    {"emulation", options.adsEmulation.ToSpec()}});
+}
+
+void AppServices::AttachTo(engine::Engine& engine) {
+    if (ads_) ads_->Attach(engine);
 }
 
 AppServices::~AppServices() { Shutdown(); }
@@ -102,6 +116,11 @@ void AppServices::Shutdown() {
             engine::Log::Warning("analytics: some calls of this run could not be written to " +
                                  analytics_->logFile().string());
         analytics_.reset();
+    }
+    if (ads_) {
+        services::ads::MobileAds::SetInstance(nullptr);
+        ads_->Shutdown();
+        ads_.reset();
     }
 }
 

@@ -6,10 +6,13 @@
 //     http(s):// address, a file:// address, a path, or empty for none), keeping its values in
 //     the data folder;
 //   - analytics: a FileAnalytics logging to the data folder (and uploading when an address is
-//     given).
-// Shutdown (also run by the destructor) uninstalls both, then cancels what the remote
+//     given);
+//   - ads: an EmulatedAdNetwork behaving as `adsEmulation` says (none when it is switched
+//     off); AttachTo gives it its frame work and its drawing in the engine.
+// Shutdown (also run by the destructor) uninstalls them, then cancels what the remote
 // configuration still has queued or in flight (the cancelled fetches end, and are traced,
-// before Shutdown returns) and writes out every analytics call made so far.
+// before Shutdown returns), writes out every analytics call made so far, and ends the ad
+// network (its SDK thread joined, its drawings removed while the engine still exists).
 //
 // Why the remote configuration is wrapped: the game's fetch continuations keep a shared
 // reference to the service, and a continuation waiting on a slow fetch would keep the client,
@@ -27,8 +30,16 @@
 #include <memory>
 #include <string>
 
+#include "services/ads/NetworkEmulation.h"
+
+namespace engine {
+class Engine;
+}
 namespace services::analytics {
 class FileAnalytics;
+}
+namespace services::ads {
+class EmulatedAdNetwork;
 }
 
 namespace app {
@@ -41,6 +52,9 @@ public:
         std::string remoteConfigSource;
         std::string analyticsUploadUrl;
         std::filesystem::path dataFolder;
+        services::ads::NetworkEmulation adsEmulation;
+        // Of the emulation's draws, unless adsEmulation.seed names one.
+        uint64_t seed = 1;
     };
 
     explicit AppServices(const Options& options);
@@ -48,12 +62,16 @@ public:
     AppServices(const AppServices&) = delete;
     AppServices& operator=(const AppServices&) = delete;
 
+    // Main thread, once the engine exists and before the input is installed (so the ads'
+    // frame work runs before the pointer is delivered).
+    void AttachTo(engine::Engine& engine);
     // Idempotent.
     void Shutdown();
 
 private:
     std::shared_ptr<ClosableRemoteConfig> remoteConfig_;
     std::shared_ptr<services::analytics::FileAnalytics> analytics_;
+    std::shared_ptr<services::ads::EmulatedAdNetwork> ads_;
 };
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "engine/automation/Protocol.h"
+#include "services/ads/NetworkEmulation.h"
 
 #ifndef FYNDLE_SOURCE_DIR
 #define FYNDLE_SOURCE_DIR ""
@@ -55,6 +56,16 @@ int ParseCli(int argc, char** argv, CliOptions& o) {
     cli.add_option("--settings", o.settings,
                    "The build's settings (JSON; see docs/settings.md). Default: config/settings.json next to the "
                    "executable, then in the source tree");
+    cli.add_option("--ads", o.ads,
+                   "The emulated ad network, over the settings' ads.emulation (docs/ads.md): off (no ads), never "
+                   "(loads are never answered), or name=value items such as fill=0.8,latency=0.4,closeAfter=3")
+        ->check(
+            [](const std::string& text) {
+                services::ads::NetworkEmulation probe;
+                std::string error;
+                return probe.ApplySpec(text, error) ? std::string() : error;
+            },
+            "SPEC");
     cli.add_option("--wav", o.wav, "Headless: write what the mixer produced during the run to this WAV file");
 
     try {

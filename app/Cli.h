@@ -29,6 +29,7 @@ struct CliOptions {
     std::string scene;  // empty: the registered first scene
     std::string wav;    // headless: what the mixer produced, as a WAV file
     std::string settings;  // the build's settings file; empty: the default lookup
+    std::string ads;       // the ad network's emulation over the settings' (NetworkEmulation spec)
 };
 
 // Parses argv into `options`. Returns -1 to go on, or the exit code to leave with (0 after

@@ -44,6 +44,7 @@
 #include "game/core/BuildSettings.h"
 #include "game/core/GameManager.h"
 #include "game/helper/accesslog/RuntimeInitializer.h"
+#include "game/helper/ads/RuntimeInitializer.h"
 #include "game/helper/remoteconfig/RuntimeInitializer.h"
 
 namespace {
@@ -185,16 +186,23 @@ int main(int argc, char** argv) {
 
     // The services keep their state in the data folder; the trace is open, so what they trace
     // from their own threads is kept.
+    services::ads::NetworkEmulation adsEmulation = buildSettings.ads.emulation;
+    if (std::string error; !options.ads.empty() && !adsEmulation.ApplySpec(options.ads, error))
+        return Fail("--ads " + options.ads + ": " + error);
     auto appServices = std::make_unique<app::AppServices>(app::AppServices::Options{
         .remoteConfigSource = buildSettings.remoteConfigSource,
         .analyticsUploadUrl = buildSettings.analyticsUploadUrl,
         .dataFolder = engine::DataFolder::Path(),
+        .adsEmulation = adsEmulation,
+        .seed = seed,
     });
     // Explicit calls: registrars inside the game library would be dropped by the linker.
     Tavrek::Helper::Firebase::RegisterFirebaseTemplates();
     Tavrek::Helper::Firebase::RegisterFirebaseStartupHooks();
     Tavrek::Helper::TavrekAccessLogger::RegisterAccessLoggerTemplates();
     Tavrek::Helper::TavrekAccessLogger::RegisterAccessLoggerStartupHooks();
+    Tavrek::Helper::Ads::RegisterAdsTemplates();
+    Tavrek::Helper::Ads::RegisterAdsStartupHooks();
 
     // -----------------------------------------------------------------------------------------
     // [SECTION] Engine and backend
@@ -261,6 +269,7 @@ int main(int argc, char** argv) {
     if (options.automation && !headless)
         engine->AddPhaseHook(engine::FramePhase::Input, [lines, &driver] { lines->HandTo(driver); });
     if (options.automation) driver.Attach(*engine);
+    appServices->AttachTo(*engine);
     engine::InstallInput(*engine);
 
     // Draw phase: a quit asked of the Application ends the run like one asked of the engine; a

@@ -22,18 +22,18 @@ credit="CanvasSettings/Credit/FitArea/Frame"
 
 {
     shown CanvasTitle; shot title
-    tap CanvasTitle/ButtonSettings; printf '{"cmd":"run","seconds":0.5}\n'; shot settings
+    tap CanvasTitle/FitArea/ButtonSettings; printf '{"cmd":"run","seconds":0.5}\n'; shot settings
     tap "$settings/ButtonCredit"; printf '{"cmd":"run","seconds":0.5}\n'; shot credit
     tap "$credit/ButtonClose"; printf '{"cmd":"run","seconds":0.5}\n'
-    tap CanvasTitle/ButtonShare; shot share
-    tap CanvasLine/Frame/ButtonClose; printf '{"cmd":"run","seconds":0.2}\n'
-    tap CanvasTitle/ButtonStart; shown CanvasGameSelect; shot game-select
+    tap CanvasTitle/FitArea/ButtonShare; shot share
+    tap CanvasLine/FitArea/Frame/ButtonClose; printf '{"cmd":"run","seconds":0.2}\n'
+    tap CanvasTitle/FitArea/ButtonStart; shown CanvasGameSelect; shot game-select
     for kind in 01 02 03; do
-        tap "CanvasGameSelect/ButtonGame$kind"; shown "CanvasStageSelectGame$kind"; shot "stage-select-$kind"
-        tap "CanvasStageSelectGame$kind/ButtonBack"; shown CanvasGameSelect
+        tap "CanvasGameSelect/FitArea/ButtonGame$kind"; shown "CanvasStageSelectGame$kind"; shot "stage-select-$kind"
+        tap "CanvasStageSelectGame$kind/FitArea/ButtonBack"; shown CanvasGameSelect
     done
-    tap CanvasGameSelect/ButtonGame01; shown CanvasStageSelectGame01
-    tap CanvasStageSelectGame01/ButtonGame0101; printf '{"cmd":"run","seconds":0.45}\n'
+    tap CanvasGameSelect/FitArea/ButtonGame01; shown CanvasStageSelectGame01
+    tap CanvasStageSelectGame01/FitArea/ButtonGame0101; printf '{"cmd":"run","seconds":0.45}\n'
     printf '{"cmd":"screenshot","path":"%s/loading.png"}\n' "$out"
     printf '{"cmd":"quit"}\n'
 } | "$app" --headless --automation --seed 1 --profile "$profile" --data-dir "$data" >"$out/answers.jsonl"

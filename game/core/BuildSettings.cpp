@@ -94,6 +94,7 @@ std::string Check(const BuildSettings& s) {
             return "ads.testDevicesNotForInterstitials[" + std::to_string(i) + "]: \"" + id +
                    "\" is not one of ads.testDevices";
     }
+    if (std::string e = s.ads.emulation.Check(); !e.empty()) return "ads.emulation." + e;
     return {};
 }
 

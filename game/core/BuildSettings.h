@@ -11,7 +11,8 @@
 // - Whether the hourly access log goes to the maker's site at all.
 // - Test mode: the game manager's switch for the debug log and the test fetch; the app copies it
 //   there before anything reads it, so for the game it is as fixed as a compiled constant.
-// - The ad network's app id, unit ids and test devices, for the ads code.
+// - The ad network's app id, unit ids and test devices, for the ads code, and how the app's
+//   emulated network behaves (fill, latency, failures).
 //
 // Reading is strict (engine::json::Read): a member of the wrong type fails the load with a
 // message naming it; a missing member keeps its default; unknown members are ignored. Load also
@@ -29,6 +30,8 @@
 #include <string_view>
 #include <vector>
 
+#include "services/ads/NetworkEmulation.h"
+
 namespace Tavrek::Fyndle17 {
 
 struct AdNetworkSettings {
@@ -40,10 +43,14 @@ struct AdNetworkSettings {
     std::string interstitialUnitIdJa = "example-interstitial-unit-ja";
     std::string interstitialUnitIdOther = "example-interstitial-unit-en";
     std::string sampleInterstitialUnitId = "example-sample-interstitial-unit";
+    // The rewarded video's unit (nothing loads one yet).
+    std::string rewardedUnitId = "unexpected_platform";
     // Named in every banner request.
     std::vector<std::string> testDevices;
     // Ids of testDevices that interstitial (and rewarded) requests leave out.
     std::vector<std::string> testDevicesNotForInterstitials;
+    // How the app's emulated ad network behaves (services/ads/NetworkEmulation.h).
+    services::ads::NetworkEmulation emulation;
 
     // testDevices without testDevicesNotForInterstitials, in order.
     std::vector<std::string> InterstitialTestDevices() const;
@@ -56,8 +63,10 @@ struct AdNetworkSettings {
         f("interstitialUnitIdJa", interstitialUnitIdJa);
         f("interstitialUnitIdOther", interstitialUnitIdOther);
         f("sampleInterstitialUnitId", sampleInterstitialUnitId);
+        f("rewardedUnitId", rewardedUnitId);
         f("testDevices", testDevices);
         f("testDevicesNotForInterstitials", testDevicesNotForInterstitials);
+        f("emulation", emulation);
     }
 };
 

@@ -20,18 +20,11 @@
 #include "engine/ui/Canvas.h"
 #include "game/core/SoundManager.h"
 #include "game/games/GameController.h"
+#include "game/helper/ads/GoogleMobileAdsClient.h"
 #include "game/helper/remoteconfig/FirebaseRemoteConfigVariables.h"
 #include "game/title/TitleController.h"
 #include "game/title/UguiCanvas.h"
 
-// The ads client comes with its own module; until it is in the tree the flow takes the branch
-// of a missing ads client.
-#if __has_include("game/helper/ads/GoogleMobileAdsClient.h")
-#include "game/helper/ads/GoogleMobileAdsClient.h"
-#define FYNDLE_HAVE_ADS_CLIENT 1
-#else
-#define FYNDLE_HAVE_ADS_CLIENT 0
-#endif
 
 namespace Tavrek::Fyndle17 {
 
@@ -125,11 +118,15 @@ engine::Routine GameManager::_ShowLoadingWhileFetching() {
     canvasLoading->Show();
 }
 
+void GameManager::Update() {
+    // Only after the first fit: the client is found when the fetch ends.
+    if (googleMobileAdsClient && googleMobileAdsClient->isChangeBannerHeightInPixels) FitSize();
+}
+
 // ---- [fetch end and fit] ----------------------------------------------------------------------
 
 void GameManager::FirebaseRemoteConfigFetchEnd() {
     fetchEnded_ = true;
-#if FYNDLE_HAVE_ADS_CLIENT
     if (engine::SceneObject* object = engine::SceneObject::FindActive("GoogleMobileAdsClient"))
         googleMobileAdsClient = engine::Ref<Tavrek::Helper::Ads::GoogleMobileAdsClient>(
             object->GetComponent<Tavrek::Helper::Ads::GoogleMobileAdsClient>());
@@ -140,12 +137,10 @@ void GameManager::FirebaseRemoteConfigFetchEnd() {
         googleMobileAdsClient->isChangeBannerHeightInPixels = true;
         FitSize();
     }
-#endif
     LoadTitleScene();
 }
 
 void GameManager::FitSize() {
-#if FYNDLE_HAVE_ADS_CLIENT
     if (!googleMobileAdsClient) return;
     auto& ads = *googleMobileAdsClient;
     if (!ads.isChangeBannerHeightInPixels) return;
@@ -166,9 +161,6 @@ void GameManager::FitSize() {
                       engine::FormatFloat(fitRectAnchorMax.y) + ")");
     FitSizeCallBack.Invoke();
     ads.isChangeBannerHeightInPixels = false;
-#endif
-    // Without an ads client there is no banner band to keep free: the game area stays the
-    // whole screen, as the fit itself would decide.
 }
 
 bool GameManager::hasAdsClient() const { return static_cast<bool>(googleMobileAdsClient); }
@@ -213,7 +205,6 @@ engine::Routine GameManager::_GoToGame() {
     if (canvasLoading) canvasLoading->Show();
     co_await engine::SceneManager::UnloadAsync(std::string(kTitleSceneName));
     co_await engine::SceneManager::LoadAsync(gameTarget_);
-#if FYNDLE_HAVE_ADS_CLIENT
     if (googleMobileAdsClient && googleMobileAdsClient->isReadyInterstitial()) {
         engine::Ref<GameManager> self(this);
         googleMobileAdsClient->CallBackAction = [self] {
@@ -224,7 +215,6 @@ engine::Routine GameManager::_GoToGame() {
         if (canvasLoading) canvasLoading->Hide();
         co_return;
     }
-#endif
     co_await engine::WaitRealSeconds{kTransitionWaitSeconds};
     EndAdCallBackAdAtGoToGame();
 }
@@ -254,7 +244,6 @@ engine::Routine GameManager::_BackToTitle() {
     else
         engine::Log::Warning("GameManager: back to the title with no game scene loaded");
     co_await engine::SceneManager::LoadAsync(std::string(kTitleSceneName));
-#if FYNDLE_HAVE_ADS_CLIENT
     if (googleMobileAdsClient && googleMobileAdsClient->isReadyInterstitial()) {
         engine::Ref<GameManager> self(this);
         googleMobileAdsClient->CallBackAction = [self] {
@@ -265,7 +254,6 @@ engine::Routine GameManager::_BackToTitle() {
         if (canvasLoading) canvasLoading->Hide();
         co_return;
     }
-#endif
     co_await engine::WaitRealSeconds{kTransitionWaitSeconds};
     EndAdCallBackAdAtBackToTitle();
 }

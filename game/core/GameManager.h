@@ -10,6 +10,14 @@
 // - Start: the remote-configuration fetch; when it ends (main thread): banner request and
 //   screen fit through the ads client when there is one, then the title scene (or a game scene
 //   already loaded at launch is started directly).
+// - FitSize (once, at the fetch end, with an ads client whose metrics changed): the game area
+//   is the safe area less the band at the bottom that the banner, its margin and the bottom
+//   inset take while Banner_on (band 0 without the banner); fitRectAnchorMin/Max take it in
+//   normalised screen coordinates, viewportHeightRatio the band's share of the height, and
+//   FitSizeCallBack tells the fit nodes (UguiFitRectTransform.h). Without an ads client the
+//   game area stays the whole screen. When a banner that loads later is taller than the band
+//   kept for it (the ads manager then raises the client's change flag), the fit runs again in
+//   the next frame, so the banner never covers the game area.
 // - Scene flow: GoToGame / BackToTitle show the loading canvas, unload, load, then either hand
 //   the continuation to the ads client (interstitial due: loading canvas off after 3 s, the
 //   client calls back) or wait 1 s and continue. ResetGame reloads the current game without
@@ -157,6 +165,7 @@ public:
 protected:
     void Awake() override;
     void Start() override;
+    void Update() override;
 
 private:
     void FirebaseRemoteConfigFetchEnd();

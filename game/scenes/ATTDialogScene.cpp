@@ -8,6 +8,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/PointerRaycaster.h"
 #include "game/helper/dialogs/ATTDialog.h"
+#include "game/core/UguiFitRectTransform.h"
 #include "game/scenes/UiKit.h"
 
 namespace Tavrek::Fyndle17::Scenes {
@@ -112,7 +113,10 @@ engine::Canvas& BuildATTDialog(engine::Scene& scene, GameArt& art) {
     object.AddComponent<engine::PointerRaycaster>();
     Ref<ATTDialog> dialog(&object.AddComponent<ATTDialog>());
 
+    // The dialog hides by its root, so the dim layer stays inside it and, like the frames,
+    // keeps to the game area (the banner is drawn over the band in any case).
     SceneObject& root = Box(object, "ATTDialog", Fill());
+    root.AddComponent<UguiFitRectTransform>();
     Picture(root, "Dim", Fill(), nullptr, {0.1f, 0.07f, 0.05f, 0.5f}).raycastTarget = true;
     DialogFrame(root, "Frame", art, kFrame1, dialog, false, {});
     DialogFrame(root, "Frame2", art, kFrame2, dialog, true, {0, 10});

@@ -4,6 +4,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/ui/PointerRaycaster.h"
 #include "game/helper/dialogs/CommonDialog.h"
+#include "game/core/UguiFitRectTransform.h"
 #include "game/scenes/UiKit.h"
 
 namespace Tavrek::Fyndle17::Scenes {
@@ -39,8 +40,10 @@ engine::Canvas& BuildCommonDialog(engine::Scene& scene, GameArt& art) {
     auto& dialog = object.AddComponent<CommonDialog>();
     Ref<CommonDialog> d(&dialog);
 
+    // The dim layer covers the whole screen; the dialog itself keeps to the game area.
+    Picture(object, "Dim", Fill(), nullptr, {0.1f, 0.07f, 0.05f, 0.5f}).raycastTarget = true;
     SceneObject& root = Box(object, "CommonDialog", Fill());
-    Picture(root, "Dim", Fill(), nullptr, {0.1f, 0.07f, 0.05f, 0.5f}).raycastTarget = true;
+    root.AddComponent<UguiFitRectTransform>();
     SceneObject& frame = Box(root, "Frame", At({0.5f, 0.5f}, {0, 0}, {900, 1000}));
     Backdrop(frame, "Panel", art.Get("panel"), {1.0f, 0.97f, 0.9f, 1});
     Words(frame, "Caption", At({0.5f, 0.5f}, {0, 110}, {780, 600}), "", "", 48, kInk).lineSpacing = 1.2f;

@@ -69,11 +69,10 @@ void AddBackground(engine::Scene& scene, GameArt& art, std::string_view stage, C
                                    static_cast<uint8_t>(fallback.b * 255), 255, "bg_plain"),
             "bg_plain", 1.0f);
     }
-    const engine::Vec2 size = sprite->worldSize();
     constexpr float kCoverWidth = 16, kCoverHeight = 30;
-    const float scale = std::max(kCoverWidth / size.x, kCoverHeight / size.y);
-    object.transform().SetLocalScale({scale, scale, 1});
-    object.transform().SetLocalPosition({0, 0, 1});
+    const BackdropCover cover = CoverView(sprite->worldSize(), {kCoverWidth, kCoverHeight});
+    object.transform().SetLocalScale({cover.scale, cover.scale, 1});
+    object.transform().SetLocalPosition({cover.centre.x, cover.centre.y, 1});
     auto& renderer = object.AddComponent<engine::SpriteRenderer>(sprite);
     renderer.sortingOrder = kBackgroundOrder;
 }

@@ -1,8 +1,12 @@
 #include "game/scenes/GameArt.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/core/Transform.h"
+#include "engine/core/SceneObject.h"
+#include "engine/render/Camera.h"
 #include "engine/render/Texture.h"
 
 namespace Tavrek::Fyndle17 {
@@ -31,6 +35,19 @@ engine::SpritePtr GameArt::Get(std::string_view name) {
     if (!sprite) engine::Log::Warning("GameArt: no picture named \"" + std::string(name) + "\"");
     images_.emplace(std::string(name), sprite);
     return sprite;
+}
+
+BackdropCover CoverView(engine::Vec2 spriteSize, engine::Vec2 minimum) {
+    BackdropCover cover;
+    engine::Vec2 view = minimum;
+    if (engine::Camera* camera = engine::Camera::main()) {
+        const engine::Vec3 at = camera->transform().position();
+        cover.centre = {at.x, at.y};
+        const float seen = 2.0f * camera->orthographicSize;
+        view = {std::max(view.x, seen * camera->aspect()), std::max(view.y, seen)};
+    }
+    if (spriteSize.x > 0 && spriteSize.y > 0) cover.scale = std::max(view.x / spriteSize.x, view.y / spriteSize.y);
+    return cover;
 }
 
 }  // namespace Tavrek::Fyndle17

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/core/Math.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteAtlas.h"
 
@@ -35,5 +36,14 @@ private:
     std::vector<engine::SpriteAtlasPtr> atlases_;
     std::map<std::string, engine::SpritePtr, std::less<>> images_;
 };
+
+// Where a stage backdrop goes and how large it is: centred on what the main camera sees (which
+// is off the origin when the game area is not centred on the screen, FitWorldCamera.h), scaled
+// so that a picture of `spriteSize` world units covers that view and at least `minimum`.
+struct BackdropCover {
+    engine::Vec2 centre;
+    float scale = 1;
+};
+BackdropCover CoverView(engine::Vec2 spriteSize, engine::Vec2 minimum);
 
 }  // namespace Tavrek::Fyndle17

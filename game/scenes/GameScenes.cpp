@@ -13,6 +13,7 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/PointerRaycaster.h"
+#include "game/core/FitWorldCamera.h"
 #include "game/core/GameManager.h"
 #include "game/core/BuildSettings.h"
 #include "game/core/SoundManager.h"
@@ -80,19 +81,22 @@ constexpr std::array<Kind, 3> kKinds{{
     {"Game03", "card_game03", "パズル", "Puzzle", "どの パズルに する？", "Which puzzle?", {1.0f, 0.64f, 0.42f, 1}},
 }};
 
+constexpr Color kBandColor{0.93f, 0.9f, 0.84f, 1};
+
 void BuildLoadingCanvas(engine::Scene& scene, GameArt& art, GameManager& gm) {
     auto& loading = MakeScreen<UguiCanvasLoading>(scene, "CanvasLoading", 100, true);
     SceneObject& object = loading.sceneObject();
     // The backdrop takes every tap while the canvas is up: nothing below reacts mid-change.
     Picture(object, "Background", Fill(), nullptr, {1.0f, 0.93f, 0.72f, 1}).raycastTarget = true;
+    SceneObject& fit = FitArea(object);
 
-    loading.sushi = &AddRect(SceneObject::Create("sushi", &object), At({0.5f, 0.5f}, {0, 180}, {380, 380}));
+    loading.sushi = &AddRect(SceneObject::Create("sushi", &fit), At({0.5f, 0.5f}, {0, 180}, {380, 380}));
     auto& sushiPicture = loading.sushi->sceneObject().AddComponent<engine::Image>();
     sushiPicture.sprite = art.Get("sushi");
     sushiPicture.preserveAspect = true;
     sushiPicture.raycastTarget = false;
 
-    SceneObject& row = Box(object, "Words", At({0.5f, 0.5f}, {0, -120}, {900, 100}));
+    SceneObject& row = Box(fit, "Words", At({0.5f, 0.5f}, {0, -120}, {900, 100}));
     static constexpr std::array<Color, 5> kDots{{{1.0f, 0.45f, 0.45f, 1},
                                                  {1.0f, 0.7f, 0.3f, 1},
                                                  {0.98f, 0.86f, 0.3f, 1},
@@ -104,7 +108,7 @@ void BuildLoadingCanvas(engine::Scene& scene, GameArt& art, GameManager& gm) {
                                      art.Get("loading_dot"), kDots[i % kDots.size()]);
         loading.Words.push_back(dot.sceneObject().GetComponent<engine::UiRect>());
     }
-    Words(object, "Label", At({0.5f, 0.5f}, {0, -260}, {900, 110}), "よみこみちゅう…", "Loading…", 64, kInk);
+    Words(fit, "Label", At({0.5f, 0.5f}, {0, -260}, {900, 110}), "よみこみちゅう…", "Loading…", 64, kInk);
 
     gm.canvasLoading = &loading;
     // The canvas component itself: the loading canvas only takes it over when it wakes.
@@ -113,12 +117,12 @@ void BuildLoadingCanvas(engine::Scene& scene, GameArt& art, GameManager& gm) {
 
 void BuildGameCanvas(engine::Scene& scene, GameArt& art, GameManager& gm) {
     auto& canvasGame = MakeScreen<UguiCanvasGame>(scene, "CanvasGame", 10, true);
-    SceneObject& object = canvasGame.sceneObject();
+    SceneObject& fit = FitArea(canvasGame.sceneObject());
     Ref<GameManager> manager(&gm);
-    MakeButton(object, "ButtonBack", At({0, 1}, {150, -170}, {220, 220}), art.Get("button_back"), [manager] {
+    MakeButton(fit, "ButtonBack", At({0, 1}, {150, -140}, {220, 220}), art.Get("button_back"), [manager] {
         if (manager) manager->BackToTitle();
     });
-    MakeButton(object, "ButtonRetry", At({1, 1}, {-150, -170}, {220, 220}), art.Get("button_retry"), [manager] {
+    MakeButton(fit, "ButtonRetry", At({1, 1}, {-150, -140}, {220, 220}), art.Get("button_retry"), [manager] {
         if (!manager) return;
         if (std::optional<std::string> game = GameManager::GetSceneByPrefix(GameManager::kGameScenePrefix))
             manager->ResetGame(*game);
@@ -126,6 +130,14 @@ void BuildGameCanvas(engine::Scene& scene, GameArt& art, GameManager& gm) {
             engine::Log::Warning("CanvasGame: retry with no game scene loaded");
     });
     gm.uguiCanvasGame = &canvasGame;
+}
+
+// The band at the bottom that the banner, its margin and the bottom inset take: a quiet strip
+// the banner is drawn on, over the menus and the stages but under the loading canvas.
+void BuildBannerBand(engine::Scene& scene) {
+    SceneObject& object = scene.CreateObject("CanvasBanner");
+    MakeCanvas(object, 90);
+    Picture(BannerArea(object), "Band", Fill(), nullptr, kBandColor);
 }
 
 }  // namespace
@@ -138,6 +150,8 @@ void BuildFirstScene(engine::Scene& scene, GameArt& art) {
     // Stages lay out their boards within 11.25 x 20 world units (9:16); taller screens see more.
     mainCamera.orthographicSize = 10;
     mainCamera.background = {0.99f, 0.96f, 0.88f, 1};
+    // The boards stay in the game area, above the banner band and out of the notch.
+    mainCameraObject.AddComponent<FitWorldCamera>().designHeight = 2 * mainCamera.orthographicSize;
 
     SceneObject& uiCameraObject = scene.CreateObject("UICamera");
     uiCameraObject.transform().SetLocalPosition({0, 0, -10});
@@ -160,6 +174,7 @@ void BuildFirstScene(engine::Scene& scene, GameArt& art) {
 
     BuildLoadingCanvas(scene, art, gm);
     BuildGameCanvas(scene, art, gm);
+    BuildBannerBand(scene);
 }
 
 // ---- The title scene --------------------------------------------------------------------------
@@ -171,12 +186,13 @@ void BuildTitleScreen(engine::Scene& scene, GameArt& art, TitleController& contr
     SceneObject& object = title.sceneObject();
     Ref<TitleController> c(&controller);
     Backdrop(object, "Background", art.Get("title_bg"), {0.7f, 0.87f, 0.98f, 1});
-    SceneObject& logo = Picture(object, "Logo", At({0.5f, 1}, {0, -430}, {860, 387}), art.Get("logo_badge"))
+    SceneObject& fit = FitArea(object);
+    SceneObject& logo = Picture(fit, "Logo", At({0.5f, 1}, {0, -430}, {860, 387}), art.Get("logo_badge"))
                             .sceneObject();
     Words(logo, "Name", At({0.5f, 0.5f}, {0, 30}, {620, 150}), "ふぃんどる", "Fyndle", 110, kInk);
     Words(logo, "Tagline", At({0.5f, 0.5f}, {0, -80}, {620, 70}), "みつけて あそぼう！", "Find, match and play!", 44,
           kInk);
-    CaptionedButton(object, "ButtonStart", At({0.5f, 0.5f}, {0, -60}, {440, 440}), art.Get("button_start"),
+    CaptionedButton(fit, "ButtonStart", At({0.5f, 0.5f}, {0, -60}, {440, 440}), art.Get("button_start"),
                     "はじめる", "Start", [c] {
                         if (c) c->ActionStart();
                     })
@@ -184,15 +200,15 @@ void BuildTitleScreen(engine::Scene& scene, GameArt& art, TitleController& contr
         .Find("Caption")
         ->GetComponent<engine::Text>()
         ->fontSize = 64;
-    CaptionedButton(object, "ButtonSettings", At({0, 0}, {160, 260}, {220, 220}), art.Get("button_settings"),
+    CaptionedButton(fit, "ButtonSettings", At({0, 0}, {160, 260}, {220, 220}), art.Get("button_settings"),
                     "せってい", "Settings", [c] {
                         if (c) c->ActionSettings();
                     });
-    CaptionedButton(object, "ButtonMoreApps", At({1, 0}, {-160, 260}, {220, 220}), art.Get("button_moreapps"),
+    CaptionedButton(fit, "ButtonMoreApps", At({1, 0}, {-160, 260}, {220, 220}), art.Get("button_moreapps"),
                     "ほかの アプリ", "More apps", [c] {
                         if (c) c->ActionMoreApps();
                     });
-    CaptionedButton(object, "ButtonShare", At({0.5f, 0}, {0, 260}, {220, 220}), art.Get("button_share"), "おしえる",
+    CaptionedButton(fit, "ButtonShare", At({0.5f, 0}, {0, 260}, {220, 220}), art.Get("button_share"), "おしえる",
                     "Share", [c] {
                         if (c) c->ActionLine();
                     });
@@ -203,25 +219,28 @@ void BuildGameSelect(engine::Scene& scene, GameArt& art, TitleController& contro
     auto& select = MakeScreen<UguiCanvas>(scene, "CanvasGameSelect", 2, true);
     SceneObject& object = select.sceneObject();
     Ref<TitleController> c(&controller);
-    Words(object, "Heading", At({0.5f, 1}, {0, -200}, {960, 140}), "どれで あそぶ？", "What shall we play?", 76, kInk);
+    SceneObject& fit = FitArea(object);
+    Words(fit, "Heading", At({0.5f, 1}, {0, -200}, {960, 140}), "どれで あそぶ？", "What shall we play?", 76, kInk);
     for (std::size_t i = 0; i < kKinds.size(); ++i) {
         const Kind& kind = kKinds[i];
-        const float y = 360.0f - 360.0f * static_cast<float>(i);
+        // The column sits between the heading and the bottom buttons, a little above the middle,
+        // and fits a game area of 1600 units (a notched phone above its banner).
+        const float y = 380.0f - 330.0f * static_cast<float>(i);
         const std::string stage = kind.name;
         engine::Button& card =
-            MakeButton(object, std::string("Button") + kind.name, At({0.5f, 0.5f}, {-230, y}, {330, 330}),
+            MakeButton(fit, std::string("Button") + kind.name, At({0.5f, 0.5f}, {-230, y}, {300, 300}),
                        art.Get(kind.card), [c, stage] {
                            if (c) c->ActionStageSelect(stage);
                        });
         (void)card;
-        Words(object, std::string("Label") + kind.name, At({0.5f, 0.5f}, {200, y}, {480, 130}), kind.ja, kind.en, 60,
+        Words(fit, std::string("Label") + kind.name, At({0.5f, 0.5f}, {200, y}, {480, 130}), kind.ja, kind.en, 60,
               kInk);
     }
-    CaptionedButton(object, "ButtonBack", At({0, 0}, {160, 260}, {220, 220}), art.Get("button_back"), "もどる", "Back",
+    CaptionedButton(fit, "ButtonBack", At({0, 0}, {160, 260}, {220, 220}), art.Get("button_back"), "もどる", "Back",
                     [c] {
                         if (c) c->ActionBackToTitle();
                     });
-    CaptionedButton(object, "ButtonSettings", At({1, 0}, {-160, 260}, {220, 220}), art.Get("button_settings"),
+    CaptionedButton(fit, "ButtonSettings", At({1, 0}, {-160, 260}, {220, 220}), art.Get("button_settings"),
                     "せってい", "Settings", [c] {
                         if (c) c->ActionSettings();
                     });
@@ -232,14 +251,15 @@ UguiCanvas& BuildStageSelect(engine::Scene& scene, GameArt& art, TitleController
     auto& select = MakeScreen<UguiCanvasStageSelect>(scene, std::string("CanvasStageSelect") + kind.name, 3, true);
     SceneObject& object = select.sceneObject();
     Ref<TitleController> c(&controller);
-    Words(object, "Heading", At({0.5f, 1}, {0, -200}, {960, 140}), kind.headingJa, kind.headingEn, 76, kInk);
-    Picture(object, "Card", At({0.5f, 0.5f}, {0, 420}, {260, 260}), art.Get(kind.card));
+    SceneObject& fit = FitArea(object);
+    Words(fit, "Heading", At({0.5f, 1}, {0, -200}, {960, 140}), kind.headingJa, kind.headingEn, 76, kInk);
+    Picture(fit, "Card", At({0.5f, 0.5f}, {0, 420}, {260, 260}), art.Get(kind.card));
 
     static constexpr std::array<Vec2, 5> kTiles{{{-310, 60}, {0, 60}, {310, 60}, {-155, -270}, {155, -270}}};
     const std::span<const std::string_view> stages = TitleController::StageIdentifiers(kind.name);
     for (std::size_t i = 0; i < stages.size() && i < kTiles.size(); ++i) {
         const std::string game = "Game" + std::string(stages[i]);
-        engine::Button& tile = MakeButton(object, "Button" + game, At({0.5f, 0.5f}, kTiles[i], {270, 270}),
+        engine::Button& tile = MakeButton(fit, "Button" + game, At({0.5f, 0.5f}, kTiles[i], {270, 270}),
                                           art.Get("stage_tile"), [c, game] {
                                               if (c) c->ActionStageSelectGame(game);
                                           },
@@ -247,7 +267,7 @@ UguiCanvas& BuildStageSelect(engine::Scene& scene, GameArt& art, TitleController
         const std::string number = std::to_string(i + 1);
         Words(tile.sceneObject(), "Number", Fill(), number, number, 150, Color::White());
     }
-    CaptionedButton(object, "ButtonBack", At({0, 0}, {160, 260}, {220, 220}), art.Get("button_back"), "もどる", "Back",
+    CaptionedButton(fit, "ButtonBack", At({0, 0}, {160, 260}, {220, 220}), art.Get("button_back"), "もどる", "Back",
                     [c] {
                         if (c) c->ActionBackToStageSelect();
                     });
@@ -260,7 +280,7 @@ SceneObject& BuildView(SceneObject& canvasObject, GameArt& art, UguiCanvasSettin
                        const std::string& headingJa, const std::string& headingEn) {
     SceneObject& view = Box(canvasObject, name, Fill());
     view.AddComponent<engine::CanvasGroup>();
-    SceneObject& fit = Box(view, "FitArea", Fill());
+    SceneObject& fit = FitArea(view);
     SceneObject& frame = Box(fit, "Frame", At({0.5f, 0.5f}, {0, UguiCanvasSettings::kFrameRestY}, {900, 1100}));
     frame.AddComponent<engine::CanvasGroup>();
     Backdrop(frame, "Panel", art.Get("panel"), {1.0f, 0.97f, 0.9f, 1});
@@ -318,7 +338,7 @@ engine::Canvas& BuildLineCanvas(engine::Scene& scene, GameArt& art, TitleControl
     object.AddComponent<engine::PointerRaycaster>();
     auto& line = object.AddComponent<LineController>();
     Picture(object, "Dim", Fill(), nullptr, {0.1f, 0.07f, 0.05f, 0.5f}).raycastTarget = true;
-    SceneObject& frame = Box(object, "Frame", At({0.5f, 0.5f}, {0, 0}, {900, 1000}));
+    SceneObject& frame = Box(FitArea(object), "Frame", At({0.5f, 0.5f}, {0, 0}, {900, 1000}));
     Backdrop(frame, "Panel", art.Get("panel"), {1.0f, 0.97f, 0.9f, 1});
     Words(frame, "Heading", At({0.5f, 1}, {0, -120}, {700, 120}), "みんなに おしえる", "Share", 72, kInk);
     struct Entry {
@@ -361,7 +381,7 @@ engine::Canvas& BuildReviewDialog(engine::Scene& scene, GameArt& art, TitleContr
     engine::Canvas& canvas = MakeCanvas(object, 40);
     object.AddComponent<engine::PointerRaycaster>();
     Picture(object, "Dim", Fill(), nullptr, {0.1f, 0.07f, 0.05f, 0.5f}).raycastTarget = true;
-    SceneObject& frame = Box(object, "Frame", At({0.5f, 0.5f}, {0, 0}, {900, 900}));
+    SceneObject& frame = Box(FitArea(object), "Frame", At({0.5f, 0.5f}, {0, 0}, {900, 900}));
     Backdrop(frame, "Panel", art.Get("panel"), {1.0f, 0.97f, 0.9f, 1});
     Picture(frame, "Stars", At({0.5f, 1}, {0, -190}, {600, 200}), art.Get("review_stars"));
     Words(frame, "Question", At({0.5f, 0.5f}, {0, 20}, {780, 260}), "たのしんで くれたかな？\nひょうかを おねがいします！",

@@ -3,7 +3,9 @@
 // First scene "Main": "Main Camera" (the world camera), "UICamera" (the canvases' camera; it
 // draws no world), "SoundManager" (every music and effect of its tables, read from the asset
 // folder), "GameManager", "CanvasLoading" (the loading canvas, over everything) and
-// "CanvasGame" (back and retry over a running game).
+// "CanvasGame" (back and retry over a running game), "CanvasBanner" (the strip of the banner
+// band). Every screen keeps what a player reads or taps in a "FitArea" (UiKit::FitArea); the
+// world camera keeps the stage boards in the same area (FitWorldCamera).
 //
 // "Title": "Canvas" (the menus' backdrop), "CanvasTitle", "CanvasGameSelect",
 // "CanvasStageSelectGame01" to "03" (five stages each), "CanvasSettings" (settings and credit

@@ -137,20 +137,6 @@ std::unique_ptr<SceneObject> BuildItemTemplate(const Stage& stage, GameArt& art)
     return root;
 }
 
-// The scale that makes the background cover what the main camera sees.
-float BackgroundScale(const SpritePtr& sprite) {
-    float width = kWorldWidth;
-    float height = kWorldTallestHeight;
-    if (engine::Camera* camera = engine::Camera::main()) {
-        const float seen = 2.0f * camera->orthographicSize;
-        height = std::max(height, seen);
-        width = std::max(width, seen * camera->aspect());
-    }
-    const Vec2 size = sprite ? sprite->worldSize() : Vec2{10.8f, 19.2f};
-    if (size.x <= 0 || size.y <= 0) return 1.0f;
-    return std::max(width / size.x, height / size.y);
-}
-
 void BuildMob(engine::Scene& scene, const Stage& stage, int mobType, GameArt& art) {
     SceneObject& object = scene.CreateObject("Mob");
     object.transform().SetLocalPosition(kMobPlace);
@@ -189,8 +175,10 @@ void BuildStage(engine::Scene& scene, const Stage& stage, int mobType, GameArt& 
     const std::string id = stage.id;
     SpritePtr background = art.Get("bg" + id);
     SceneObject& backdrop = scene.CreateObject("Background");
-    const float scale = BackgroundScale(background);
-    backdrop.transform().SetLocalScale({scale, scale, 1});
+    const BackdropCover cover =
+        CoverView(background ? background->worldSize() : Vec2{10.8f, 19.2f}, {kWorldWidth, kWorldTallestHeight});
+    backdrop.transform().SetLocalScale({cover.scale, cover.scale, 1});
+    backdrop.transform().SetLocalPosition({cover.centre.x, cover.centre.y, 0});
     backdrop.AddComponent<SpriteRenderer>(background).sortingOrder = -10;
 
     SceneObject& items = scene.CreateObject("Items");

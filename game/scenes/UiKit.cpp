@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "engine/platform/Screen.h"
+#include "game/core/UguiFitRectTransform.h"
 #include "game/core/UguiTextAdjuster.h"
 
 namespace Tavrek::Fyndle17::UiKit {
@@ -11,7 +13,11 @@ engine::Canvas& MakeCanvas(engine::SceneObject& object, int sortOrder) {
     canvas.sortOrder = sortOrder;
     canvas.scaleMode = engine::Canvas::ScaleMode::ScaleWithScreenSize;
     canvas.referenceResolution = kReferenceResolution;
-    canvas.matchWidthOrHeight = 0.5f;
+    // Screens wider than the reference (tablets) scale by their height alone: what is left
+    // of it above the banner band still holds every screen's layout.
+    const bool wider = static_cast<float>(engine::Screen::width()) * kReferenceResolution.y >
+                       static_cast<float>(engine::Screen::height()) * kReferenceResolution.x;
+    canvas.matchWidthOrHeight = wider ? 1.0f : 0.5f;
     return canvas;
 }
 
@@ -28,6 +34,18 @@ engine::SceneObject& Box(engine::SceneObject& parent, const std::string& name, c
     engine::SceneObject& object = engine::SceneObject::Create(name, &parent);
     AddRect(object, place);
     return object;
+}
+
+engine::SceneObject& FitArea(engine::SceneObject& canvasObject) {
+    engine::SceneObject& fit = Box(canvasObject, "FitArea", Fill());
+    fit.AddComponent<UguiFitRectTransform>();
+    return fit;
+}
+
+engine::SceneObject& BannerArea(engine::SceneObject& canvasObject) {
+    engine::SceneObject& band = Box(canvasObject, "BannerArea", Fill());
+    band.AddComponent<UguiBannerRectTransform>();
+    return band;
 }
 
 engine::Image& Picture(engine::SceneObject& parent, const std::string& name, const Place& place,

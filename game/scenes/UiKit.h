@@ -1,7 +1,8 @@
 // UiKit: the few shapes every menu screen is made of, so the scene builders read as layouts.
 //
 // Everything is laid out in canvas units on canvases that scale with the screen (reference
-// 1080 x 1920, matching width and height halfway), so one layout serves phones and tablets.
+// 1080 x 1920, matching width and height halfway, or the height alone on screens wider than
+// the reference), so one layout serves phones and tablets.
 // Texts carry their Japanese words and, through a UguiTextAdjuster, their English ones.
 // Main thread only; builder code.
 #pragma once
@@ -42,6 +43,13 @@ engine::Canvas& MakeCanvas(engine::SceneObject& object, int sortOrder);
 
 engine::UiRect& AddRect(engine::SceneObject& object, const Place& place);
 engine::SceneObject& Box(engine::SceneObject& parent, const std::string& name, const Place& place);
+
+// "FitArea": a child that fills the game area (inside the safe area, above the banner band;
+// UguiFitRectTransform). Everything a player reads or taps goes under one; backdrops and dim
+// layers stay on the canvas so they reach the screen's edges.
+engine::SceneObject& FitArea(engine::SceneObject& canvasObject);
+// "BannerArea": a child that fills the banner band at the bottom (UguiBannerRectTransform).
+engine::SceneObject& BannerArea(engine::SceneObject& canvasObject);
 
 // A picture (a plain `color` where the sprite is null). Pictures take no pointer input unless
 // they are a button's face.

@@ -142,7 +142,7 @@ protected:
     }
     // Opens the settings from the title and waits until their frame has slid in.
     void OpenSettings(e2e::AppProcess& app) {
-        TapNow(app, "CanvasTitle/ButtonSettings");
+        TapNow(app, "CanvasTitle/FitArea/ButtonSettings");
         EXPECT_GE(StepUntil(app, FieldIs("CanvasSettings", "UguiCanvasSettings", "settingFrameAlpha", 1)), 0);
     }
 
@@ -218,10 +218,10 @@ TEST_F(GameFlowTest, EveryScreenChangeFadesOutThenInAndTakesSixTenthsOfASecond) 
         const char* sound;
     };
     const Change changes[] = {
-        {"CanvasTitle/ButtonStart", "CanvasTitle", "CanvasGameSelect", "button_main"},
-        {"CanvasGameSelect/ButtonGame02", "CanvasGameSelect", "CanvasStageSelectGame02", "button_main"},
-        {"CanvasStageSelectGame02/ButtonBack", "CanvasStageSelectGame02", "CanvasGameSelect", "button_cancel"},
-        {"CanvasGameSelect/ButtonBack", "CanvasGameSelect", "CanvasTitle", "button_cancel"},
+        {"CanvasTitle/FitArea/ButtonStart", "CanvasTitle", "CanvasGameSelect", "button_main"},
+        {"CanvasGameSelect/FitArea/ButtonGame02", "CanvasGameSelect", "CanvasStageSelectGame02", "button_main"},
+        {"CanvasStageSelectGame02/FitArea/ButtonBack", "CanvasStageSelectGame02", "CanvasGameSelect", "button_cancel"},
+        {"CanvasGameSelect/FitArea/ButtonBack", "CanvasGameSelect", "CanvasTitle", "button_cancel"},
     };
     auto app = StartGame("run");
     ASSERT_GE(ReachTitle(*app, "run"), 0);
@@ -346,11 +346,11 @@ TEST_F(GameFlowTest, WithSoundEffectsOffEveryButtonIsSilentAndTheSwitchIsHeardOn
     const json creditView = FieldIs("CanvasSettings", "UguiCanvasSettings", "view", "credit");
     const Press presses[] = {
         {"CanvasSettings/Settings/FitArea/Frame/ButtonClose", settingsHidden},
-        {"CanvasTitle/ButtonStart", Shown("CanvasGameSelect")},
-        {"CanvasGameSelect/ButtonGame02", Shown("CanvasStageSelectGame02")},
-        {"CanvasStageSelectGame02/ButtonBack", Shown("CanvasGameSelect")},
-        {"CanvasGameSelect/ButtonBack", Shown("CanvasTitle")},
-        {"CanvasTitle/ButtonSettings", Shown("CanvasSettings")},
+        {"CanvasTitle/FitArea/ButtonStart", Shown("CanvasGameSelect")},
+        {"CanvasGameSelect/FitArea/ButtonGame02", Shown("CanvasStageSelectGame02")},
+        {"CanvasStageSelectGame02/FitArea/ButtonBack", Shown("CanvasGameSelect")},
+        {"CanvasGameSelect/FitArea/ButtonBack", Shown("CanvasTitle")},
+        {"CanvasTitle/FitArea/ButtonSettings", Shown("CanvasSettings")},
         {"ButtonCredit", creditView},
         {"CanvasSettings/Credit/FitArea/Frame/ButtonClose", settingsHidden},
     };

@@ -411,10 +411,10 @@ protected:
         const std::string game = std::string("Game") + stage.id;
         SCOPED_TRACE(game);
         const std::string select = std::string("CanvasStageSelect") + stage.kind;
-        Press(std::string("CanvasGameSelect/Button") + stage.kind);
+        Press(std::string("CanvasGameSelect/FitArea/Button") + stage.kind);
         ASSERT_TRUE(StepUntil(Shown(select), 120)) << select << " did not show";
         const std::size_t before = trace_->size();
-        Press(select + "/Button" + game);
+        Press(select + "/FitArea/Button" + game);
         std::size_t started = AwaitStart(stage.id, before);
         Shot(game, "start", 1.0);
         PlayToCompletion(stage, started);
@@ -423,13 +423,13 @@ protected:
 
         if (stage.retry) {
             const std::size_t mark = trace_->size();
-            Press("CanvasGame/ButtonRetry");
+            Press("CanvasGame/FitArea/ButtonRetry");
             started = AwaitStart(stage.id, mark);
             CheckFreshBoard(stage);
             PlayToCompletion(stage, started);
             if (HasFatalFailure()) return;
         }
-        Press("CanvasGame/ButtonBack");
+        Press("CanvasGame/FitArea/ButtonBack");
         ASSERT_TRUE(StepUntil(Shown("CanvasGameSelect"), 600)) << "not back at the game select";
         EXPECT_TRUE(StepUntil({{"sceneUnloaded", game}}, 1));
         AnswerReviewRequest();
@@ -442,7 +442,7 @@ protected:
                                        {"field", "reviewDialogShown"}, {"equals", true}}}};
         if (!StepUntil(shown, 0)) return;
         ++reviewRequests_;
-        Press("CanvasReviewDialog/Frame/ButtonLater");
+        Press("CanvasReviewDialog/FitArea/Frame/ButtonLater");
         ASSERT_FALSE(StepUntil(shown, 0)) << "the review request stays up";
     }
     int reviewRequests_ = 0;
@@ -453,7 +453,7 @@ protected:
                              kStart, "--seed", std::to_string(c.seed), "--profile", c.profile});
         trace_ = std::make_unique<TraceTail>(TracePath("run"));
         ASSERT_TRUE(StepUntil(Shown("CanvasTitle"), 600)) << Stderr("run");
-        Press("CanvasTitle/ButtonStart");
+        Press("CanvasTitle/FitArea/ButtonStart");
         ASSERT_TRUE(StepUntil(Shown("CanvasGameSelect"), 120));
     }
 
@@ -503,14 +503,14 @@ TEST_P(PlaythroughTest, ATapStormLeavesOneStageThatStillPlaysToTheEnd) {
     StartAtTheGameSelect(c);
     if (HasFatalFailure()) return;
     const Stage& stage = kStages[0];
-    Press("CanvasGameSelect/ButtonGame01");
+    Press("CanvasGameSelect/FitArea/ButtonGame01");
     ASSERT_TRUE(StepUntil(Shown("CanvasStageSelectGame01"), 120));
     std::size_t mark = trace_->size();
-    Press("CanvasStageSelectGame01/ButtonGame0101");
+    Press("CanvasStageSelectGame01/FitArea/ButtonGame0101");
     AwaitStart(stage.id, mark);
 
     const json storm = Do({{"cmd", "storm"}, {"perSecond", 1000}, {"seconds", 30}, {"seed", c.seed},
-                           {"avoid", {"CanvasGame/ButtonBack"}}, {"wait", true}});
+                           {"avoid", {"CanvasGame/FitArea/ButtonBack"}}, {"wait", true}});
     EXPECT_EQ(storm["taps"], 30000);
     EXPECT_EQ(storm["frames"], 30 * 60);
     EXPECT_GT(Since(0, "game.start").size(), 2u) << "the storm hit the retry button";
@@ -525,7 +525,7 @@ TEST_P(PlaythroughTest, ATapStormLeavesOneStageThatStillPlaysToTheEnd) {
     EXPECT_EQ(beside, std::vector<std::string>{"Game0101"});
 
     mark = trace_->size();
-    Press("CanvasGame/ButtonRetry");
+    Press("CanvasGame/FitArea/ButtonRetry");
     const std::size_t started = AwaitStart(stage.id, mark);
     CheckFreshBoard(stage);
     PlayToCompletion(stage, started);

@@ -97,7 +97,7 @@ TEST_F(PrivacyTest, EveryRequestOfATracedRunIsOnThePrivacyPage) {
                                   {"until", {{"field", {{"object", "CanvasTitle"}, {"component", "UguiCanvas"},
                                                         {"field", "shown"}, {"equals", true}}}}}});
     ASSERT_EQ(title["met"], true) << title.dump() << Stderr("run");
-    const json tap = app->Send({{"cmd", "tap"}, {"object", "CanvasTitle/ButtonMoreApps"}, {"wait", true}});
+    const json tap = app->Send({{"cmd", "tap"}, {"object", "CanvasTitle/FitArea/ButtonMoreApps"}, {"wait", true}});
     ASSERT_EQ(tap["ok"], true) << tap.dump();
     // The analytics writer uploads from its own thread when it gets there: frames until it has.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

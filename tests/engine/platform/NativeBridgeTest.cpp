@@ -393,7 +393,8 @@ TEST(ShippedProfiles, NativeValuesReadCleanly) {
         auto line = engine::NativeBridge::New("com.tavrek.helper.LinePlatformUtility");
         EXPECT_EQ(line.Call<int>("isLineReady", engine::NativeBridge::CurrentActivity()), 1);
     }
-    EXPECT_EQ(android, 3);
+    // android-phone-en, android-phone-ja, android-phone-cutout-en, android-tablet-en.
+    EXPECT_EQ(android, 4);
     engine::Application::ResetToDefaults();
     engine::NativeBridge::Reset();
 }

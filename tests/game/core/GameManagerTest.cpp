@@ -218,7 +218,7 @@ TEST_F(GameManagerTest, TitleLoadsAfterTheFetchEndsAndTheTitleStarts) {
     EXPECT_FALSE(GameManager::AlreadyLoadSceneByPrefix("Title"));
     ASSERT_TRUE(RunUntil("title.start:TitleController", 1.0));
     EXPECT_EQ(calls, (std::vector<std::string>{"loaded:Title", "title.start:TitleController"}));
-    EXPECT_FALSE(gm->hasAdsClient()) << "no ads client in this build: no banner, no fit";
+    EXPECT_FALSE(gm->hasAdsClient()) << "no ads client object here: no banner, no fit";
     EXPECT_EQ(gm->fitRectAnchorMin.y, 0.0f);
     EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "no remote configuration holder"));
 }

@@ -23,6 +23,7 @@
 #include "engine/input/InputInstall.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceProfile.h"
+#include "engine/platform/NativeBridge.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Screen.h"
 #include "engine/tween/TweenManager.h"
@@ -34,6 +35,10 @@
 #include "game/core/GameManager.h"
 #include "game/core/SoundManager.h"
 #include "game/core/UguiTextAdjuster.h"
+#include "game/helper/ads/GoogleMobileAdsClient.h"
+#include "game/helper/ads/RuntimeInitializer.h"
+#include "game/platform/PlatformUtility.h"
+#include "services/ads/ScriptedAdNetwork.h"
 #include "game/scenes/GameScenes.h"
 #include "game/title/TitleController.h"
 #include "game/title/UguiCanvas.h"
@@ -59,11 +64,22 @@ protected:
         auto profile = engine::LoadDeviceProfile(std::string(FYNDLE_DEVICES_DIR) + "/" + GetParam() + ".json");
         ASSERT_TRUE(profile.profile) << profile.error;
         engine::Application::ApplyDeviceProfile(*profile.profile);
+        engine::NativeBridge::Reset();
+        DisplayMetricsAndroid::Reset();
         engine::Audio::SetObserver([this](const engine::AudioEvent& e) {
             if (e.kind == engine::AudioEventKind::OneShot) sounds.push_back("se:" + std::string(e.clip));
             if (e.kind == engine::AudioEventKind::PlayScheduled) sounds.push_back("bgm:" + std::string(e.clip));
         });
         engine_ = std::make_unique<engine::Engine>();
+        // The ad network answers every banner at once; the ads client comes from its start-up
+        // hook, as in the app.
+        network = std::make_shared<services::ads::ScriptedAdNetwork>();
+        network->SetDefaultAnswer(services::ads::AdFormat::Banner, services::ads::ScriptedAdNetwork::Answer::Fill());
+        network->Attach(*engine_);
+        services::ads::MobileAds::SetInstance(network);
+        Tavrek::Helper::Ads::RegisterAdsTemplates();
+        Tavrek::Helper::Ads::RegisterAdsStartupHooks();
+        engine::StartupHooks::Run(engine::StartupStage::BeforeFirstScene);
         F::Scenes::RegisterGameScenes(FYNDLE_ASSETS_DIR);
         // A stand-in stage: a root "GameController" the manager starts, recorded here.
         engine::SceneRegistry::Register("Game0101", [](engine::Scene& scene) { scene.CreateObject("GameController"); });
@@ -74,6 +90,8 @@ protected:
         ASSERT_TRUE(Shown("CanvasTitle"));
     }
     void TearDown() override {
+        services::ads::MobileAds::SetInstance(nullptr);
+        network->Shutdown();
         engine_.reset();
         engine::Audio::SetObserver({});
         engine::Audio::Reset();
@@ -97,8 +115,22 @@ protected:
     }
     static void Click(const std::string& path) { Object(path).GetComponent<engine::Button>()->onClick.Invoke(); }
     static bool Loaded(const char* scene) { return engine::SceneManager::GetSceneByName(scene) != nullptr; }
+    // Every object of the loaded scenes, active or not.
+    static std::vector<SceneObject*> EveryObject() {
+        std::vector<SceneObject*> out, stack;
+        for (std::size_t i = 0; i < engine::SceneManager::sceneCount(); ++i)
+            for (SceneObject* root : engine::SceneManager::GetSceneAt(i)->GetRootObjects()) stack.push_back(root);
+        while (!stack.empty()) {
+            SceneObject* o = stack.back();
+            stack.pop_back();
+            out.push_back(o);
+            for (const auto& child : o->children()) stack.push_back(child.get());
+        }
+        return out;
+    }
 
     std::unique_ptr<engine::Engine> engine_;
+    std::shared_ptr<services::ads::ScriptedAdNetwork> network;
     std::vector<std::string> sounds;
     std::vector<std::string> started;
 };
@@ -110,7 +142,7 @@ TEST_P(GameScenesTest, TheTitleOffersEveryScreenAndFiveStagesPerKind) {
                                "CanvasStageSelectGame03", "CanvasSettings"})
         EXPECT_TRUE(Object(screen).GetComponent<F::UguiCanvas>()->isHidden()) << screen;
     for (const char* kind : {"Game01", "Game02", "Game03"}) {
-        SceneObject& select = Object(std::string("CanvasStageSelect") + kind);
+        SceneObject& select = Object(std::string("CanvasStageSelect") + kind + "/FitArea");
         std::vector<std::string> offered;
         for (const auto& child : select.children())
             if (child->GetComponent<engine::Button>() && child->name().starts_with("ButtonGame"))
@@ -139,13 +171,7 @@ TEST_P(GameScenesTest, EveryButtonIsAtLeastTenMillimetresAndOnScreen) {
     const engine::Rect screen{0, 0, static_cast<float>(engine::Screen::width()),
                               static_cast<float>(engine::Screen::height())};
     int checked = 0;
-    std::vector<SceneObject*> stack;
-    for (std::size_t i = 0; i < engine::SceneManager::sceneCount(); ++i)
-        for (SceneObject* root : engine::SceneManager::GetSceneAt(i)->GetRootObjects()) stack.push_back(root);
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        for (const auto& child : o->children()) stack.push_back(child.get());
+    for (SceneObject* o : EveryObject()) {
         if (!o->GetComponent<engine::Button>() && !o->GetComponent<F::UguiCheckToggle>()) continue;
         const engine::Rect r = o->GetComponent<engine::UiRect>()->screenRect();
         EXPECT_GE(std::min(r.width, r.height) / pixelsPerMm, 10.0f) << o->name();
@@ -171,19 +197,19 @@ TEST_P(GameScenesTest, TextsFollowTheDeviceLanguage) {
         if (ja) EXPECT_NE(shownText, adjuster->englishText) << adjuster->sceneObject().name();
         else EXPECT_EQ(shownText, adjuster->englishText) << adjuster->sceneObject().name();
     }
-    EXPECT_EQ(Object("CanvasTitle/Logo/Name").GetComponent<engine::Text>()->text, ja ? "ふぃんどる" : "Fyndle");
+    EXPECT_EQ(Object("CanvasTitle/FitArea/Logo/Name").GetComponent<engine::Text>()->text, ja ? "ふぃんどる" : "Fyndle");
 }
 
 TEST_P(GameScenesTest, AStageIsEnteredBehindTheLoadingCanvasAndLeftToTheGameSelect) {
-    Click("CanvasTitle/ButtonStart");
+    Click("CanvasTitle/FitArea/ButtonStart");
     Run(0.7);
-    Click("CanvasGameSelect/ButtonGame01");
+    Click("CanvasGameSelect/FitArea/ButtonGame01");
     Run(0.7);
     ASSERT_TRUE(Shown("CanvasStageSelectGame01"));
     sounds.clear();
 
     auto* loading = Object("CanvasLoading").GetComponent<F::UguiCanvasLoading>();
-    Click("CanvasStageSelectGame01/ButtonGame0101");
+    Click("CanvasStageSelectGame01/FitArea/ButtonGame0101");
     EXPECT_EQ(sounds, (std::vector<std::string>{"se:button_main"}));
     // The game select fades out first (0.3 s), then the loading canvas covers the change.
     int frame = 0, loadedAt = -1, hiddenAt = -1;
@@ -207,7 +233,7 @@ TEST_P(GameScenesTest, AStageIsEnteredBehindTheLoadingCanvasAndLeftToTheGameSele
     EXPECT_FALSE(loading->wordSequence().IsPlaying());
 
     // Retry: the stage again, without loading canvas.
-    Click("CanvasGame/ButtonRetry");
+    Click("CanvasGame/FitArea/ButtonRetry");
     for (int i = 0; i < 4; ++i) {
         Step();
         EXPECT_FALSE(loading->isShown());
@@ -216,7 +242,7 @@ TEST_P(GameScenesTest, AStageIsEnteredBehindTheLoadingCanvasAndLeftToTheGameSele
 
     // Back: "button_cancel", the loading canvas, and the game select with the title music.
     sounds.clear();
-    Click("CanvasGame/ButtonBack");
+    Click("CanvasGame/FitArea/ButtonBack");
     EXPECT_EQ(sounds, (std::vector<std::string>{"se:button_cancel"}));
     EXPECT_TRUE(loading->isShown());
     Run(1.2);
@@ -252,7 +278,7 @@ TEST_P(GameScenesTest, TwoPressesOnTheGameButtonsLeaveExactlyOneSceneBesideTheFi
         for (int i = 0; i < 600 && manager->transitionRunning(); ++i) Step();
         Run(0.5);
     };
-    const std::string back = "CanvasGame/ButtonBack", retry = "CanvasGame/ButtonRetry";
+    const std::string back = "CanvasGame/FitArea/ButtonBack", retry = "CanvasGame/FitArea/ButtonRetry";
     for (const std::string& first : {back, retry}) {
         for (const std::string& second : {back, retry}) {
             for (int gap = 0; gap <= 10; ++gap) {
@@ -301,6 +327,60 @@ TEST_P(GameScenesTest, TwoPressesOnTheGameButtonsLeaveExactlyOneSceneBesideTheFi
     }
     engine::SceneManager::SetObserver({});
 }
+
+// What a player reads or taps lies in the game area: inside the safe area (out of the notch
+// and the gesture bar) and above the band, which holds the loaded banner.
+class GameAreaTest : public GameScenesTest {};
+
+TEST_P(GameAreaTest, EveryControlLiesInTheGameAreaAndTheBannerInItsBand) {
+    Run(0.5);  // the banner has loaded and, taller than kept for it, made the area fit again
+    auto* gm = F::GameManager::Instance();
+    ASSERT_TRUE(gm->hasAdsClient());
+    const float w = static_cast<float>(engine::Screen::width());
+    const float h = static_cast<float>(engine::Screen::height());
+    const engine::Rect area{gm->fitRectAnchorMin.x * w, gm->fitRectAnchorMin.y * h,
+                            (gm->fitRectAnchorMax.x - gm->fitRectAnchorMin.x) * w,
+                            (gm->fitRectAnchorMax.y - gm->fitRectAnchorMin.y) * h};
+    const engine::Rect safe = engine::Screen::safeArea();
+    EXPECT_GE(area.y, safe.y);
+    EXPECT_LE(area.y + area.height, safe.y + safe.height + 0.01f);
+
+    const auto banner = network->lastBanner();
+    ASSERT_TRUE(banner && banner->IsLoaded());
+    EXPECT_LE(safe.y + banner->GetHeightInPixels(), area.y + 0.01f) << "the banner reaches into the game area";
+
+    constexpr float kSlack = 0.5f;
+    int checked = 0;
+    for (SceneObject* o : EveryObject()) {
+        const bool control = o->GetComponent<engine::Button>() || o->GetComponent<F::UguiCheckToggle>();
+        const bool words = o->GetComponent<engine::Text>() != nullptr;
+        if (!control && !words) continue;
+        const engine::Rect r = o->GetComponent<engine::UiRect>()->screenRect();
+        // A caption's box is wider than its button and its centred words; only its height counts.
+        const bool across = words && !control ? true : r.x >= area.x - kSlack && r.x + r.width <= area.x + area.width + kSlack;
+        EXPECT_TRUE(across && r.y >= area.y - kSlack && r.y + r.height <= area.y + area.height + kSlack)
+            << o->name() << " at (" << r.x << ", " << r.y << ", " << r.width << ", " << r.height
+            << ") leaves the game area (" << area.x << ", " << area.y << ", " << area.width << ", " << area.height
+            << ")";
+        checked += control ? 1 : 0;
+    }
+    EXPECT_GE(checked, 30);
+
+    // The band node spans the bottom of the screen up to the game area.
+    const engine::Rect band = Object("CanvasBanner/BannerArea").GetComponent<engine::UiRect>()->screenRect();
+    EXPECT_NEAR(band.y, 0, kSlack);
+    EXPECT_NEAR(band.height, area.y, kSlack);
+    EXPECT_NEAR(band.width, w, kSlack);
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, GameAreaTest,
+                         ::testing::Values("android-phone-ja", "android-phone-en", "android-phone-cutout-en",
+                                           "android-tablet-en", "ios-phone-en", "desktop"),
+                         [](const auto& param) {
+                             std::string name = param.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Profiles, GameScenesTest, ::testing::Values("android-phone-ja", "android-tablet-en"),
                          [](const auto& param) {
