@@ -97,15 +97,19 @@ const Texture* Text::Render(float unitScale, float rectWidth, float rectHeight) 
     int wrapWidth = wrap ? std::clamp(static_cast<int>(std::lround(rectWidth * unitScale)), 0, kMaxTextureSide) : -1;
     int heightLimit = rectHeight >= 0 ? static_cast<int>(std::lround(std::min(rectHeight * unitScale, 1e9f))) : -1;
 
-    // How many lines fit: in the rectangle (one at least, as the rectangle's first line is
-    // always shown) and in the largest texture; what is left over ends in an ellipsis. The
-    // count, not the height, is what the texture depends on: a rectangle that grows or shrinks
-    // by a few pixels renders nothing again.
+    // How many lines show: those that begin inside the rectangle (the first one always, and the
+    // last may reach past its lower edge, as designs that overflow a little expect) and fit in
+    // the largest texture; what is left over ends in an ellipsis. The count, not the height, is
+    // what the texture depends on: a rectangle that grows or shrinks a little renders nothing
+    // again.
     int skip = static_cast<int>(std::lround(static_cast<float>(f->LineSkip(px)) * std::max(0.0f, lineSpacing)));
     int lineHeight = f->Height(px);
-    const int maxHeight = std::min(kMaxTextureSide, heightLimit >= 0 ? std::max(heightLimit, lineHeight) : kMaxTextureSide);
     std::size_t maxLines = static_cast<std::size_t>(kMaxTextureSide);
-    if (skip > 0) maxLines = static_cast<std::size_t>(std::max(0, maxHeight - lineHeight) / skip + 1);
+    if (skip > 0) {
+        const int inTexture = std::max(0, kMaxTextureSide - lineHeight) / skip + 1;
+        const int inRect = heightLimit >= 0 ? std::max(1, (heightLimit + skip - 1) / skip) : inTexture;
+        maxLines = static_cast<std::size_t>(std::min(inTexture, inRect));
+    }
     CacheKey key{text, f.get(), px, wrapWidth, maxLines, Horizontal(alignment), lineSpacing};
     if (cached_ && key == cacheKey_) return texture_.get();
     // One line more than fits tells whether anything was left out.

@@ -11,11 +11,13 @@
 // spaces). Lines are `lineSpacing` times the font's line distance apart. The block of lines is
 // placed in the rectangle by `alignment` (one of nine anchors).
 //
-// Size: a text never makes a texture taller than its rectangle (though always one line tall)
-// nor larger than kMaxTextureSide either way, the largest side every renderer we run on takes.
-// What does not fit is cut, and the last line shown ends in an ellipsis ("…"), so the player
-// sees that there is more; a line too wide for the largest texture is cut the same way. Lines
-// past the cut are never laid out, so a text of any length costs memory and time by what shows.
+// Size: a text shows the lines that begin inside its rectangle (the first one always; the last
+// may reach past the lower edge by less than a line, as a block that overflows a little did
+// before) and never makes a texture larger than kMaxTextureSide either way, the largest side
+// every renderer we run on takes. What does not show is cut, and the last line shown ends in an
+// ellipsis ("…"), so the player sees that there is more; a line too wide for the largest texture
+// is cut the same way. Lines past the cut are never laid out, so a text of any length costs
+// memory and time by what shows.
 //
 // Main thread only.
 #pragma once

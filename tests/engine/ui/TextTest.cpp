@@ -193,7 +193,8 @@ TEST_F(TextTest, WhatDoesNotFitTheRectangleIsCutWithAnEllipsis) {
         if (c.wrap) {
             EXPECT_LE(texture->width(), c.width);
         }
-        EXPECT_LE(texture->height(), std::max(c.height, float(text.fontInUse()->Height(32))));
+        // Lines that begin inside the box: the last may reach past it by less than a line.
+        EXPECT_LE(texture->height(), c.height + float(text.fontInUse()->Height(32)));
         ASSERT_FALSE(text.shownLines().empty());
         EXPECT_TRUE(text.shownLines().back().ends_with(ellipsis)) << text.shownLines().back();
         for (const std::string& line : text.shownLines())
@@ -221,11 +222,11 @@ TEST_F(TextTest, TheRectangleDrawnIntoLimitsTheBlock) {
     engine::AppendCanvases(list);
     ASSERT_EQ(list.quads().size(), 1u);
     const engine::DrawQuad& q = list.quads()[0];
-    EXPECT_LE(q.corners[3].y - q.corners[0].y, 150.01f);
+    EXPECT_LE(q.corners[3].y - q.corners[0].y, 150.01f + float(text.fontInUse()->Height(32)));
     EXPECT_TRUE(text.shownLines().back().ends_with("\u2026"));
-    // A rectangle a few pixels taller that fits no further line renders nothing again.
+    // A rectangle a pixel lower, in which the same lines begin, renders nothing again.
     const int renders = text.renderCount();
-    text.Render(1, 400, 151);
+    text.Render(1, 400, 149);
     EXPECT_EQ(text.renderCount(), renders);
 }
 

@@ -31,6 +31,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiFrame.h"
 #include "engine/ui/UiRect.h"
 #include "game/core/GameManager.h"
 #include "game/core/SoundManager.h"
@@ -184,6 +185,22 @@ TEST_P(GameScenesTest, EveryButtonIsAtLeastTenMillimetresAndOnScreen) {
 }
 
 // Japanese words on a Japanese device, English ones elsewhere, for every text of the menus.
+// A text too long for its box is cut with an ellipsis; none of the game's own texts is.
+TEST_P(GameScenesTest, EveryShippedTextFitsItsBoxUncut) {
+    int checked = 0;
+    for (SceneObject* o : EveryObject()) {
+        auto* text = o->GetComponent<engine::Text>();
+        if (!text || text->text.empty()) continue;
+        const engine::UiFrame frame = engine::FrameOf(*o);
+        if (!text->Render(frame.unitScale, frame.rect.width, frame.rect.height)) continue;
+        ++checked;
+        ASSERT_FALSE(text->shownLines().empty());
+        const std::string& last = text->shownLines().back();
+        EXPECT_TRUE(!last.ends_with("\u2026") || text->text.ends_with("\u2026")) << o->name() << ": " << text->text;
+    }
+    EXPECT_GE(checked, 20);
+}
+
 TEST_P(GameScenesTest, TextsFollowTheDeviceLanguage) {
     const bool ja = engine::Application::systemLanguage() == engine::SystemLanguage::Japanese;
     std::vector<F::UguiTextAdjuster*> adjusters;
