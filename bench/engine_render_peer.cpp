@@ -19,7 +19,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
-#include "render_peer_scene.h"
+#include "render_engine_scene.h"
 
 int main(int argc, char** argv) {
     using namespace render_peer;
@@ -28,26 +28,7 @@ int main(int argc, char** argv) {
         engine::DeviceProfile{.screenWidth = kScreenWidth, .screenHeight = kScreenHeight});
     engine::Engine eng(engine::Engine::Settings{.clock = std::make_unique<engine::SystemClock>()});
     engine::SceneRegistry::Register("Bench", [](engine::Scene& scene) {
-        engine::SceneObject& cam = scene.CreateObject("Main Camera");
-        cam.transform().SetPosition({0, 0, -10});
-        auto& camera = cam.AddComponent<engine::Camera>();
-        camera.isMain = true;
-        camera.orthographicSize = static_cast<float>(kScreenHeight) / 2.0f / kPixelsPerUnit;
-        std::vector<engine::SpritePtr> sprites;
-        for (int t = 0; t < kTextures; ++t)
-            sprites.push_back(engine::Sprite::FromTexture(
-                std::make_shared<engine::Texture>(kSpriteSize, kSpriteSize, TexturePixels(t)),
-                "disc", kPixelsPerUnit));
-        for (int i = 0; i < kSprites; ++i) {
-            const Placement p = PlacementOf(i);
-            engine::SceneObject& o = scene.CreateObject("sprite");
-            const float cx = static_cast<float>(p.left) + kSpriteSize / 2.0f;
-            const float cy = static_cast<float>(kScreenHeight - p.top) - kSpriteSize / 2.0f;
-            o.transform().SetPosition({(cx - kScreenWidth / 2.0f) / kPixelsPerUnit,
-                                       (cy - kScreenHeight / 2.0f) / kPixelsPerUnit, 0});
-            o.AddComponent<engine::SpriteRenderer>(sprites[static_cast<std::size_t>(p.texture)])
-                .sortingOrder = p.sortingOrder;
-        }
+        AddDiscScene([&scene](const char* name) -> engine::SceneObject& { return scene.CreateObject(name); });
     });
     {
         engine::SdlBackend backend(eng, engine::SdlBackendSettings{.title = "engine",

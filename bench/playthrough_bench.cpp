@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "engine/audio/Audio.h"
+#include "game_flow.h"
 #include "engine/audio/HeadlessAudioDevice.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -104,16 +105,8 @@ double Percentile(std::vector<double> values, double q) {
     return values[std::min(at, last)];
 }
 
-bool Shown(const char* canvas) {
-    engine::SceneObject* o = engine::SceneObject::FindActive(canvas);
-    auto* c = o ? o->GetComponent<F::UguiCanvas>() : nullptr;
-    return c && c->isShown();
-}
-
-bool LoadingShown() {
-    F::GameManager* gm = F::GameManager::Instance();
-    return gm && gm->canvasLoading && gm->canvasLoading->isShown();
-}
+using bench::LoadingShown;
+using bench::Shown;
 
 engine::Vec2 ScreenOf(engine::Vec3 world) {
     const engine::Vec3 s = engine::Camera::main()->WorldToScreenPoint(world);
@@ -135,13 +128,7 @@ class Session {
         engine::WallClock::UseManual();
         F::GameManager::ResetSceneControllers();
         F::GameManager::testMode = false;
-        const std::string profilePath = std::string(FYNDLE_SOURCE_DIR) + "/devices/android-phone-ja.json";
-        engine::DeviceProfileResult profile = engine::LoadDeviceProfile(profilePath);
-        if (!profile) {
-            error = "device profile " + profilePath + ": " + profile.error;
-            return false;
-        }
-        engine::Application::ApplyDeviceProfile(*profile.profile);
+        if (!bench::ApplyPhoneProfile(FYNDLE_SOURCE_DIR, error)) return false;
 
         engine_ = std::make_unique<engine::Engine>();
         if (!engine::Audio::Open(std::make_unique<engine::HeadlessAudioDevice>())) {

@@ -38,7 +38,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
-#include "render_peer_scene.h"
+#include "render_engine_scene.h"
 
 extern char** environ;
 
@@ -57,26 +57,7 @@ struct EngineScene {
             engine::DeviceProfile{.screenWidth = kScreenWidth, .screenHeight = kScreenHeight});
         engine::SceneRegistry::Register("Bench", [](engine::Scene&) {});
         engine::SceneManager::LoadNow("Bench");
-        engine::SceneObject& cam = engine::SceneObject::Create("Main Camera");
-        cam.transform().SetPosition({0, 0, -10});
-        auto& camera = cam.AddComponent<engine::Camera>();
-        camera.isMain = true;
-        camera.orthographicSize = static_cast<float>(kScreenHeight) / 2.0f / kPixelsPerUnit;
-        std::vector<engine::SpritePtr> sprites;
-        for (int t = 0; t < kTextures; ++t)
-            sprites.push_back(engine::Sprite::FromTexture(
-                std::make_shared<engine::Texture>(kSpriteSize, kSpriteSize, TexturePixels(t)),
-                "disc", kPixelsPerUnit));
-        for (int i = 0; i < kSprites; ++i) {
-            const Placement p = PlacementOf(i);
-            engine::SceneObject& o = engine::SceneObject::Create("sprite");
-            const float cx = static_cast<float>(p.left) + kSpriteSize / 2.0f;
-            const float cy = static_cast<float>(kScreenHeight - p.top) - kSpriteSize / 2.0f;
-            o.transform().SetPosition({(cx - kScreenWidth / 2.0f) / kPixelsPerUnit,
-                                       (cy - kScreenHeight / 2.0f) / kPixelsPerUnit, 0});
-            o.AddComponent<engine::SpriteRenderer>(sprites[static_cast<std::size_t>(p.texture)])
-                .sortingOrder = p.sortingOrder;
-        }
+        AddDiscScene([](const char* name) -> engine::SceneObject& { return engine::SceneObject::Create(name); });
     }
     ~EngineScene() { engine::Application::ResetToDefaults(); }
 

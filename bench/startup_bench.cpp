@@ -1,25 +1,29 @@
-// Start-up of the app, against the engine's empty app measured in the same run. Both are
-// child processes, timed from just before the spawn to the line that says their first
-// meaningful frame is done:
-// - fyndle17 to the title: `--headless --automation`, a fresh data folder every time (so the
-//   first-run path is what is measured: no preferences, nothing cached) and a settings file
-//   without a remote-configuration source. Its stdin already holds a `step` request that runs
-//   frames until the title canvas reads as shown; the answer to it is the stop mark. Then the
-//   app is told to quit and must exit with 0.
-// - startup_empty_app: the same engine boot with one empty scene; it prints its line after the
-//   first frame.
-// BM_Startup_Fyndle17Title spawns the empty app right after each fyndle17 run as well, and
-// reports `empty_ms` and `ratio` (mean app time over mean empty-app time of those pairs), so
-// the ratio does not depend on the other benchmark having run. `title_frame` is the frame at
-// which the title was shown; `max_rss_kb` the child's peak memory.
+// Start-up of the app to its title, against its floor measured in the same run, headless and
+// (when there is a display) in a window. Every program is a child process, timed from just
+// before the spawn to the first line it writes, the moment its title is on screen; its peak
+// memory (VmHWM) is read from /proc while it is still alive, right after that line:
+// - fyndle17: `--automation` (plus `--headless` for the headless mode), a fresh data folder
+//   every time (so the first-run path is what is measured: no preferences, nothing cached) and
+//   a settings file without a remote-configuration source. Its stdin already holds a `step`
+//   request that runs frames until the title canvas reads as shown; the answer to it is the
+//   stop mark. Then the app is told to quit and must exit with 0.
+// - startup_floor: SDL, the title's picture and the first second of the title music, and in a
+//   window that picture drawn and presented (see startup_floor.cpp). The least any program
+//   does to show that title.
+// - startup_empty_app (headless only): the engine's boot with one empty scene and one frame.
+// The programs run in rounds; each round runs each of them once, the order turning from round
+// to round, so that a change of machine load reaches every side alike. Reported per mode: the
+// time and peak memory of each side (min / median / max over the rounds), and fyndle17 over the
+// floor, per round (min / median / max), against the goal of 1.3.
 //
-//   startup_bench [--benchmark_filter=...]
-#include <benchmark/benchmark.h>
+//   startup_bench [--rounds N] [--app PATH] [--headless-only]
+//
+// --app measures another fyndle17 (an older build, say) against the same floor; its assets
+// are the ones next to it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,14 +31,16 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "bench_spread.h"
 
 extern char** environ;
 
@@ -45,7 +51,6 @@ using Clock = std::chrono::steady_clock;
 
 // A child that has not answered by then is taken as hung and killed.
 constexpr int kAnswerTimeoutMs = 60000;
-constexpr int kIterations = 10;
 
 // [SECTION] Scratch folder, settings
 
@@ -111,7 +116,7 @@ fs::path SettingsWithoutRemoteSource(std::string& error) {
 struct ChildRun {
     double seconds = -1;      // spawn to the end of the first stdout line
     std::string firstLine;
-    long maxRssKb = 0;
+    long peakKb = -1;         // the child's VmHWM right after that line, KiB
     std::string error;        // empty when the child answered and exited with 0
 };
 
@@ -149,6 +154,17 @@ std::string Tail(const fs::path& file) {
     std::ifstream in(file);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return text.size() > 400 ? text.substr(text.size() - 400) : text;
+}
+
+// The peak resident memory (VmHWM) of a live process, KiB; -1 when it cannot be read. Read
+// from /proc rather than wait4's ru_maxrss, which a spawned child inherits from the parent's
+// own peak at exec.
+long PeakKb(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
 }
 
 // Spawns `argv`, hands it `input` on stdin at once, times the first line it writes, then
@@ -190,6 +206,7 @@ ChildRun RunChild(const std::vector<std::string>& args, const std::string& input
     std::string buffer;
     bool answered = WriteAll(in[1], input) && ReadLine(out[0], buffer, run.firstLine);
     run.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    if (answered) run.peakKb = PeakKb(pid);
     if (!answered) {
         kill(pid, SIGKILL);
         run.error = "no answer from " + args[0];
@@ -204,16 +221,14 @@ ChildRun RunChild(const std::vector<std::string>& args, const std::string& input
     close(out[0]);
 
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    run.maxRssKb = usage.ru_maxrss;
+    waitpid(pid, &status, 0);
     if (run.error.empty() && !(WIFEXITED(status) && WEXITSTATUS(status) == 0))
         run.error = args[0] + " did not exit with 0";
     if (!run.error.empty()) run.error += "; stderr: " + Tail(stderrFile);
     return run;
 }
 
-// [SECTION] The two programs
+// [SECTION] The programs
 
 std::string TitleShownRequest() {
     const nlohmann::json request = {
@@ -228,20 +243,19 @@ std::string TitleShownRequest() {
 
 struct Sample {
     double seconds = -1;
-    long frame = -1;
-    long maxRssKb = 0;
+    long peakKb = -1;
     std::string error;
 };
 
-Sample RunFyndle17ToTitle() {
+Sample RunFyndle17ToTitle(const std::string& app, bool window) {
     std::string error;
     const fs::path settings = SettingsWithoutRemoteSource(error);
     if (settings.empty()) return {.error = error};
     const fs::path data = TheScratch().FreshDataDir();
     if (data.empty()) return {.error = "cannot make a data folder"};
-    ChildRun run = RunChild({FYNDLE17_EXE, "--headless", "--automation", "--data-dir", data.string(),
-                             "--settings", settings.string()},
-                            TitleShownRequest(), "{\"id\":2,\"cmd\":\"quit\"}\n",
+    std::vector<std::string> args = {app, "--automation", "--data-dir", data.string(), "--settings", settings.string()};
+    if (!window) args.insert(args.begin() + 1, "--headless");
+    ChildRun run = RunChild(args, TitleShownRequest(), "{\"id\":2,\"cmd\":\"quit\"}\n",
                             TheScratch().root() / "fyndle17.stderr");
     std::error_code ec;
     fs::remove_all(data, ec);
@@ -249,7 +263,19 @@ Sample RunFyndle17ToTitle() {
     const nlohmann::json answer = nlohmann::json::parse(run.firstLine, nullptr, false);
     if (answer.is_discarded() || answer.value("ok", false) != true || answer.value("met", false) != true)
         return {.error = "the title was not shown: " + run.firstLine};
-    return {.seconds = run.seconds, .frame = answer.value("frame", -1L), .maxRssKb = run.maxRssKb};
+    return {.seconds = run.seconds, .peakKb = run.peakKb};
+}
+
+Sample RunFloor(bool window, std::string& rendererName) {
+    std::vector<std::string> args = {STARTUP_FLOOR_EXE, FYNDLE_ASSETS_DIR};
+    if (window) args.push_back("--window");
+    ChildRun run = RunChild(args, "", "", TheScratch().root() / "floor.stderr");
+    if (!run.error.empty()) return {.error = run.error};
+    const nlohmann::json line = nlohmann::json::parse(run.firstLine, nullptr, false);
+    if (line.is_discarded() || line.value("ok", false) != true)
+        return {.error = "the floor failed: " + run.firstLine};
+    rendererName = line.value("renderer", "");
+    return {.seconds = run.seconds, .peakKb = run.peakKb};
 }
 
 Sample RunEmptyApp() {
@@ -258,94 +284,99 @@ Sample RunEmptyApp() {
     const nlohmann::json line = nlohmann::json::parse(run.firstLine, nullptr, false);
     if (line.is_discarded() || line.value("ok", false) != true)
         return {.error = "the empty app's first frame failed: " + run.firstLine};
-    return {.seconds = run.seconds, .frame = line.value("frame", -1L), .maxRssKb = run.maxRssKb};
+    return {.seconds = run.seconds, .peakKb = run.peakKb};
 }
 
-bool Missing(benchmark::State& state, const char* path) {
-    if (fs::exists(path)) return false;
-    state.SkipWithError((std::string("program missing: ") + path).c_str());
+// [SECTION] Rounds and the report
+
+using bench::Spread;
+using bench::SpreadOf;
+
+struct Side {
+    std::string name;
+    std::function<Sample()> run;
+    std::vector<double> ms, mib;
+};
+
+// False when a run failed (reported on stderr).
+bool RunMode(const char* mode, std::vector<Side>& sides, int rounds, double goal) {
+    // One unmeasured run each warms the page cache for the programs and the assets.
+    for (Side& side : sides) side.run();
+    for (int r = 0; r < rounds; ++r) {
+        for (std::size_t k = 0; k < sides.size(); ++k) {
+            Side& side = sides[(r % 2 == 0) ? k : sides.size() - 1 - k];
+            Sample s = side.run();
+            if (!s.error.empty()) {
+                std::fprintf(stderr, "%s: %s: %s\n", mode, side.name.c_str(), s.error.c_str());
+                return false;
+            }
+            side.ms.push_back(s.seconds * 1e3);
+            side.mib.push_back(static_cast<double>(s.peakKb) / 1024.0);
+        }
+    }
+    std::printf("\n%s, %d rounds                 time ms (min / median / max)      peak MiB (min / median / max)\n",
+                mode, rounds);
+    for (const Side& side : sides) {
+        const Spread t = SpreadOf(side.ms), m = SpreadOf(side.mib);
+        std::printf("  %-22s %8.1f %8.1f %8.1f          %7.1f %7.1f %7.1f\n", side.name.c_str(), t.min, t.median,
+                    t.max, m.min, m.median, m.max);
+    }
+    // fyndle17 over the floor, round by round.
+    std::vector<double> time, memory;
+    for (int r = 0; r < rounds; ++r) {
+        time.push_back(sides[0].ms[static_cast<std::size_t>(r)] / sides[1].ms[static_cast<std::size_t>(r)]);
+        memory.push_back(sides[0].mib[static_cast<std::size_t>(r)] / sides[1].mib[static_cast<std::size_t>(r)]);
+    }
+    const Spread t = SpreadOf(time), m = SpreadOf(memory);
+    std::printf("  fyndle17 / floor       %8.2f %8.2f %8.2f x        %7.2f %7.2f %7.2f x\n", t.min, t.median, t.max,
+                m.min, m.median, m.max);
+    std::printf("  goal (median ratio <= %.1f): time %s, memory %s\n", goal, t.median <= goal ? "met" : "NOT met",
+                m.median <= goal ? "met" : "NOT met");
     return true;
 }
 
-// [SECTION] Benchmarks
-
-void BM_Startup_EmptyApp(benchmark::State& state) {
-    if (Missing(state, STARTUP_EMPTY_APP_EXE)) return;
-    RunEmptyApp();  // warms the page cache
-    long peak = 0;
-    for (auto _ : state) {
-        Sample s = RunEmptyApp();
-        if (!s.error.empty()) {
-            state.SkipWithError(s.error.c_str());
-            return;
-        }
-        state.SetIterationTime(s.seconds);
-        peak = std::max(peak, s.maxRssKb);
-    }
-    state.counters["max_rss_kb"] = static_cast<double>(peak);
+bool Exists(const std::string& path) {
+    if (fs::exists(path)) return true;
+    std::fprintf(stderr, "program missing: %s\n", path.c_str());
+    return false;
 }
-BENCHMARK(BM_Startup_EmptyApp)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
-
-void BM_Startup_Fyndle17Title(benchmark::State& state) {
-    if (Missing(state, FYNDLE17_EXE) || Missing(state, STARTUP_EMPTY_APP_EXE)) return;
-    // Warms the page cache for both programs and the game's assets.
-    RunFyndle17ToTitle();
-    RunEmptyApp();
-    double appTotal = 0, emptyTotal = 0;
-    long peak = 0, frame = -1;
-    for (auto _ : state) {
-        Sample app = RunFyndle17ToTitle();
-        if (!app.error.empty()) {
-            state.SkipWithError(app.error.c_str());
-            return;
-        }
-        state.SetIterationTime(app.seconds);
-        // The reference, right after: both see the same machine load.
-        Sample empty = RunEmptyApp();
-        if (!empty.error.empty()) {
-            state.SkipWithError(empty.error.c_str());
-            return;
-        }
-        appTotal += app.seconds;
-        emptyTotal += empty.seconds;
-        peak = std::max(peak, app.maxRssKb);
-        frame = app.frame;
-    }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["empty_ms"] = emptyTotal / n * 1e3;
-    state.counters["ratio"] = appTotal / emptyTotal;
-    state.counters["title_frame"] = static_cast<double>(frame);
-    state.counters["max_rss_kb"] = static_cast<double>(peak);
-}
-BENCHMARK(BM_Startup_Fyndle17Title)->UseManualTime()->Iterations(kIterations)->Unit(benchmark::kMillisecond);
-
-// [SECTION] Summary
-
-class Recorder : public benchmark::ConsoleReporter {
-public:
-    // Colours only on a terminal, so that a log file stays plain text.
-    Recorder() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-    std::map<std::string, Run> runs;
-    void ReportRuns(const std::vector<Run>& report) override {
-        for (const Run& r : report)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred) runs[r.run_name.function_name] = r;
-        ConsoleReporter::ReportRuns(report);
-    }
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Recorder recorder;
-    benchmark::RunSpecifiedBenchmarks(&recorder);
-    auto app = recorder.runs.find("BM_Startup_Fyndle17Title");
-    if (app != recorder.runs.end()) {
-        const auto& c = app->second.counters;
-        std::printf("\nstart-up to the title's first shown frame: fyndle17 %.2f ms, empty app %.2f ms (paired), ratio %.2f\n",
-                    app->second.GetAdjustedRealTime(), static_cast<double>(c.at("empty_ms")),
-                    static_cast<double>(c.at("ratio")));
+    int rounds = 10;
+    std::string app = FYNDLE17_EXE;
+    bool headlessOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--app" && i + 1 < argc) app = argv[++i];
+        else if (a == "--headless-only") headlessOnly = true;
+        else {
+            std::fprintf(stderr, "usage: startup_bench [--rounds N] [--app PATH] [--headless-only]\n");
+            return 2;
+        }
     }
-    benchmark::Shutdown();
-    return 0;
+    if (!Exists(app) || !Exists(STARTUP_FLOOR_EXE) || !Exists(STARTUP_EMPTY_APP_EXE)) return 1;
+    // A child that exits early must not take the bench down with it.
+    signal(SIGPIPE, SIG_IGN);
+    constexpr double kGoal = 1.3;
+    std::string rendererName;
+    bool ok = true;
+    {
+        std::vector<Side> sides = {{"fyndle17 headless", [&] { return RunFyndle17ToTitle(app, false); }, {}, {}},
+                                   {"floor headless", [&] { return RunFloor(false, rendererName); }, {}, {}},
+                                   {"engine's empty app", [] { return RunEmptyApp(); }, {}, {}}};
+        ok = RunMode("headless", sides, rounds, kGoal) && ok;
+    }
+    const char* display = std::getenv("DISPLAY");
+    if (!headlessOnly && display && *display) {
+        std::vector<Side> sides = {{"fyndle17 window", [&] { return RunFyndle17ToTitle(app, true); }, {}, {}},
+                                   {"floor window", [&] { return RunFloor(true, rendererName); }, {}, {}}};
+        ok = RunMode("window", sides, rounds, kGoal) && ok;
+        std::printf("  the floor's renderer in the window: %s\n", rendererName.c_str());
+    } else if (!headlessOnly) {
+        std::printf("\nwindow: skipped (no DISPLAY; run under xvfb-run for it)\n");
+    }
+    return ok ? 0 : 1;
 }

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_spread.h"
 #include "engine/core/Object.h"
 #include "engine/tween/Tween.h"
 #include "engine/tween/TweenManager.h"
@@ -284,6 +285,69 @@ void PrintSummary(double coldOurs, double coldTweeny) {
                 goal ? "met" : "NOT met");
 }
 
+// [SECTION] Steady step, the two sides interleaved ----------------------------------------------
+
+// Both sides live at once with n tweens each; blocks of kBlockSteps steady steps alternate
+// between them (ours first in even blocks, tweeny first in odd ones), so that whatever the
+// machine does meanwhile reaches both alike. Per block: ns per tween of each side and their
+// ratio; reported as min / median / max over the blocks.
+constexpr int kBlocks = 15;
+constexpr int kBlockSteps = 50;  // 2 x 15 x 50 steps of 16 ms: 24 s, inside the 60 s tweens
+
+using bench::Spread;
+using bench::SpreadOf;
+
+template <class Side>
+double TimeBlock(Side& side, int n) {
+    const auto start = Clock::now();
+    for (int i = 0; i < kBlockSteps; ++i) {
+        side.Step();
+        benchmark::ClobberMemory();
+    }
+    return Seconds(Clock::now() - start) * 1e9 / (static_cast<double>(kBlockSteps) * n);
+}
+
+// True when the goal (median ratio at most 0.5) is met.
+bool InterleavedSteady(int n) {
+    Ours ours;
+    Tweeny peer;
+    ours.Prepare(n);
+    ours.Create();
+    ours.Step();
+    peer.Prepare(n);
+    peer.Create();
+    peer.Step();
+    std::vector<double> oursNs, peerNs, ratio;
+    for (int b = 0; b < kBlocks; ++b) {
+        double o = 0, t = 0;
+        if (b % 2 == 0) {
+            o = TimeBlock(ours, n);
+            t = TimeBlock(peer, n);
+        } else {
+            t = TimeBlock(peer, n);
+            o = TimeBlock(ours, n);
+        }
+        oursNs.push_back(o);
+        peerNs.push_back(t);
+        ratio.push_back(o / t);
+    }
+    const bool ran = ours.Sample() > 0 && ours.Sample() < 10 && peer.Sample() > 0 && peer.Sample() < 10;
+    ours.Clear();
+    peer.Clear();
+    const Spread a = SpreadOf(oursNs), b = SpreadOf(peerNs), r = SpreadOf(ratio);
+    std::printf("steady %6d   ours %6.2f %6.2f %6.2f   tweeny %6.2f %6.2f %6.2f   ours/tweeny %5.3f %5.3f %5.3f\n", n,
+                a.min, a.median, a.max, b.min, b.median, b.max, r.min, r.median, r.max);
+    return ran && r.median <= 0.5;
+}
+
+void PrintInterleaved() {
+    std::printf("\nsteady step, %d interleaved blocks of %d steps, ns per tween (min / median / max)\n", kBlocks,
+                kBlockSteps);
+    bool goal = true;
+    for (const int n : {10000, 64000}) goal = InterleavedSteady(n) && goal;
+    std::printf("goal (median ours/tweeny <= 0.5 at 10000 and 64000): %s\n", goal ? "met" : "NOT met");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -299,5 +363,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     PrintSummary(coldOurs, coldTweeny);
+    PrintInterleaved();
     return 0;
 }

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libsqlite3-dev libtweeny-dev
   libsdl2-dev libsndfile1-dev
-  libsdl2-image-dev libsdl2-ttf-dev xvfb xauth xdotool imagemagick
+  libsdl2-image-dev libsdl2-ttf-dev libpng-dev xvfb xauth xdotool imagemagick
   libcurl4-openssl-dev libcpp-httplib-dev
   fonts-motoya-l-maruberi
   libcli11-dev

@@ -2,7 +2,9 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <limits>
 
 #include "engine/audio/AudioFormat.h"
@@ -49,6 +51,48 @@ std::vector<float> ResampleLinear(std::span<const float> interleaved, int channe
         }
     }
     return out;
+}
+
+// The open file of a streamed clip and the window of frames last decoded from it.
+struct AudioClip::StreamState {
+    SNDFILE* file = nullptr;
+    uint64_t decoderAt = 0;  // the frame the file's next read starts at
+    std::vector<float> window;
+    uint64_t windowStart = 0;
+    uint64_t windowFrames = 0;
+    std::mutex mutex;
+    ~StreamState() {
+        if (file) sf_close(file);
+    }
+};
+
+AudioClip::~AudioClip() = default;
+
+std::size_t AudioClip::Frames(uint64_t position, std::size_t wanted, const float*& frames) const {
+    if (position >= frames_ || wanted == 0) return 0;
+    const auto ch = static_cast<std::size_t>(channels_);
+    const uint64_t inMemory = data_.size() / ch;
+    if (position < inMemory) {
+        frames = data_.data() + position * ch;
+        return static_cast<std::size_t>(std::min<uint64_t>(wanted, inMemory - position));
+    }
+    StreamState& s = *stream_;
+    std::lock_guard lock(s.mutex);
+    if (position < s.windowStart || position >= s.windowStart + s.windowFrames) {
+        const uint64_t want = std::min<uint64_t>(kStreamWindowFrames, frames_ - position);
+        sf_count_t got = 0;
+        if (s.decoderAt == position || sf_seek(s.file, static_cast<sf_count_t>(position), SEEK_SET) >= 0)
+            got = sf_readf_float(s.file, s.window.data(), static_cast<sf_count_t>(want));
+        const auto read = static_cast<uint64_t>(std::max<sf_count_t>(got, 0));
+        // What the file no longer gives sounds as silence, so that playback goes on.
+        std::fill(s.window.begin() + static_cast<std::ptrdiff_t>(read * ch),
+                  s.window.begin() + static_cast<std::ptrdiff_t>(want * ch), 0.0f);
+        s.windowStart = position;
+        s.windowFrames = want;
+        s.decoderAt = read == want ? position + want : UINT64_MAX;
+    }
+    frames = s.window.data() + (position - s.windowStart) * ch;
+    return static_cast<std::size_t>(std::min<uint64_t>(wanted, s.windowStart + s.windowFrames - position));
 }
 
 AudioClip::AudioClip(std::string name, std::vector<float> data, int channels, int sourceRate)
@@ -104,6 +148,37 @@ AudioClipPtr AudioClip::Load(const std::filesystem::path& path) {
                        static_cast<std::size_t>(info.channels));
     }
     return FromSamples(path.stem().string(), std::move(samples), info.channels, info.samplerate);
+}
+
+AudioClipPtr AudioClip::Stream(const std::filesystem::path& path) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (!file) {
+        Log::Warning("audio: cannot load clip '" + path.string() + "': " + sf_strerror(nullptr));
+        return nullptr;
+    }
+    const auto head = static_cast<sf_count_t>(kStreamHeadSeconds * kAudioSampleRate);
+    // Worth streaming only at the mixer's rate and beyond the head and a window.
+    if (info.samplerate != kAudioSampleRate || (info.channels != 1 && info.channels != 2) ||
+        info.frames <= head + static_cast<sf_count_t>(kStreamWindowFrames)) {
+        sf_close(file);
+        return Load(path);
+    }
+    auto state = std::make_unique<StreamState>();
+    state->file = file;
+    const auto ch = static_cast<std::size_t>(info.channels);
+    std::vector<float> samples(static_cast<std::size_t>(head) * ch);
+    const sf_count_t read = sf_readf_float(file, samples.data(), head);
+    if (read < head) {
+        Log::Warning("audio: cannot load clip '" + path.string() + "': it ends before its header says");
+        return nullptr;  // state closes the file
+    }
+    state->decoderAt = static_cast<uint64_t>(head);
+    state->window.resize(kStreamWindowFrames * ch);
+    auto* clip = new AudioClip(path.stem().string(), std::move(samples), info.channels, info.samplerate);
+    clip->frames_ = static_cast<std::size_t>(info.frames);
+    clip->stream_ = std::move(state);
+    return AudioClipPtr(clip);
 }
 
 }  // namespace engine

@@ -10,6 +10,17 @@
 // memory (synthesised sounds, tests). Both convert to kAudioSampleRate with linear
 // interpolation, once, at creation.
 //
+// Streaming: Stream() is for long music. It decodes the first kStreamHeadSeconds at once and
+// keeps the file open; the rest is decoded when the mixer reaches it, a window of
+// kStreamWindowFrames at a time, on the mixer's thread, so a streamed clip holds about a
+// second of samples instead of the whole piece. A loop goes back to the head, which stays
+// decoded, and the frames after it are found again by seeking. Only a file at the mixer's
+// rate is streamed (others, and short ones, are loaded whole as by Load). The samples are
+// those Load gives. data() of a streamed clip is its head only; players read any clip through
+// Frames(). A streamed clip is read by one mixer at a time: the frames Frames() points to stay
+// valid until its next call (the mixer reads under its own lock). A read that fails later on
+// (the file went away) gives silence for that window.
+//
 // Misuse: FromSamples with a channel count other than 1 or 2, a rate that is not positive or
 // a sample count that is not a whole number of frames asserts.
 #pragma once
@@ -34,6 +45,13 @@ public:
     // Null (with a warning) when the file cannot be decoded. The clip is named after the file's
     // stem ("music/title.ogg" gives "title").
     static AudioClipPtr Load(const std::filesystem::path& path);
+    // Decodes the head now and the rest while playing (above); null (with a warning) when the
+    // file cannot be decoded.
+    static AudioClipPtr Stream(const std::filesystem::path& path);
+    static constexpr double kStreamHeadSeconds = 1.0;
+    static constexpr std::size_t kStreamWindowFrames = 4096;
+
+    ~AudioClip();
 
     const std::string& name() const { return name_; }
     int channels() const { return channels_; }
@@ -43,10 +61,15 @@ public:
     // Length in sample frames and in seconds.
     std::size_t samples() const { return frames_; }
     double length() const;
-    // Interleaved frames, channels() samples each.
+    // Interleaved frames, channels() samples each (a streamed clip: the head).
     std::span<const float> data() const { return data_; }
+    bool streamed() const { return stream_ != nullptr; }
+    // Points `frames` at the interleaved frames from `position` on and returns how many follow
+    // there, at most `wanted`: at least one while position < samples(), else 0.
+    std::size_t Frames(uint64_t position, std::size_t wanted, const float*& frames) const;
 
 private:
+    struct StreamState;
     AudioClip(std::string name, std::vector<float> data, int channels, int sourceRate);
 
     std::string name_;
@@ -54,6 +77,7 @@ private:
     int channels_ = 1;
     int sourceRate_ = 0;
     std::size_t frames_ = 0;
+    std::unique_ptr<StreamState> stream_;
 };
 
 // Linear-interpolation resampling of interleaved frames; exposed for tests and tools.

@@ -39,6 +39,11 @@ void HeadlessAudioDevice::Advance(double seconds) {
 
 void HeadlessAudioDevice::AdvanceFrames(uint64_t frames) {
     if (!mixer_) return;
+    // Nobody hears a headless run: unless it is recorded, the mix is only counted.
+    if (!settings_.record) {
+        mixer_->Skip(frames);
+        return;
+    }
     const auto block = static_cast<uint64_t>(settings_.blockFrames);
     while (frames > 0) {
         uint64_t n = std::min(frames, block);

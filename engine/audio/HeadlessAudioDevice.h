@@ -4,6 +4,8 @@
 // left over is carried to the next call, so 60 calls of 1/60 s mix exactly 48000 frames and the
 // clock never drifts from the frames' real time. With `record` on, everything mixed is kept
 // (interleaved stereo) for tests and for WriteWav; recording costs 384 KB per second of audio.
+// With `record` off nothing is kept, and nothing is mixed either: the mixer only moves its
+// clock and voices on (Mixer::Skip), since no one hears the samples.
 // Also the silent fallback when a real device cannot be opened (record off).
 //
 // Main thread only (it pulls the mixer on the caller's thread).

@@ -38,7 +38,6 @@ bool Render(const AudioClip& clip, uint64_t& position, bool loop, float* out, ui
         }
         return false;
     }
-    const float* data = clip.data().data();
     const int channels = clip.channels();
     uint64_t done = 0;
     while (done < frames) {
@@ -46,9 +45,9 @@ bool Render(const AudioClip& clip, uint64_t& position, bool loop, float* out, ui
             if (!loop) return true;
             position = 0;
         }
-        uint64_t n = std::min(frames - done, length - position);
-        AddFrames(out + done * 2, data + position * static_cast<uint64_t>(channels), channels,
-                  static_cast<std::size_t>(n), gain);
+        const float* data = nullptr;
+        const std::size_t n = clip.Frames(position, static_cast<std::size_t>(std::min(frames - done, length - position)), data);
+        AddFrames(out + done * 2, data, channels, n, gain);
         position += n;
         done += n;
     }
@@ -236,12 +235,12 @@ VoiceStatus Mixer::Status(VoiceId voice) const {
 void Mixer::MixVoice(Voice& v, float* out, uint64_t frames, uint64_t clock) {
     if (v.paused) return;
     const float gain = v.volume;
-    const bool silent = v.mute;
+    const bool silent = v.mute || out == nullptr;
     if (v.state == MainState::Waiting && v.startFrame < clock + frames) {
         v.state = MainState::Playing;
         v.position = 0;
         uint64_t offset = v.startFrame > clock ? v.startFrame - clock : 0;
-        if (Render(*v.clip, v.position, v.loop, out + offset * 2, frames - offset, gain, silent)) {
+        if (Render(*v.clip, v.position, v.loop, out ? out + offset * 2 : nullptr, frames - offset, gain, silent)) {
             v.state = MainState::Stopped;
             v.position = 0;
         }
@@ -268,6 +267,14 @@ void Mixer::Mix(std::span<float> out) {
         if (slots_[i].live) MixVoice(slots_[i].voice, out.data(), frames, clock);
     const float master = master_;
     for (float& s : out) s = std::clamp(s * master, -1.0f, 1.0f);
+    framesMixed_.store(clock + frames, std::memory_order_release);
+}
+
+void Mixer::Skip(uint64_t frames) {
+    std::lock_guard lock(mutex_);
+    const uint64_t clock = framesMixed_.load(std::memory_order_relaxed);
+    for (std::size_t i = 1; i < slots_.size(); ++i)
+        if (slots_[i].live) MixVoice(slots_[i].voice, nullptr, frames, clock);
     framesMixed_.store(clock + frames, std::memory_order_release);
 }
 

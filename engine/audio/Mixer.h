@@ -94,6 +94,9 @@ public:
     // Mixes `out.size() / 2` frames into `out` (overwritten) and advances the clock by them.
     // The audio thread's entry; `out.size()` must be even.
     void Mix(std::span<float> out);
+    // What Mix(frames) does to the clock and the voices (positions, starts, ends), without the
+    // samples: for a puller that throws the output away.
+    void Skip(uint64_t frames);
 
     uint64_t framesMixed() const { return framesMixed_.load(std::memory_order_acquire); }
     double dspTime() const { return AudioFramesToSeconds(framesMixed()); }
@@ -136,6 +139,7 @@ private:
     Voice* Find(VoiceId voice);
     const Voice* Find(VoiceId voice) const;
     static void DropFinished(Voice& v, std::vector<AudioClipPtr>& released);
+    // `out` null: positions only (Skip).
     void MixVoice(Voice& v, float* out, uint64_t frames, uint64_t clock);
 
     mutable std::mutex mutex_;

@@ -12,7 +12,13 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/SceneObject.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Image.h"
 
 namespace engine {
 namespace {
@@ -28,6 +34,34 @@ int ButtonOf(Uint8 sdlButton) {
         default:
             return -1;
     }
+}
+
+// The file-backed textures that the sprites and images of `object` and below draw with.
+void CollectTextures(const SceneObject& object, std::vector<std::shared_ptr<Texture>>& out) {
+    for (const auto& component : object.components()) {
+        const Sprite* sprite = nullptr;
+        if (const auto* renderer = dynamic_cast<const SpriteRenderer*>(component.get())) sprite = renderer->sprite.get();
+        else if (const auto* image = dynamic_cast<const Image*>(component.get())) sprite = image->sprite.get();
+        if (sprite && sprite->texture && sprite->texture->fileBacked() &&
+            std::find(out.begin(), out.end(), sprite->texture) == out.end())
+            out.push_back(sprite->texture);
+    }
+    for (const auto& child : object.children()) CollectTextures(*child, out);
+}
+
+// A scene that draws pictures not yet in memory nor on the GPU waits until their decodes
+// (started here on worker threads, if Load has not already) are done, so that its first
+// drawn frame only uploads.
+std::function<bool()> WaitForPictures(Scene& scene) {
+    std::vector<std::shared_ptr<Texture>> textures;
+    for (SceneObject* root : scene.GetRootObjects()) CollectTextures(*root, textures);
+    std::erase_if(textures, [](const std::shared_ptr<Texture>& t) { return t->pixelsReady() || *t->residency() > 0; });
+    if (textures.empty()) return {};
+    for (const auto& t : textures) t->Prefetch();
+    return [textures = std::move(textures)] {
+        return std::all_of(textures.begin(), textures.end(),
+                           [](const std::shared_ptr<Texture>& t) { return t->pixelsReady(); });
+    };
 }
 }  // namespace
 
@@ -78,9 +112,11 @@ SdlBackend::SdlBackend(Engine& engine, SdlBackendSettings settings)
     }
     renderer_ = std::make_unique<SdlRenderer>(sdl);
     UpdateLetterbox();
+    SceneManager::SetLoadGate(WaitForPictures);
 }
 
 SdlBackend::~SdlBackend() {
+    if (renderer_) SceneManager::SetLoadGate({});
     self_.reset();
     renderer_.reset();
     if (window_) SDL_DestroyWindow(window_);

@@ -30,6 +30,12 @@
 // and so is Application::Quit seen at the next pump. While Screen::sleepTimeout is kNeverSleep
 // the screen saver is off.
 //
+// Pictures: while the backend is up, a scene load waits for the decodes of the file-backed
+// pictures its sprites and images draw with (SceneManager::SetLoadGate), so the scene's first
+// frame only uploads them; pictures a renderer already holds or that are in memory need no
+// wait. Together with Texture::SetDecodeAhead(true) the decoding runs on worker threads while
+// the screen goes on (a loading canvas stays animated).
+//
 // Failures: no display, no window or no renderer is logged as an error and leaves the backend
 // !ok(); its hooks then do nothing and the caller can fall back to the headless backend.
 //

@@ -31,12 +31,52 @@ SDL_Rect ClipInTarget(const Rect& clip, const Letterbox& box) {
 }
 }  // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer) {}
+// Rows converted per staging pass on renderers that need SDL's native word order.
+constexpr int kStagingRows = 64;
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
+    SDL_RendererInfo info;
+    if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0) {
+        software_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+        // The software renderer blends ARGB into ARGB fastest; others upload RGBA bytes as
+        // they come when they list the format.
+        for (Uint32 i = 0; !software_ && i < info.num_texture_formats; ++i)
+            if (info.texture_formats[i] == SDL_PIXELFORMAT_RGBA32) uploadsRgba_ = true;
+    }
+}
 
 SdlRenderer::~SdlRenderer() {
-    for (auto& [key, entry] : cache_)
-        if (entry.texture) SDL_DestroyTexture(entry.texture);
+    for (auto& [key, entry] : cache_) Destroy(entry);
     if (renderer_) SDL_DestroyRenderer(renderer_);
+}
+
+void SdlRenderer::Destroy(CacheEntry& entry) {
+    if (!entry.texture) return;
+    SDL_DestroyTexture(entry.texture);
+    entry.texture = nullptr;
+    if (entry.residency) --*entry.residency;
+    entry.residency.reset();
+}
+
+void SdlRenderer::Upload(CacheEntry& entry, const Texture& pixels) {
+    const int w = pixels.width();
+    const int h = pixels.height();
+    const int pitch = w * 4;
+    const uint8_t* rgba = pixels.pixels().data();
+    if (uploadsRgba_) {
+        SDL_UpdateTexture(entry.texture, nullptr, rgba, pitch);
+        return;
+    }
+    // The engine keeps R, G, B, A bytes; SDL's native 32-bit format is ARGB in a word.
+    const int band = std::min(h, kStagingRows);
+    upload_.resize(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(band));
+    for (int y = 0; y < h; y += band) {
+        const int rows = std::min(band, h - y);
+        SDL_ConvertPixels(w, rows, SDL_PIXELFORMAT_RGBA32, rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch),
+                          pitch, SDL_PIXELFORMAT_ARGB8888, upload_.data(), pitch);
+        const SDL_Rect rect{0, y, w, rows};
+        SDL_UpdateTexture(entry.texture, &rect, upload_.data(), pitch);
+    }
 }
 
 SDL_Texture* SdlRenderer::TextureFor(const Texture& source, bool greyscale) {
@@ -54,13 +94,10 @@ SDL_Texture* SdlRenderer::TextureFor(const Texture& source, bool greyscale) {
         entry.failed = true;
         return nullptr;
     }
-    if (entry.texture && (entry.width != w || entry.height != h)) {
-        SDL_DestroyTexture(entry.texture);
-        entry.texture = nullptr;
-    }
+    if (entry.texture && (entry.width != w || entry.height != h)) Destroy(entry);
     if (!entry.texture) {
-        entry.texture =
-            SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
+        entry.texture = SDL_CreateTexture(renderer_, uploadsRgba_ ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STATIC, w, h);
         if (!entry.texture) {
             Log::Warning("SdlRenderer: cannot make a texture for '" + source.name() +
                          "': " + SDL_GetError());
@@ -70,13 +107,14 @@ SDL_Texture* SdlRenderer::TextureFor(const Texture& source, bool greyscale) {
         SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
         entry.width = w;
         entry.height = h;
+        entry.residency = source.residency();
+        ++*entry.residency;
     }
-    // The engine keeps R, G, B, A bytes; SDL's native 32-bit format is ARGB in a word.
-    const int pitch = w * 4;
-    upload_.resize(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(h));
-    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_RGBA32, pixels.pixels().data(), pitch,
-                      SDL_PIXELFORMAT_ARGB8888, upload_.data(), pitch);
-    SDL_UpdateTexture(entry.texture, nullptr, upload_.data(), pitch);
+    Upload(entry, pixels);
+    // Released at once unless this frame also draws the other variant (made from the same
+    // pixels), so that one picture's pixels at a time are in memory twice.
+    if (std::find(bothVariants_.begin(), bothVariants_.end(), &source) == bothVariants_.end()) source.ReleasePixels();
+    else uploaded_.push_back(&source);
     entry.failed = false;
     return entry.texture;
 }
@@ -93,7 +131,7 @@ void SdlRenderer::Flush(SDL_Texture* texture) {
 void SdlRenderer::Evict() {
     for (auto it = cache_.begin(); it != cache_.end();) {
         if (frame_ - it->second.lastUsed > kEvictAfterFrames) {
-            if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+            Destroy(it->second);
             it = cache_.erase(it);
         } else {
             ++it;
@@ -155,6 +193,10 @@ void SdlRenderer::Submit(const DrawList& list, const Letterbox& box, Color clear
     Rect clip;
     vertices_.clear();
     indices_.clear();
+    // Textures drawn in colour and in greyscale this frame (the black-and-white material).
+    bothVariants_.clear();
+    for (std::size_t q = first; q < quads.size(); ++q)
+        if (quads[q].greyscale && quads[q].texture) bothVariants_.push_back(quads[q].texture);
 
     for (std::size_t q = first; q < quads.size(); ++q) {
         const DrawQuad& quad = quads[q];
@@ -186,6 +228,11 @@ void SdlRenderer::Submit(const DrawList& list, const Letterbox& box, Color clear
             // Source rows count from the bottom; SDL's from the top.
             v0 = (th - (quad.source.y + quad.source.height)) / th;
             v1 = (th - quad.source.y) / th;
+        }
+        if (software_ && texture && !(quad.source.width <= 0 || quad.source.height <= 0)) {
+            // The rotate-and-blit draws in its own call: what is batched goes first.
+            Flush(batchTexture);
+            if (CopyRotated(quad, texture, box)) continue;
         }
         if (texture != batchTexture) {
             Flush(batchTexture);
@@ -223,6 +270,64 @@ void SdlRenderer::Submit(const DrawList& list, const Letterbox& box, Color clear
     Flush(batchTexture);
     SDL_RenderSetClipRect(renderer_, nullptr);
     Evict();
+    for (const Texture* texture : uploaded_) texture->ReleasePixels();
+    uploaded_.clear();
+}
+
+bool SdlRenderer::CopyRotated(const DrawQuad& quad, SDL_Texture* texture, const Letterbox& box) {
+    // Corners in target pixels (y down): bottom-left, bottom-right, top-right, top-left of the
+    // image.
+    Vec2 c[4];
+    for (std::size_t i = 0; i < 4; ++i) c[i] = box.ToTarget(quad.corners[i]);
+    // Axis-aligned, a quarter turn, or within a hundredth of a pixel of one (a sprite that
+    // has turned a whole turn in floats): left to the geometry path, which draws those as
+    // it always has.
+    auto near = [](float a, float b) { return std::abs(a - b) < 0.01f; };
+    if ((near(c[0].y, c[1].y) && near(c[3].y, c[2].y) && near(c[0].x, c[3].x) && near(c[1].x, c[2].x)) ||
+        (near(c[0].x, c[1].x) && near(c[3].x, c[2].x) && near(c[0].y, c[3].y) && near(c[1].y, c[2].y)))
+        return false;
+    const Vec2 right{c[1].x - c[0].x, c[1].y - c[0].y};
+    const Vec2 up{c[3].x - c[0].x, c[3].y - c[0].y};
+    const float w = std::hypot(right.x, right.y);
+    const float h = std::hypot(up.x, up.y);
+    if (w <= 0 || h <= 0) return false;
+    // A rectangle: the two sides at right angles and the far corner where they meet.
+    const float tolerance = 1e-3f * w * h;
+    if (std::abs(right.x * up.x + right.y * up.y) > tolerance) return false;
+    if (std::abs(c[0].x + right.x + up.x - c[2].x) > 1e-3f * (w + h) ||
+        std::abs(c[0].y + right.y + up.y - c[2].y) > 1e-3f * (w + h))
+        return false;
+    // Whole texel source rectangles only (atlas cells are).
+    const Rect& src = quad.source;
+    if (src.x != std::floor(src.x) || src.y != std::floor(src.y) || src.width != std::floor(src.width) ||
+        src.height != std::floor(src.height))
+        return false;
+    const int th = quad.texture->height();
+    const SDL_Rect source{static_cast<int>(src.x), th - static_cast<int>(src.y + src.height),
+                          static_cast<int>(src.width), static_cast<int>(src.height)};
+    // Turned clockwise on screen by the angle of the image's bottom edge; the image's up
+    // pointing the other way round from that edge than an upright image's is a mirror.
+    const double angle = std::atan2(right.y, right.x) * 180.0 / 3.14159265358979323846;
+    const bool mirrored = right.x * up.y - right.y * up.x > 0;
+    // Drawn texel for pixel (the usual case) the copy needs no scaling pass: a size a rounding
+    // error away from the source's is the source's.
+    const float dw = std::abs(w - src.width) < 1e-3f ? src.width : w;
+    const float dh = std::abs(h - src.height) < 1e-3f ? src.height : h;
+    const SDL_FRect dst{(c[0].x + c[2].x) * 0.5f - dw * 0.5f, (c[0].y + c[2].y) * 0.5f - dh * 0.5f, dw, dh};
+    const SDL_Color color = ToSdl(quad.color);
+    const bool tinted = color.r != 255 || color.g != 255 || color.b != 255 || color.a != 255;
+    if (tinted) {
+        SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+        SDL_SetTextureAlphaMod(texture, color.a);
+    }
+    SDL_RenderCopyExF(renderer_, texture, &source, &dst, angle, nullptr,
+                      mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
+    if (tinted) {  // the geometry path tints by its vertices
+        SDL_SetTextureColorMod(texture, 255, 255, 255);
+        SDL_SetTextureAlphaMod(texture, 255);
+    }
+    ++batches_;
+    return true;
 }
 
 }  // namespace engine

@@ -10,10 +10,20 @@
 // solid axis-aligned quads are plain fills, and one that covers the whole target at the
 // front of the list (a camera's background) becomes the clear.
 //
+// On the software renderer a quad that is a rotated rectangle (a sprite turned by its
+// transform) goes out as SDL_RenderCopyEx, SDL's rotate-and-blit, instead of through its
+// triangle filler, which is several times slower; tint and alpha become the texture's colour
+// and alpha modulation for that call.
+//
 // Texture cache: one SDL texture per (Texture::uid, greyscale), re-uploaded when the
 // texture's version changes and destroyed after kEvictAfterFrames submits without use (the
-// cache never holds an engine Texture alive). A texture that SDL cannot make is logged once
-// and its quads are skipped.
+// cache never holds an engine Texture alive; each cached copy counts in the texture's
+// residency). A texture that SDL cannot make is logged once and its quads are skipped. A
+// renderer that takes RGBA bytes as they are (SDL_PIXELFORMAT_RGBA32: the GL renderers) gets
+// them without a copy; the software renderer's native ARGB words are converted through a
+// staging buffer of a few rows. Once a texture is uploaded, its own pixels are released
+// (Texture::ReleasePixels; at the end of the Submit when the frame also draws it in greyscale):
+// what a file holds is decoded again only if the copy here is ever dropped.
 //
 // Ownership: the SdlRenderer owns the SDL_Renderer it is given and destroys it (after the
 // cached textures). Main thread only.
@@ -22,6 +32,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -51,6 +62,7 @@ public:
 private:
     struct CacheEntry {
         SDL_Texture* texture = nullptr;
+        std::shared_ptr<int> residency;  // the engine texture's count of copies
         uint64_t version = 0;
         uint64_t lastUsed = 0;
         int width = 0;
@@ -61,12 +73,20 @@ private:
     void Flush(SDL_Texture* texture);
     void ApplyClip(const Rect& clip, const Letterbox& box);
     void Evict();
+    void Destroy(CacheEntry& entry);
+    void Upload(CacheEntry& entry, const Texture& pixels);
+    // Draws a rotated-rectangle quad with SDL_RenderCopyEx; false when it is not one.
+    bool CopyRotated(const DrawQuad& quad, SDL_Texture* texture, const Letterbox& box);
 
     SDL_Renderer* renderer_;
     std::unordered_map<uint64_t, CacheEntry> cache_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     std::vector<uint8_t> upload_;
+    std::vector<const Texture*> uploaded_;  // by this Submit, pixels to release after it
+    std::vector<const Texture*> bothVariants_;  // drawn in greyscale too in this Submit
+    bool software_ = false;
+    bool uploadsRgba_ = false;  // takes the engine's RGBA bytes as they are
     uint64_t frame_ = 0;
     int batches_ = 0;
 };

@@ -80,6 +80,10 @@ public:
     // Phase 8: completes the scene operations requested in earlier frames.
     static void ProgressSceneOperations();
     static Scene* CompleteLoad(const std::string& name);
+    // The two halves of CompleteLoad: run the builder (null and a failure event for an
+    // unknown name), then add the scene to the scene order and activate it.
+    static std::unique_ptr<Scene> BuildScene(const std::string& name);
+    static Scene* ActivateScene(std::unique_ptr<Scene> scene);
     static void UnloadScene(Scene& scene);
     // Phase 9: applies every deferred destruction, also those requested by OnDestroy hooks.
     static void ApplyDeferredDestruction();

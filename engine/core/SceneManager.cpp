@@ -17,6 +17,11 @@ std::function<void(const SceneEvent&)>& Observer() {
     return observer;
 }
 
+SceneManager::LoadGate& Gate() {
+    static SceneManager::LoadGate gate;
+    return gate;
+}
+
 void Notify(SceneEvent::Kind kind, const std::string& scene) {
     if (Observer()) Observer()({kind, scene});
 }
@@ -25,6 +30,8 @@ void Notify(SceneEvent::Kind kind, const std::string& scene) {
 void SceneManager::SetObserver(std::function<void(const SceneEvent&)> observer) {
     Observer() = std::move(observer);
 }
+
+void SceneManager::SetLoadGate(LoadGate gate) { Gate() = std::move(gate); }
 
 void SceneRegistry::Register(std::string name, SceneBuilder builder) {
     Builders()[std::move(name)] = std::move(builder);
@@ -89,7 +96,9 @@ Scene* Lifecycle::SceneForNewRoots() {
     return core.buildingScene ? core.buildingScene : core.activeScene;
 }
 
-Scene* Lifecycle::CompleteLoad(const std::string& name) {
+Scene* Lifecycle::CompleteLoad(const std::string& name) { return ActivateScene(BuildScene(name)); }
+
+std::unique_ptr<Scene> Lifecycle::BuildScene(const std::string& name) {
     auto& builders = Builders();
     auto found = builders.find(name);
     if (found == builders.end()) {
@@ -110,10 +119,17 @@ Scene* Lifecycle::CompleteLoad(const std::string& name) {
         Log::Error("Scene '" + name + "' builder threw: " + e.what());
     }
     core.buildingScene = outer;
+    return scene;
+}
+
+Scene* Lifecycle::ActivateScene(std::unique_ptr<Scene> scene) {
+    if (!scene) return nullptr;
+    CoreState& core = Core();
+    Scene* s = scene.get();
     core.scenes.push_back(std::move(scene));
     s->loaded_ = true;
     if (!core.activeScene) core.activeScene = s;
-    Notify(SceneEvent::Kind::Loaded, name);
+    Notify(SceneEvent::Kind::Loaded, s->name());
     for (std::size_t i = 0; i < s->roots_.size(); ++i) Refresh(*s->roots_[i]);
     return s;
 }
@@ -141,7 +157,14 @@ void Lifecycle::ProgressSceneOperations() {
         auto& state = *op.state_;
         if (state.done || state.requestFrame >= core.time.frameCount) continue;
         if (state.load) {
-            state.failed = CompleteLoad(state.scene) == nullptr;
+            if (!state.built) {
+                state.built = true;
+                state.pending = BuildScene(state.scene);
+                if (state.pending && Gate()) state.ready = Gate()(*state.pending);
+            }
+            // Held back by the gate: so is everything requested after it.
+            if (state.pending && state.ready && !state.ready()) break;
+            state.failed = ActivateScene(std::move(state.pending)) == nullptr;
         } else if (Scene* scene = SceneManager::GetSceneByName(state.scene)) {
             UnloadScene(*scene);
         } else {

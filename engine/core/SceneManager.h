@@ -10,6 +10,13 @@
 // The first scene loaded becomes the active scene (where Create and Instantiate put new roots
 // by default) until SetActiveScene says otherwise or it is unloaded.
 //
+// A load gate (SetLoadGate) can hold a built scene back: after the builder has run, the gate
+// is asked about the new scene and may hand back a test; the load then completes (the scene
+// joins the scene order and its objects are activated) on the first scene phase in which the
+// test is true, and the operations requested after it wait behind it. Without a gate, or with
+// an empty test, a load completes in the frame its builder runs, as above. The window backend
+// uses it so that a scene is activated once its pictures are decoded.
+//
 // Main thread only.
 #pragma once
 
@@ -48,6 +55,9 @@ private:
         bool done = false;
         bool failed = false;
         long long requestFrame = 0;
+        bool built = false;
+        std::unique_ptr<Scene> pending;  // built, waiting for `ready`
+        std::function<bool()> ready;
     };
     std::shared_ptr<State> state_;
 };
@@ -62,6 +72,10 @@ class SceneManager {
 public:
     // Told of every completed load and unload (the trace listens here). One observer.
     static void SetObserver(std::function<void(const SceneEvent&)> observer);
+    // Asked about every scene LoadAsync has built; what it returns says when the load may
+    // complete (empty: at once). One gate; an empty function removes it.
+    using LoadGate = std::function<std::function<bool()>(Scene&)>;
+    static void SetLoadGate(LoadGate gate);
 
     static AsyncOperation LoadAsync(std::string name);
     static AsyncOperation UnloadAsync(std::string name);

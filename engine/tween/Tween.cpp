@@ -53,6 +53,7 @@ Tween MakeTo(const TweenTarget<T>& target, T end, double duration, TweenOptions 
     n.owner = target.owner;
     n.context = target.context;
     n.set = reinterpret_cast<void (*)()>(target.set);
+    n.plainFloat = target.plain && components == 1;
     n.duration = duration;
     n.rate = duration > 0 ? static_cast<float>(1 / duration) : 0;
     NodeWarm& w = Warm(id.index);

@@ -88,6 +88,9 @@ struct TweenTarget {
     void* context = nullptr;
     T (*get)(void* context) = nullptr;
     void (*set)(void* context, T value) = nullptr;
+    // `context` is the variable itself and `set` only stores into it: a step may store the
+    // value directly.
+    bool plain = false;
 };
 
 // A target that is a plain variable living as long as `owner` (or longer, if owner is empty).
@@ -96,7 +99,8 @@ TweenTarget<T> VariableTarget(ObjectId owner, T& variable) {
     return {.owner = owner,
             .context = &variable,
             .get = [](void* c) { return *static_cast<T*>(c); },
-            .set = [](void* c, T v) { *static_cast<T*>(c) = v; }};
+            .set = [](void* c, T v) { *static_cast<T*>(c) = v; },
+            .plain = true};
 }
 
 // Components of a vector or colour: x/r, y/g, z/b, w/a.

@@ -56,6 +56,7 @@ struct alignas(64) Node {
     bool running : 1 = false;  // tween: past its delay and started; the step's fast path
     bool nested : 1 = false;   // inside a sequence, which drives it
     bool hasOnStart : 1 = false;  // spares a first step the trip to NodeCold
+    bool plainFloat : 1 = false;  // one float that `context` points to: stored without `set`
     // 1 / duration (0 for none): a multiplication per step instead of a division. As a float
     // it is exact for power-of-two durations and within an ulp of the eased value otherwise.
     float rate = 0;

@@ -103,7 +103,9 @@ float Mix(float from, float to, float e) { return e == 1 ? to : from + (to - fro
 inline void Apply(uint32_t index, float e) {
     const Node& n = At(index);
     if (n.components == 1 && (n.channels & 1)) {
-        Set(n, Mix(n.start0, n.end0, e));
+        const float value = Mix(n.start0, n.end0, e);
+        if (n.plainFloat) *static_cast<float*>(n.context) = value;
+        else Set(n, value);
     } else {
         ApplyComponents(index, e);
     }

@@ -50,12 +50,15 @@ std::vector<SoundManager::Sound> SoundManager::LoadTable(const std::filesystem::
 
 namespace {
 
-engine::AudioClipPtr Lookup(std::map<std::string, SoundManager::Sound, std::less<>>& dic, const std::string& id) {
+// Music is streamed (a second decoded at once, the rest while it plays); effects are short
+// and decoded whole.
+engine::AudioClipPtr Lookup(std::map<std::string, SoundManager::Sound, std::less<>>& dic, const std::string& id,
+                            bool stream) {
     auto it = dic.find(id);
     if (it == dic.end()) return nullptr;
     SoundManager::Sound& sound = it->second;
     if (!sound.clip && !sound.file.empty()) {
-        sound.clip = engine::AudioClip::Load(sound.file);
+        sound.clip = stream ? engine::AudioClip::Stream(sound.file) : engine::AudioClip::Load(sound.file);
         sound.file.clear();
     }
     return sound.clip;
@@ -86,9 +89,9 @@ engine::AudioSource* SoundManager::musicSource() const {
     return sceneObject().GetComponent<engine::AudioSource>();
 }
 
-engine::AudioClipPtr SoundManager::GetBgmAudioClip(const std::string& id) const { return Lookup(bgmDic, id); }
+engine::AudioClipPtr SoundManager::GetBgmAudioClip(const std::string& id) const { return Lookup(bgmDic, id, true); }
 
-engine::AudioClipPtr SoundManager::GetSoundAudioClip(const std::string& id) const { return Lookup(soundDic, id); }
+engine::AudioClipPtr SoundManager::GetSoundAudioClip(const std::string& id) const { return Lookup(soundDic, id, false); }
 
 void SoundManager::playBGM(const std::string& id, float delay) {
     engine::Log::Info("playBGM:" + id);

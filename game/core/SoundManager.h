@@ -55,7 +55,8 @@ public:
     // the extensions that exists (wav, ogg); a missing or unreadable file gives a null clip
     // and a warning, so that identifier stays silent.
     // With `deferDecode` each entry only names its file, decoded on first use (a file that
-    // turns out to be unreadable then gives a null clip and a warning, once).
+    // turns out to be unreadable then gives a null clip and a warning, once); music found so
+    // is streamed (engine::AudioClip::Stream), effects are decoded whole.
     static std::vector<Sound> LoadTable(const std::filesystem::path& folder,
                                         const std::vector<std::string_view>& ids, bool deferDecode = false);
 

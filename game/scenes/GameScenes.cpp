@@ -163,9 +163,9 @@ void BuildFirstScene(engine::Scene& scene, GameArt& art) {
     SceneObject& soundObject = scene.CreateObject("SoundManager");
     soundObject.AddComponent<engine::AudioSource>();
     auto& sound = soundObject.AddComponent<SoundManager>();
-    // Music is decoded when first played: four half-minute loops would hold up the start.
+    // Clips are read when first played, music streamed: nothing of them holds up the start.
     sound.bgms = SoundManager::LoadTable(art.assets() / "music", SoundManager::MusicIds(), true);
-    sound.sounds = SoundManager::LoadTable(art.assets() / "sound", SoundManager::EffectIds());
+    sound.sounds = SoundManager::LoadTable(art.assets() / "sound", SoundManager::EffectIds(), true);
 
     auto& gm = scene.CreateObject("GameManager").AddComponent<GameManager>();
     gm.mainCamera = &mainCamera;

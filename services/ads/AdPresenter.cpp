@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "engine/core/Engine.h"
 #include "engine/core/SceneManager.h"
@@ -148,8 +149,15 @@ void AdPresenter::SetBanner(uint64_t ad, const std::string& unit, AdSize size, A
         // The column of texts: the tag, the headline, the unit.
         const float tag = h * 0.2f;
         Badge(object, textX, h - pad * 0.6f, tag);
-        Words(object, "AdsHeadline", {textX, h * 0.36f, textWidth, h * 0.3f}, "Emulated test banner", h * 0.23f, kInk);
-        Words(object, "AdsUnit", {textX, h * 0.1f, textWidth, h * 0.26f}, unit, h * 0.16f, kMuted);
+        // The texts do not wrap: on a tall banner (90 dp on a narrow phone) the size the height
+        // allows would run under the button, so the width caps it (about 0.6 em a letter).
+        const std::string headline = "Emulated test banner";
+        const auto fitting = [textWidth](float wanted, const std::string& text) {
+            return std::min(wanted, textWidth / (0.6f * static_cast<float>(std::max<std::size_t>(text.size(), 1))));
+        };
+        Words(object, "AdsHeadline", {textX, h * 0.36f, textWidth, h * 0.3f}, headline, fitting(h * 0.23f, headline),
+              kInk);
+        Words(object, "AdsUnit", {textX, h * 0.1f, textWidth, h * 0.26f}, unit, fitting(h * 0.16f, unit), kMuted);
         banners_[ad] = &object;
         banner = &object;
     }

@@ -2,6 +2,7 @@
 // [SECTION] WAV writer, read back with libsndfile
 // [SECTION] Loading WAV and OGG files
 // [SECTION] Files that cannot be loaded
+// [SECTION] Streamed clips
 #include "engine/audio/AudioClip.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <numbers>
 
 #include "AudioTestSupport.h"
+#include "engine/audio/AudioSource.h"
 #include "engine/audio/WavWriter.h"
 #include "engine/core/Assert.h"
 
@@ -254,6 +256,104 @@ TEST(AudioClipLoad, MoreThanTwoChannelsIsRefused) {
     EXPECT_TRUE(sink->Contains(LogLevel::Warning, "3 channels"));
     Log::RemoveSink(sink);
     Log::SetEnabled(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Streamed clips
+// ---------------------------------------------------------------------------------------------
+
+// Three seconds of Vorbis at the mix rate: a tone whose pitch rises, so no two windows match.
+fs::path WriteSweep(const fs::path& dir) {
+    fs::path path = dir / "sweep.ogg";
+    SF_INFO info{};
+    info.samplerate = kAudioSampleRate;
+    info.channels = 2;
+    info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    EXPECT_TRUE(f) << sf_strerror(nullptr);
+    if (!f) return path;
+    std::vector<float> frames;
+    const int total = 3 * kAudioSampleRate;
+    for (int i = 0; i < total; ++i) {
+        const double t = static_cast<double>(i) / kAudioSampleRate;
+        frames.push_back(static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * (200 + 100 * t) * t)));
+        frames.push_back(static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * (300 + 50 * t) * t)));
+    }
+    EXPECT_EQ(sf_writef_float(f, frames.data(), total), total);
+    sf_close(f);
+    return path;
+}
+
+// Every frame of `clip` read through Frames() in steps of `step`, from `from` to the end.
+::testing::AssertionResult SameFrames(const AudioClip& streamed, const AudioClip& whole, uint64_t from, std::size_t step) {
+    for (uint64_t p = from; p < whole.samples();) {
+        const float* frames = nullptr;
+        const std::size_t n = streamed.Frames(p, step, frames);
+        if (n == 0) return ::testing::AssertionFailure() << "no frames at " << p;
+        for (std::size_t i = 0; i < n * 2; ++i)
+            if (frames[i] != whole.data()[p * 2 + i])
+                return ::testing::AssertionFailure() << "frame " << p + i / 2 << " differs";
+        p += n;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(AudioClipStream, GivesTheSamplesOfTheWholeClipWhileHoldingOnlyItsHead) {
+    TempDir dir;
+    const fs::path path = WriteSweep(dir.path);
+    AudioClipPtr whole = AudioClip::Load(path);
+    AudioClipPtr streamed = AudioClip::Stream(path);
+    ASSERT_TRUE(whole && streamed);
+    EXPECT_TRUE(streamed->streamed());
+    EXPECT_EQ(streamed->samples(), whole->samples());
+    EXPECT_EQ(streamed->name(), "sweep");
+    EXPECT_EQ(streamed->data().size(), static_cast<std::size_t>(AudioClip::kStreamHeadSeconds * kAudioSampleRate) * 2);
+    // In order, as it plays; then again from the start, as a loop does (the frames after the
+    // head are found again by seeking); then from the middle, as a jump.
+    EXPECT_TRUE(SameFrames(*streamed, *whole, 0, 1024));
+    EXPECT_TRUE(SameFrames(*streamed, *whole, 0, 777));
+    EXPECT_TRUE(SameFrames(*streamed, *whole, 100000, 1024));
+    const float* frames = nullptr;
+    EXPECT_EQ(streamed->Frames(whole->samples(), 16, frames), 0u);
+}
+
+TEST(AudioClipStream, ShortFilesAndOtherRatesAreLoadedWhole) {
+    TempDir dir;
+    fs::path shortFile = dir.path / "blip.wav";
+    ASSERT_TRUE(WriteWav(shortFile, std::vector<float>(9600, 0.25f), 2, kAudioSampleRate));
+    fs::path otherRate = dir.path / "slow.wav";
+    ASSERT_TRUE(WriteWav(otherRate, std::vector<float>(3 * 24000, 0.25f), 1, 24000));
+    for (const fs::path& path : {shortFile, otherRate}) {
+        AudioClipPtr clip = AudioClip::Stream(path);
+        ASSERT_TRUE(clip) << path;
+        EXPECT_FALSE(clip->streamed()) << path;
+        EXPECT_EQ(clip->data().size(), clip->samples() * static_cast<std::size_t>(clip->channels())) << path;
+    }
+    auto sink = std::make_shared<CaptureSink>();
+    Log::SetEnabled(true);
+    Log::AddSink(sink);
+    EXPECT_FALSE(AudioClip::Stream(dir.path / "none.ogg"));
+    Log::RemoveSink(sink);
+    Log::SetEnabled(false);
+    EXPECT_TRUE(sink->Contains(LogLevel::Warning, "none.ogg"));
+}
+
+TEST_F(AudioTest, AStreamedClipScheduledStartsOnItsSampleAndLoopsAsTheWholeOne) {
+    TempDir dir;
+    const fs::path path = WriteSweep(dir.path);
+    AudioClipPtr whole = AudioClip::Load(path);
+    AudioSource& s = MakeSource();
+    s.SetClip(AudioClip::Stream(path));
+    s.SetLoop(true);
+    s.PlayScheduled(0.5);  // frame 24000
+    const uint64_t length = whole->samples();
+    Mix(24000 + length + 60000);  // the whole piece, and into its second loop past the head
+    EXPECT_TRUE(Holds(0, 24000, 0.0f));
+    for (uint64_t f = 0; f < length + 60000; ++f) {
+        const uint64_t at = f % length;
+        ASSERT_EQ(L(24000 + f), whole->data()[at * 2]) << "frame " << f;
+        ASSERT_EQ(R(24000 + f), whole->data()[at * 2 + 1]) << "frame " << f;
+    }
 }
 
 }  // namespace

@@ -66,6 +66,34 @@ TEST_F(AudioTest, RecordingCanBeSwitchedOffAndCleared) {
     EXPECT_EQ(headless->recordedFrames(), 0u);
 }
 
+TEST_F(AudioTest, WithoutRecordingTheVoicesMoveOnExactlyAsWhenMixed) {
+    // The same voices twice: once mixed and recorded, once only counted.
+    auto run = [&](bool record) {
+        Audio::Reset();
+        auto device = std::make_unique<HeadlessAudioDevice>(HeadlessAudioDevice::Settings{.record = record});
+        headless = device.get();
+        EXPECT_TRUE(Audio::Open(std::move(device)));
+        AudioSource& looped = MakeSource("Looped");
+        looped.SetClip(audio_test::Ramp(1000));
+        looped.SetLoop(true);
+        looped.PlayScheduled(250.0 / kAudioSampleRate);
+        AudioSource& once = MakeSource("Once");
+        once.SetClip(audio_test::Ramp(3000));
+        once.Play();
+        once.PlayOneShot(Dc(0.5f, 1500));
+        Mix(2200);
+        std::vector<double> seen = {looped.time(), static_cast<double>(looped.isPlaying()), once.time(),
+                                    static_cast<double>(once.isPlaying()), static_cast<double>(once.oneShotsSounding())};
+        Mix(1000);
+        seen.insert(seen.end(), {looped.time(), once.time(), static_cast<double>(once.isPlaying()),
+                                 static_cast<double>(once.oneShotsSounding()), static_cast<double>(mixed())});
+        return seen;
+    };
+    const std::vector<double> mixedRun = run(true);
+    EXPECT_EQ(run(false), mixedRun);
+    EXPECT_EQ(mixedRun.back(), 3200);
+}
+
 TEST_F(AudioTest, ClosingLeavesTheSilentFrameDrivenDevice) {
     Audio::Close();
     EXPECT_EQ(Audio::device().name(), "headless");

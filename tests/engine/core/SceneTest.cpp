@@ -39,6 +39,41 @@ TEST_F(SceneTest, LoadAndUnloadFinishOnTheNextFrame) {
     EXPECT_EQ(SceneManager::GetSceneByName("Title"), nullptr);
 }
 
+TEST_F(SceneTest, AGatedLoadCompletesWhenItsTestHoldsAndLaterOperationsWaitBehindIt) {
+    struct ClearGate {
+        ~ClearGate() { SceneManager::SetLoadGate({}); }
+    } clearGate;
+    bool ready = false;
+    std::vector<std::string> asked;
+    SceneManager::SetLoadGate([&](Scene& scene) -> std::function<bool()> {
+        asked.push_back(scene.name());
+        EXPECT_FALSE(scene.isLoaded());
+        if (scene.name() != "Title") return {};
+        // Built (its objects exist) but not yet loaded when the gate sees it.
+        EXPECT_NE(scene.Find("TitleController"), nullptr);
+        return [&] { return ready; };
+    });
+    AsyncOperation title = SceneManager::LoadAsync("Title");
+    AsyncOperation game = SceneManager::LoadAsync("Game0101");
+    Step();
+    Step();
+    EXPECT_FALSE(title.IsDone());
+    EXPECT_FALSE(game.IsDone());
+    EXPECT_EQ(SceneManager::GetSceneByName("Title"), nullptr);
+    EXPECT_EQ(asked, std::vector<std::string>{"Title"});  // built once, asked once
+    ready = true;
+    Step();
+    EXPECT_TRUE(title.IsDone());
+    EXPECT_TRUE(game.IsDone());  // ungated: completes in the same scene phase
+    const std::size_t n = SceneManager::sceneCount();
+    ASSERT_GE(n, 2u);
+    EXPECT_EQ(SceneManager::GetSceneAt(n - 2)->name(), "Title");  // in the order requested
+    EXPECT_EQ(SceneManager::GetSceneAt(n - 1)->name(), "Game0101");
+    SceneObject* controller = SceneManager::GetSceneByName("Title")->Find("TitleController");
+    ASSERT_NE(controller, nullptr);
+    EXPECT_TRUE(controller->activeInHierarchy());
+}
+
 TEST_F(SceneTest, OrderRootsAndPrefixQueries) {
     SceneManager::LoadAsync("Title");
     SceneManager::LoadAsync("Game0101");

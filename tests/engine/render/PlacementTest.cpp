@@ -68,6 +68,54 @@ TEST_F(PlacementTest, ScaleAndRotationApplyAroundThePivot) {
     EXPECT_EQ(CoveredBox(), (std::array<int, 4>{32, 42, 41, 61}));
 }
 
+// 20x10 texels, pivot at the centre: the left half yellow above and red below, the right half
+// green.
+engine::SpritePtr Quarters() {
+    std::vector<uint8_t> px(20 * 10 * 4);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            uint8_t* p = &px[static_cast<std::size_t>((y * 20 + x) * 4)];
+            const bool left = x < 10, top = y < 5;  // rows run top to bottom in memory
+            p[0] = left ? 255 : 0;
+            p[1] = !left || top ? 255 : 0;
+            p[3] = 255;
+        }
+    return engine::Sprite::FromTexture(std::make_shared<engine::Texture>(20, 10, std::move(px)), "quarters", 10);
+}
+
+TEST_F(PlacementTest, TurnedSpritesKeepTheirSidesMirrorAndTint) {
+    // Turned by 30 degrees anticlockwise around the screen centre. Points of the sprite's own
+    // frame, (5, 2.5) right-top, (-5, 2.5) left-top, (-5, -2.5) left-bottom, (5, -2.5)
+    // right-bottom, land on these pixels.
+    const int rightTop[2] = {35, 36}, leftTop[2] = {26, 31}, leftBottom[2] = {28, 27}, rightBottom[2] = {37, 32};
+    auto at = [&](const int (&p)[2]) { return Pixel(p[0], p[1]); };
+    engine::SpriteRenderer& r = AddSprite("sprite", Quarters(), {0, 0, 0});
+    r.transform().SetLocalEulerAngles({0, 0, 30});
+    Draw();
+    EXPECT_TRUE(Near(at(rightTop), kGreen));
+    EXPECT_TRUE(Near(at(leftTop), kYellow));
+    EXPECT_TRUE(Near(at(leftBottom), kRed));
+    EXPECT_TRUE(Near(at(rightBottom), kGreen));
+    EXPECT_TRUE(Near(Pixel(32 + 9, 32 - 5), kBlack));  // a corner of the unturned box: empty
+
+    // Mirrored left to right, not turned half a turn: the left half's top now at the right top.
+    r.flipX = true;
+    Draw();
+    EXPECT_TRUE(Near(at(rightTop), kYellow));
+    EXPECT_TRUE(Near(at(rightBottom), kRed));
+    EXPECT_TRUE(Near(at(leftTop), kGreen));
+
+    // A tint reaches the turned sprite only, not an upright one of the same texture after it.
+    r.flipX = false;
+    r.color = {1, 1, 1, 0.5f};
+    AddSprite("upright", r.sprite, {0, -2, 0}, 1);
+    Draw();
+    EXPECT_TRUE(Near(at(rightTop), {0, 128, 0, 255}, 2));
+    EXPECT_TRUE(Near(Pixel(37, 12), kGreen));
+    EXPECT_TRUE(Near(Pixel(27, 14), kYellow));
+    EXPECT_TRUE(Near(Pixel(27, 9), kRed));
+}
+
 TEST_F(PlacementTest, ParentsPlaceTheirChildren) {
     engine::SceneObject& parent = engine::SceneObject::Create("parent");
     parent.transform().SetPosition({-1, -1, 0});

@@ -5,7 +5,11 @@
 
 #include <unistd.h>
 #include <filesystem>
+#include <array>
+#include <chrono>
+#include <thread>
 #include <fstream>
+#include <iterator>
 
 #include "engine/core/Log.h"
 #include "engine/render/SpriteAtlas.h"
@@ -78,6 +82,102 @@ TEST_F(ImageFileTest, LoadFailureWarnsAndReturnsNull) {
     EXPECT_EQ(engine::Texture::Load((dir / "junk.png").string()), nullptr);
     EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "missing.png"));
     EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "junk.png"));
+}
+
+// What SDL2_image makes of a file, as RGBA bytes: the reference of the engine's own decoder.
+std::vector<uint8_t> DecodedBySdlImage(const std::string& path) {
+    SDL_Surface* loaded = IMG_Load(path.c_str());
+    EXPECT_NE(loaded, nullptr) << IMG_GetError();
+    if (!loaded) return {};
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    std::vector<uint8_t> out;
+    for (int y = 0; y < rgba->h; ++y) {
+        const auto* row = static_cast<const uint8_t*>(rgba->pixels) + y * rgba->pitch;
+        out.insert(out.end(), row, row + rgba->w * 4);
+    }
+    SDL_FreeSurface(rgba);
+    return out;
+}
+
+TEST_F(ImageFileTest, PngsOfEveryKindDecodeAsSdlImageDecodesThem) {
+    struct Kind {
+        const char* name;
+        Uint32 format;
+    };
+    for (const Kind& kind : {Kind{"rgb", SDL_PIXELFORMAT_RGB24}, Kind{"palette", SDL_PIXELFORMAT_INDEX8},
+                             Kind{"rgba", SDL_PIXELFORMAT_RGBA32}}) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 7, 5, SDL_BITSPERPIXEL(kind.format), kind.format);
+        if (s->format->palette) {
+            SDL_Color colours[4] = {{10, 20, 30, 255}, {200, 100, 50, 255}, {0, 255, 0, 255}, {90, 90, 90, 255}};
+            SDL_SetPaletteColors(s->format->palette, colours, 0, 4);
+        }
+        auto* bytes = static_cast<uint8_t*>(s->pixels);
+        for (int y = 0; y < s->h; ++y)
+            for (int x = 0; x < s->pitch; ++x)
+                bytes[y * s->pitch + x] = static_cast<uint8_t>(s->format->palette ? (x + y) % 4 : x * 37 + y * 11);
+        const std::string path = (dir / (std::string(kind.name) + ".png")).string();
+        ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0) << IMG_GetError();
+        SDL_FreeSurface(s);
+        auto texture = engine::Texture::Load(path);
+        ASSERT_NE(texture, nullptr) << kind.name;
+        EXPECT_EQ(texture->pixels(), DecodedBySdlImage(path)) << kind.name;
+    }
+}
+
+TEST_F(ImageFileTest, PngPixelsDecodeWhenNeededAndCanLeaveMemoryAndComeBack) {
+    std::string path = WritePng("checker.png", 4, 3, [](int x, int y) {
+        return std::array<uint8_t, 4>{uint8_t((x + y) % 2 * 255), 40, uint8_t(x * 60), 200};
+    });
+    auto texture = engine::Texture::Load(path);
+    ASSERT_NE(texture, nullptr);
+    // The size is known from the header; the pixels are not decoded yet.
+    EXPECT_EQ(texture->width(), 4);
+    EXPECT_EQ(texture->height(), 3);
+    EXPECT_TRUE(texture->fileBacked());
+    EXPECT_FALSE(texture->pixelsReady());
+    const std::vector<uint8_t> first = texture->pixels();
+    EXPECT_TRUE(texture->pixelsReady());
+    EXPECT_EQ(first, DecodedBySdlImage(path));
+    const uint64_t version = texture->version();
+
+    texture->ReleasePixels();
+    EXPECT_FALSE(texture->pixelsReady());
+    texture->Prefetch();  // on a worker; pixels() waits for it
+    EXPECT_EQ(texture->pixels(), first);
+    EXPECT_EQ(texture->version(), version);  // the same pixels: renderers keep their copies
+
+    // Edited pixels are the texture's own from then on.
+    texture->MutablePixels()[0] = 7;
+    EXPECT_FALSE(texture->fileBacked());
+    texture->ReleasePixels();
+    EXPECT_TRUE(texture->pixelsReady());
+    EXPECT_EQ(texture->pixels()[0], 7);
+}
+
+TEST_F(ImageFileTest, ADecodeAheadStartsAtLoadAndABrokenPictureTurnsTransparent) {
+    std::string good = WritePng("good.png", 2, 2, [](int, int) { return std::array<uint8_t, 4>{1, 2, 3, 4}; });
+    // A valid header over broken data: found out only when decoded.
+    std::string broken = (dir / "broken.png").string();
+    {
+        std::ifstream in(good, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (std::size_t i = 40; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0x5a);
+        std::ofstream(broken, std::ios::binary) << bytes;
+    }
+    engine::Texture::SetDecodeAhead(true);
+    auto a = engine::Texture::Load(good);
+    auto b = engine::Texture::Load(broken);
+    engine::Texture::SetDecodeAhead(false);
+    ASSERT_TRUE(a && b);
+    // Decoded on a worker without anyone asking for the pixels (a guard, not a timing: the
+    // decode takes microseconds).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!a->pixelsReady() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    EXPECT_TRUE(a->pixelsReady());
+    EXPECT_EQ(a->pixels(), (std::vector<uint8_t>{1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}));
+    EXPECT_EQ(b->pixels(), std::vector<uint8_t>(2 * 2 * 4, 0));
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "broken.png"));
 }
 
 TEST_F(ImageFileTest, GreyscaleCopyUsesLuminanceAndKeepsAlpha) {
