@@ -183,6 +183,10 @@ void EmulatedAdNetwork::Pump() {
     for (const auto& weak : shows) {
         auto ad = weak.lock();
         if (!ad || ad->state() != AdState::Loaded || onScreen_) continue;
+        if (options_.emulation.neverOpen) {
+            engine::automation::Trace::Emit("ads.overlay.stalled", {{"ad", ad->id()}});
+            continue;
+        }
         presenter_.OpenFullScreen(ad->id(), ad->format(), ad->adUnitId(), DeviceScale());
         onScreen_ = OnScreen{ad, now, false};
         Deliver(ad, AdEventKind::Opening);

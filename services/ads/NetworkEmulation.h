@@ -7,6 +7,7 @@
 //     --ads fill=0.8,latency=0.4          a part of the members, by their settings names
 //     --ads off                           no ad service at all (the game runs without ads)
 //     --ads never                         the network takes every request and never answers
+//     --ads neverOpen=true                ads load, but a shown full-screen ad never opens
 //     --ads on,fill=1                     words and members mixed; later ones win
 // docs/ads.md has the whole story. Plain values: any thread.
 #pragma once
@@ -22,6 +23,9 @@ struct NetworkEmulation {
     bool enabled = true;
     // True: loads are taken and never answered (a network that hangs).
     bool neverAnswer = false;
+    // True: loads are answered as usual, but a loaded full-screen ad asked to show never opens
+    // (a network that hangs while presenting); the caller's time-out has to end the call.
+    bool neverOpen = false;
     // Share of the well-formed requests that get an ad (the rest: "No fill").
     double fill = 1.0;
     // Seconds of real time from a request to its answer, plus up to `jitter` more, drawn per
@@ -45,6 +49,7 @@ struct NetworkEmulation {
     void Fields(auto& f) {
         f("enabled", enabled);
         f("neverAnswer", neverAnswer);
+        f("neverOpen", neverOpen);
         f("fill", fill);
         f("latency", latency);
         f("jitter", jitter);

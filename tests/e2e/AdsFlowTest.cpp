@@ -143,6 +143,26 @@ TEST_F(AdsFlowTest, ANetworkThatNeverAnswersNeverHoldsAStageBack) {
     EXPECT_TRUE(Events(trace, "ads.banner.shown").empty());
 }
 
+TEST_F(AdsFlowTest, AnInterstitialThatNeverOpensEndsByTheTimeOutAndTheStageStartsOnce) {
+    // The ad loads, but asked to show it never opens: the call ends through its time-out.
+    Launch("run", json::object(), {"--ads", "neverOpen=true"});
+    Choose("0101");
+    ASSERT_GE(AwaitStage(120), 0);
+    Back();
+    Choose("0204");  // due, and loaded
+    const int loaded = Step(0);
+    const int started = AwaitStage(15 * kFps);
+    ASSERT_GE(started, 0) << "the time-out did not end the call";
+    // Shown 2 s after the load, the 7 s time-out, then 1 s: the stage at 10 s.
+    EXPECT_NEAR(started - loaded, 10 * kFps, 3);
+    Step(10 * kFps);
+    EXPECT_EQ(Count("game.start", "stage", "0204"), 1u);
+    EXPECT_EQ(Count("ads.overlay.stalled"), 1u);
+    EXPECT_EQ(Count("ads.interstitial.opening"), 0u);
+    EXPECT_EQ(Get("GoogleMobileAdsClient", "GoogleMobileAdsClient", "adCallEndCount"), 1);
+    Quit();
+}
+
 TEST_F(AdsFlowTest, AdsSwitchedOffRemotelyLeaveNoBannerAndTheWholeSafeArea) {
     const fs::path remote = dir / "remote.json";
     WriteFile(remote, R"({"parameters":{"Banner_on":false,"Interstitial_on":false,"Interstitial_startCount":0}})");
