@@ -19,6 +19,7 @@
 #include "app/AppScenes.h"
 #include "app/AppServices.h"
 #include "app/Cli.h"
+#include "app/InstanceLock.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/HeadlessAudioDevice.h"
 #include "engine/audio/SdlAudioDevice.h"
@@ -131,6 +132,10 @@ int main(int argc, char** argv) {
 
     engine::DataFolder::SetApplicationName("fyndle17");
     if (!options.dataDir.empty()) engine::DataFolder::Set(options.dataDir);
+    // Before anything reads or writes the data folder: a second instance there would lose the
+    // first one's saves and its own.
+    const app::InstanceLock instanceLock(engine::DataFolder::Path());
+    if (!instanceLock.ok()) return Fail(instanceLock.error());
 
     std::string tried;
     std::filesystem::path profilePath = app::ResolveProfile(options.profile, tried);

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, if any is missing (apt-get update runs once,
-# only when something has to be installed). apt's own output goes to a log, shown on failure.
+# only when something has to be installed). With --fuzz also what the fuzz targets need: clang
+# and its libFuzzer runtime (scripts/fuzz.sh asks for it).
+# apt's own output goes to a log, shown on failure.
 set -euo pipefail
 
 packages=(
@@ -14,6 +16,7 @@ packages=(
   libcli11-dev
   librsvg2-bin
 )
+if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-14-dev); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -13,7 +13,11 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <cstdint>
+#include <limits>
 #include <optional>
+#include <random>
+#include <vector>
 
 #include "engine/audio/Audio.h"
 #include "engine/automation/Automation.h"
@@ -216,6 +220,7 @@ struct Driver::Impl {
             {"background", &Impl::CmdBackground}, {"foreground", &Impl::CmdForeground},
             {"mark", &Impl::CmdMark},         {"quit", &Impl::CmdQuit},
             {"back", &Impl::CmdBack},
+            {"storm", &Impl::CmdStorm},
         };
         auto it = kCommands.find(request.command);
         if (it == kCommands.end()) {
@@ -510,6 +515,54 @@ struct Driver::Impl {
         at.AddTo(fields);
         fields["hits"] = HitAt(at.point);
         return GestureAnswer(request, args, std::move(fields), f0, f0 + hold);
+    }
+
+    // Taps at seeded random points of the screen, `perSecond` of them for `seconds` of frames,
+    // several in one frame when the rate asks for it; points inside an "avoid" object are drawn
+    // again. For mashing: what a child's fists do to the scene flow.
+    std::optional<OrderedJson> CmdStorm(const Request& request, const Args& args) {
+        RequireUp("storm");
+        const double seconds = args.Number("seconds", 1.0, 0.0, 3600.0);
+        const double perSecond = args.Number("perSecond", 60.0, 0.0, 100000.0);
+        const auto seed = static_cast<std::uint64_t>(args.Int("seed", 1, 0, std::numeric_limits<long long>::max()));
+        std::vector<Rect> avoid;
+        if (args.Has("avoid")) {
+            const nlohmann::json* list = &args.Raw("avoid");
+            if (!list->is_array()) throw CommandError("argument 'avoid' must be an array of object paths");
+            for (const nlohmann::json& path : *list) {
+                if (!path.is_string()) throw CommandError("argument 'avoid' must be an array of object paths");
+                SceneObject& object = RequireObject(path.get<std::string>(), std::nullopt);
+                if (std::optional<ScreenBounds> bounds = ScreenBoundsOf(object)) avoid.push_back(bounds->rect);
+            }
+        }
+        const int frames = static_cast<int>(std::lround(seconds / settings.frameDelta));
+        const auto width = static_cast<float>(Screen::width());
+        const auto height = static_cast<float>(Screen::height());
+        std::mt19937_64 random(seed);
+        std::uniform_real_distribution<float> xs(0.0f, std::nextafter(width, 0.0f));
+        std::uniform_real_distribution<float> ys(0.0f, std::nextafter(height, 0.0f));
+        auto pick = [&] {
+            for (int attempt = 0;; ++attempt) {
+                const Vec2 p{xs(random), ys(random)};
+                const bool blocked =
+                    std::any_of(avoid.begin(), avoid.end(), [&](const Rect& r) { return r.Contains(p); });
+                if (!blocked || attempt == 1000) return p;
+            }
+        };
+        const long long f0 = GestureStart();
+        double owed = 0;
+        long long taps = 0;
+        for (int f = 0; f < frames; ++f) {
+            owed += perSecond * settings.frameDelta;
+            for (; owed >= 1.0; owed -= 1.0, ++taps) {
+                const Vec2 p = pick();
+                Schedule(f0 + f, Event(PointerEvent::Type::Down, p, 0));
+                Schedule(f0 + f, Event(PointerEvent::Type::Up, p, 0));
+            }
+        }
+        OrderedJson fields = OrderedJson::object();
+        fields["taps"] = taps;
+        return GestureAnswer(request, args, std::move(fields), f0, f0 + std::max(frames - 1, 0));
     }
 
     std::optional<OrderedJson> CmdPress(const Request& request, const Args& args) {

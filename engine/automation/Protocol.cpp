@@ -10,6 +10,11 @@ namespace {
 
 std::string Quoted(std::string_view key) { return "'" + std::string(key) + "'"; }
 
+// The request's id as it came, with bytes that are not UTF-8 replaced: the answer must go out.
+OrderedJson EchoedId(const nlohmann::json& id) {
+    return OrderedJson::parse(id.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
 const char* TypeName(const nlohmann::json& value) {
     if (value.is_number()) return "number";
     return value.type_name();
@@ -19,7 +24,22 @@ const char* TypeName(const nlohmann::json& value) {
 
 ParseResult ParseRequest(std::string_view line) {
     ParseResult result;
-    nlohmann::json parsed = nlohmann::json::parse(line, nullptr, /*allow_exceptions=*/false);
+    // Deeper structures are not built at all: echoing or destroying them would recurse as deep.
+    bool tooDeep = false;
+    const nlohmann::json::parser_callback_t limit = [&](int depth, nlohmann::json::parse_event_t event,
+                                                        nlohmann::json&) {
+        using Event = nlohmann::json::parse_event_t;
+        if ((event == Event::object_start || event == Event::array_start) && depth >= kMaxRequestDepth) {
+            tooDeep = true;
+            return false;
+        }
+        return true;
+    };
+    nlohmann::json parsed = nlohmann::json::parse(line, limit, /*allow_exceptions=*/false);
+    if (tooDeep) {
+        result.error = "the request is nested deeper than " + std::to_string(kMaxRequestDepth) + " levels";
+        return result;
+    }
     if (parsed.is_discarded()) {
         result.error = "the request is not valid JSON";
         return result;
@@ -44,7 +64,7 @@ ParseResult ParseRequest(std::string_view line) {
 
 OrderedJson OkAnswer(const nlohmann::json& id, const OrderedJson& fields) {
     OrderedJson answer = OrderedJson::object();
-    answer["id"] = OrderedJson::parse(id.dump());
+    answer["id"] = EchoedId(id);
     answer["ok"] = true;
     if (fields.is_object()) {
         for (auto it = fields.begin(); it != fields.end(); ++it) answer[it.key()] = it.value();
@@ -56,7 +76,7 @@ OrderedJson OkAnswer(const nlohmann::json& id, const OrderedJson& fields) {
 
 OrderedJson ErrorAnswer(const nlohmann::json& id, std::string_view message) {
     OrderedJson answer = OrderedJson::object();
-    answer["id"] = OrderedJson::parse(id.dump());
+    answer["id"] = EchoedId(id);
     answer["ok"] = false;
     answer["error"] = std::string(message);
     return answer;

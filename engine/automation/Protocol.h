@@ -1,6 +1,8 @@
 // Protocol: the wire form of the automation protocol, apart from what the commands do.
 //
 // One request per line, a JSON object: {"id": <any JSON value>, "cmd": "<name>", ...arguments}.
+// A request nested deeper than kMaxRequestDepth arrays and objects is refused as a whole (no
+// command takes anything near that deep).
 // One answer per line, a JSON object that starts with the request's id (null when the request
 // had none or could not be read) and "ok": {"id":7,"ok":true,...} or
 // {"id":7,"ok":false,"error":"..."}. Answers keep their members in the order they were added
@@ -35,6 +37,8 @@ struct Request {
     std::string command;  // the "cmd" member
     nlohmann::json args;  // the whole request object (arguments are its other members)
 };
+
+inline constexpr int kMaxRequestDepth = 64;
 
 struct ParseResult {
     std::optional<Request> request;

@@ -36,6 +36,17 @@ void CloseLocked(TraceState& s) {
 
 bool IsStampKey(const std::string& key) { return key == "t" || key == "rt" || key == "f" || key == "ev"; }
 
+// Game and outside text may hold bytes that are not UTF-8 (a remote body, a stored key): they
+// become U+FFFD here rather than an exception in whoever emitted the event.
+nlohmann::ordered_json Ordered(const nlohmann::json& value) {
+    return nlohmann::ordered_json::parse(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+std::string Utf8Key(const std::string& key) {
+    const std::string quoted = nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return nlohmann::json::parse(quoted).get<std::string>();
+}
+
 }  // namespace
 
 bool Trace::Open(const std::filesystem::path& file) {
@@ -103,16 +114,20 @@ std::string Trace::FormatLine(const TraceStamp& stamp, std::string_view ev, cons
     line["t"] = stamp.t;
     line["rt"] = stamp.rt;
     line["f"] = stamp.f;
-    line["ev"] = std::string(ev);
-    if (fields.is_object()) {
-        for (auto it = fields.begin(); it != fields.end(); ++it) {
-            std::string key = IsStampKey(it.key()) ? it.key() + "_" : it.key();
-            line[key] = nlohmann::ordered_json::parse(it.value().dump());
+    line["ev"] = Utf8Key(std::string(ev));
+    try {
+        if (fields.is_object()) {
+            for (auto it = fields.begin(); it != fields.end(); ++it) {
+                const std::string name = Utf8Key(it.key());
+                line[IsStampKey(name) ? name + "_" : name] = Ordered(it.value());
+            }
+        } else if (!fields.is_null()) {
+            line["value"] = Ordered(fields);
         }
-    } else if (!fields.is_null()) {
-        line["value"] = nlohmann::ordered_json::parse(fields.dump());
+    } catch (const std::exception& e) {
+        // A trace line is written whatever its fields hold; this one says what went wrong.
+        line["traceError"] = e.what();
     }
-    // Game text may hold broken UTF-8; a trace line must still be written.
     return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

@@ -1,9 +1,21 @@
 // Small value types: Vec2, Vec3, Color, Quaternion, Rect. Plain floats, as the game's data is.
+// Also SaturatingAdd for integer counters.
 #pragma once
 
 #include <cmath>
+#include <concepts>
+#include <limits>
 
 namespace engine {
+
+// a + b, held at the type's limits instead of wrapping: counters read back from storage may be
+// anything, and one more start must not turn a damaged count into undefined behaviour.
+template <std::integral T>
+constexpr T SaturatingAdd(T a, T b) {
+    T sum{};
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
+}
 
 struct Vec2 {
     float x = 0, y = 0;

@@ -206,7 +206,7 @@ DeviceProfileResult ParseDeviceProfile(std::string_view jsonText) {
     Json root;
     try {
         root = Json::parse(jsonText.begin(), jsonText.end());
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {  // syntax, a number out of range, ...
         return Failure(std::string("not valid JSON: ") + error.what());
     }
     if (!root.is_object()) return Failure("the profile must be a JSON object");

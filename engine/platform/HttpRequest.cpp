@@ -246,7 +246,15 @@ void PostResult(const std::shared_ptr<State>& state, Result result) {
 }
 
 void RunWorker(const std::shared_ptr<State>& state, const std::shared_ptr<Workers>& workers) {
-    Result result = Perform(*state, *workers);
+    // Nothing leaves the worker: a transfer that fails in any way is the request's error.
+    Result result;
+    try {
+        result = Perform(*state, *workers);
+    } catch (const std::exception& e) {
+        result = NetworkError(HttpErrorKind::Other, std::string("the request failed: ") + e.what());
+    } catch (...) {
+        result = NetworkError(HttpErrorKind::Other, "the request failed");
+    }
     {
         std::lock_guard lock(workers->mutex);
         if (!workers->exiting) PostResult(state, std::move(result));

@@ -9,7 +9,7 @@ namespace engine::json::detail {
 bool Parse(std::string_view text, nlohmann::json& out, std::string& error) {
     try {
         out = nlohmann::json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {  // syntax, a number out of range, ...
         error = std::string("not valid JSON: ") + e.what();
         return false;
     }

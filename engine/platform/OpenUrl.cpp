@@ -4,6 +4,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <system_error>
@@ -55,11 +56,44 @@ struct SpawnAttributes {
     SpawnAttributes& operator=(const SpawnAttributes&) = delete;
 };
 
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (std::tolower(x) != std::tolower(y)) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool IsOpenableAddress(std::string_view url) {
+    for (char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) return false;
+    }
+    const std::size_t colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0) return false;
+    const std::string_view scheme = url.substr(0, colon);
+    const std::string_view rest = url.substr(colon + 1);
+    if (SameIgnoringCase(scheme, "http") || SameIgnoringCase(scheme, "https")) {
+        // "//" and a host: "https:", "https:///x" and "https://?q" go nowhere a browser can show.
+        if (rest.size() < 3 || rest.substr(0, 2) != "//") return false;
+        const char first = rest[2];
+        return first != '/' && first != '?' && first != '#' && first != ' ';
+    }
+    for (std::string_view allowed : {"market", "itms-apps", "itms-appss", "mailto"})
+        if (SameIgnoringCase(scheme, allowed)) return !rest.empty();
+    return false;
+}
 
 bool OpenUrlWithSystem(const std::string& url) {
     if (!url.empty() && url.front() == '-') {
         Log::Warning("Open URL: refused an address that begins with '-': " + url);
+        return false;
+    }
+    if (!IsOpenableAddress(url)) {
+        Log::Warning("Open URL: refused an address that is not a web, store or mail address: " + url);
         return false;
     }
     if (url.find('\0') != std::string::npos) {

@@ -12,6 +12,11 @@
 // passed whole). A failure to start the opener (not installed, not on PATH) is logged as a
 // warning; the app goes on.
 //
+// Only addresses that IsOpenableAddress accepts are handed over: http and https with a host,
+// the stores' schemes (market:, itms-apps:, itms-appss:) and mailto:. Anything else
+// (javascript:, file:, intent:, an empty address, text with control characters) would make the
+// opener run or show something other than a web page; it is refused with a warning.
+//
 // InstallSystemUrlOpener makes this the handler of Application::OpenURL; the app calls it once
 // at start. Tests leave it out, so Application only records the addresses.
 //
@@ -19,11 +24,16 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace engine {
 
 // True when the opener was started.
 bool OpenUrlWithSystem(const std::string& url);
+
+// The address is one the app may open: see the header comment. Schemes are matched without
+// regard to case.
+bool IsOpenableAddress(std::string_view url);
 
 void InstallSystemUrlOpener();
 

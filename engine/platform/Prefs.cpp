@@ -18,6 +18,27 @@ struct PrefsState {
     bool notifying = false;
 };
 
+// Stands in for a store file that could not be opened: values last for the run, and a Save
+// says so by failing (the first one also in the log) instead of claiming they were kept.
+class UnkeptPrefsBackend final : public PrefsBackend {
+public:
+    const PrefValue* Find(std::string_view key) const override { return values_.Find(key); }
+    void Set(std::string_view key, PrefValue value) override { values_.Set(key, std::move(value)); }
+    void Delete(std::string_view key) override { values_.Delete(key); }
+    void DeleteAll() override { values_.DeleteAll(); }
+    bool Save() override {
+        if (!told_) {
+            Log::Error("Prefs: settings will not be kept: the store could not be opened, they last for this run only");
+            told_ = true;
+        }
+        return false;
+    }
+
+private:
+    MemoryPrefsBackend values_;
+    bool told_ = false;
+};
+
 PrefsState& State() {
     static PrefsState state;
     return state;
@@ -122,7 +143,7 @@ bool Prefs::OpenFile(const std::filesystem::path& file) {
         return true;
     }
     Log::Error("Prefs: keeping preferences in memory for this run");
-    Install(std::make_unique<MemoryPrefsBackend>());
+    Install(std::make_unique<UnkeptPrefsBackend>());
     return false;
 }
 

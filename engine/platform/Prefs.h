@@ -17,7 +17,8 @@
 // promises, and what happens to a file it cannot read). OpenFile() picks another file,
 // UseMemory() an in-memory store for tests, UseBackend() any backend. A store file that cannot
 // be used at all leaves the app on an in-memory store, with an error in the log: preferences
-// then last for the run only, and nothing else fails.
+// then last for the run only, every Save() there returns false (the first one says in the log
+// that settings will not be kept), and nothing else fails.
 //
 // Observer. SetWriteObserver() installs one callback told of every Set, Delete, DeleteAll and
 // Save, after it took effect, so a trace can record what the game wrote. It must not change

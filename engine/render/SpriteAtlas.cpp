@@ -74,7 +74,7 @@ SpriteAtlasResult SpriteAtlas::ParseJson(std::string_view jsonText,
     Json root;
     try {
         root = Json::parse(jsonText.begin(), jsonText.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
         result.error = std::string("sprite sheet: not JSON: ") + e.what();
         return result;
     }

@@ -9,12 +9,20 @@
 // Layout: lines break at '\n'; with `wrap` on, a line longer than the rectangle's width breaks
 // at its last space that fits, or between two characters where there is none (Japanese has no
 // spaces). Lines are `lineSpacing` times the font's line distance apart. The block of lines is
-// placed in the rectangle by `alignment` (one of nine anchors); a block taller than the
-// rectangle overflows it rather than losing lines, which would hide words from the player.
+// placed in the rectangle by `alignment` (one of nine anchors).
+//
+// Size: a text shows the lines that begin inside its rectangle (the first one always; the last
+// may reach past the lower edge by less than a line, as a block that overflows a little did
+// before) and never makes a texture larger than kMaxTextureSide either way, the largest side
+// every renderer we run on takes. What does not show is cut, and the last line shown ends in an
+// ellipsis ("…"), so the player sees that there is more; a line too wide for the largest texture
+// is cut the same way. Lines past the cut are never laid out, so a text of any length costs
+// memory and time by what shows.
 //
 // Main thread only.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,14 +51,21 @@ public:
     // The font in use (the set one or the default), or null.
     std::shared_ptr<Font> fontInUse() const;
 
-    // The lines as laid out for a pixel size and a wrapping width in pixels (< 0: no limit).
-    std::vector<std::string> LayoutLines(int pixelSize, float maxWidthPixels) const;
+    static constexpr int kMaxTextureSide = 4096;
 
-    // The rendered texture for the given canvas scale and rectangle width (canvas units), or
-    // null when there is nothing to draw. Rendered again only when its inputs changed.
-    const Texture* Render(float unitScale, float rectWidth);
+    // The lines as laid out for a pixel size and a wrapping width in pixels (< 0: no limit), at
+    // most `maxLines` of them (the first ones).
+    std::vector<std::string> LayoutLines(int pixelSize, float maxWidthPixels,
+                                         std::size_t maxLines = static_cast<std::size_t>(-1)) const;
+
+    // The rendered texture for the given canvas scale and rectangle size (canvas units; a
+    // height < 0 sets no limit but the largest texture), or null when there is nothing to
+    // draw. Rendered again only when its inputs changed.
+    const Texture* Render(float unitScale, float rectWidth, float rectHeight = -1);
     // Renders so far (for tests of the cache).
     int renderCount() const { return renderCount_; }
+    // The lines of the latest render as they show (a cut one ends in the ellipsis).
+    const std::vector<std::string>& shownLines() const { return shownLines_; }
 
     // Where the rendered block lies in `frame` (canvas units).
     Rect BlockRect(const UiFrame& frame, const Texture& texture) const;
@@ -62,6 +77,7 @@ private:
         const Font* font = nullptr;
         int pixelSize = 0;
         int wrapWidth = -1;
+        std::size_t maxLines = 0;
         int horizontal = 0;
         float lineSpacing = 1;
         friend bool operator==(const CacheKey&, const CacheKey&) = default;
@@ -71,6 +87,7 @@ private:
     float textureScale_ = 1;
     bool cached_ = false;
     int renderCount_ = 0;
+    std::vector<std::string> shownLines_;
 };
 
 }  // namespace engine

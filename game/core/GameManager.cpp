@@ -93,6 +93,7 @@ void GameManager::Awake() {
 void GameManager::Start() {
     if (canvasTransition) canvasTransition->worldCamera = uiCamera;
 
+    StartRoutine(_ShowLoadingWhileFetching());
     if (FirebaseRemoteConfigVariables* config = FirebaseRemoteConfigVariables::Instance()) {
         engine::Ref<GameManager> self(this);
         config->Fetch([self] {
@@ -109,6 +110,14 @@ void GameManager::Start() {
     }
 }
 
+// A slow configuration server would otherwise hold a blank first screen for its whole time-out.
+engine::Routine GameManager::_ShowLoadingWhileFetching() {
+    co_await engine::WaitRealSeconds{kFetchWaitBeforeLoadingSeconds};
+    if (fetchEnded_ || !canvasLoading) co_return;
+    loadingShownForFetch_ = true;
+    canvasLoading->Show();
+}
+
 void GameManager::Update() {
     // Only after the first fit: the client is found when the fetch ends.
     if (googleMobileAdsClient && googleMobileAdsClient->isChangeBannerHeightInPixels) FitSize();
@@ -117,6 +126,7 @@ void GameManager::Update() {
 // ---- [fetch end and fit] ----------------------------------------------------------------------
 
 void GameManager::FirebaseRemoteConfigFetchEnd() {
+    fetchEnded_ = true;
     if (engine::SceneObject* object = engine::SceneObject::FindActive("GoogleMobileAdsClient"))
         googleMobileAdsClient = engine::Ref<Tavrek::Helper::Ads::GoogleMobileAdsClient>(
             object->GetComponent<Tavrek::Helper::Ads::GoogleMobileAdsClient>());
@@ -163,12 +173,31 @@ engine::Routine GameManager::_LoadTitleScene() {
     const std::optional<std::string> gameSceneName = GetSceneByPrefix(kGameScenePrefix);
     if (!AlreadyLoadSceneByPrefix(kTitleSceneName) && !gameSceneName)
         co_await engine::SceneManager::LoadAsync(std::string(kTitleSceneName));
-    if (!gameSceneName || gameSceneName->empty()) TitleStart();
-    else GameStart(*gameSceneName);
+    if (loadingShownForFetch_) {
+        loadingShownForFetch_ = false;
+        if (canvasLoading) canvasLoading->Hide();
+    }
+    if (!gameSceneName || gameSceneName->empty()) {
+        TitleStart();
+    } else {
+        loadedGameScene_ = *gameSceneName;
+        GameStart(*gameSceneName);
+    }
+}
+
+bool GameManager::BeginTransition(std::string_view what) {
+    if (transitionRunning_) {
+        engine::Log::Info("GameManager: " + std::string(what) + " ignored, a scene change is under way");
+        return false;
+    }
+    transitionRunning_ = true;
+    return true;
 }
 
 void GameManager::GoToGame(const std::string& target) {
+    if (!BeginTransition("GoToGame(" + target + ")")) return;
     gameTarget_ = target;
+    loadedGameScene_ = target;
     StartRoutine(_GoToGame());
 }
 
@@ -191,18 +220,26 @@ engine::Routine GameManager::_GoToGame() {
 }
 
 void GameManager::EndAdCallBackAdAtGoToGame() {
+    transitionRunning_ = false;
     if (canvasLoading) canvasLoading->Hide();
     GameStart(gameTarget_);
 }
 
 void GameManager::BackToTitle() {
+    if (!BeginTransition("BackToTitle")) return;
     playSE("button_cancel", 1.0f);
     StartRoutine(_BackToTitle());
 }
 
 engine::Routine GameManager::_BackToTitle() {
     if (canvasLoading) canvasLoading->Show();
-    if (std::optional<std::string> game = GetSceneByPrefix(kGameScenePrefix))
+    std::optional<std::string> game;
+    if (!loadedGameScene_.empty() && engine::SceneManager::GetSceneByName(loadedGameScene_))
+        game = loadedGameScene_;
+    else
+        game = GetSceneByPrefix(kGameScenePrefix);
+    loadedGameScene_.clear();
+    if (game)
         co_await engine::SceneManager::UnloadAsync(*game);
     else
         engine::Log::Warning("GameManager: back to the title with no game scene loaded");
@@ -222,15 +259,21 @@ engine::Routine GameManager::_BackToTitle() {
 }
 
 void GameManager::EndAdCallBackAdAtBackToTitle() {
+    transitionRunning_ = false;
     if (canvasLoading) canvasLoading->Hide();
     TitleGameSelectStart();
 }
 
-void GameManager::ResetGame(const std::string& target) { StartRoutine(_ResetGame(target)); }
+void GameManager::ResetGame(const std::string& target) {
+    if (!BeginTransition("ResetGame(" + target + ")")) return;
+    loadedGameScene_ = target;
+    StartRoutine(_ResetGame(target));
+}
 
 engine::Routine GameManager::_ResetGame(std::string target) {
     co_await engine::SceneManager::UnloadAsync(target);
     co_await engine::SceneManager::LoadAsync(target);
+    transitionRunning_ = false;
     GameStart(target);
 }
 
@@ -351,6 +394,7 @@ void GameManager::ExposeAutomationFields() {
             {"isMusicOn", [](const GameManager& g) { return nlohmann::json(const_cast<GameManager&>(g).isMusicOn()); }},
             {"isSEOn", [](const GameManager& g) { return nlohmann::json(const_cast<GameManager&>(g).isSEOn()); }},
             {"gameTarget", [](const GameManager& g) { return nlohmann::json(g.gameTarget_); }},
+            {"transitionRunning", [](const GameManager& g) { return nlohmann::json(g.transitionRunning_); }},
             {"isJA", [](const GameManager& g) { return nlohmann::json(g.isJA()); }},
             {"hasAdsClient", [](const GameManager& g) { return nlohmann::json(g.hasAdsClient()); }},
             {"safeArea", [](const GameManager& g) { return ToJsonValue(g.safeArea_); }},

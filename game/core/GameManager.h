@@ -30,9 +30,17 @@
 //   "GameController") through sceneControllers(), whose defaults call the title and game
 //   controller types; a test can put recorders in their place.
 //
+// One scene change at a time: from GoToGame, BackToTitle or ResetGame until the game or the
+// game select has been started, a further GoToGame, BackToTitle or ResetGame is ignored (logged),
+// so two presses a frame apart cannot load a stage twice or leave the title beside a stage.
+// BackToTitle unloads the game scene the flow itself loaded (the first "Game..." scene only when
+// the flow loaded none, as with a stage loaded at launch).
+//
+// While the remote-configuration fetch keeps the first screen waiting longer than a second, the
+// loading canvas shows; it goes when the title (or the game loaded at launch) starts.
+//
 // Nothing here reports failure to the player: absent objects are skipped (with a warning in
-// the log where the flow cannot go on). No guard against a second transition while one runs:
-// the loading canvas and the hiding canvases take the input away. Main thread only.
+// the log where the flow cannot go on). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -86,6 +94,8 @@ public:
     static constexpr double kTransitionWaitSeconds = 1.0;
     static constexpr double kInterstitialWaitSeconds = 3.0;
     static constexpr float kInterstitialDelaySeconds = 2.0f;
+    // How long the first screen may wait for the fetch before the loading canvas shows.
+    static constexpr double kFetchWaitBeforeLoadingSeconds = 1.0;
 
     // ---- Editor values ----
     engine::Ref<engine::Camera> mainCamera;
@@ -137,6 +147,8 @@ public:
 
     // ---- Read-only views for tests and automation ----
     const std::string& gameTarget() const { return gameTarget_; }
+    // A scene change is under way (see the header comment).
+    bool transitionRunning() const { return transitionRunning_; }
     engine::Rect safeArea() const { return safeArea_; }
     int32_t screenWidth() const { return w_; }
     int32_t screenHeight() const { return h_; }
@@ -145,6 +157,7 @@ public:
     std::string typeName() const override { return "GameManager"; }
 
     // Registers the game manager's fields for automation ("isMusicOn", "isSEOn", "gameTarget",
+    // "transitionRunning",
     // "fitRectAnchorMin", "fitRectAnchorMax", "viewportHeightRatio", ...), and those of the
     // sound manager and the canvases. Awake calls it; repeated calls are harmless.
     static void ExposeAutomationFields();
@@ -167,6 +180,9 @@ private:
     engine::Routine _GoToGame();
     engine::Routine _BackToTitle();
     engine::Routine _ResetGame(std::string target);
+    engine::Routine _ShowLoadingWhileFetching();
+    // Takes the transition guard; false (logged) when a scene change is already under way.
+    bool BeginTransition(std::string_view what);
 
     // The first root object named `name` in the loaded scene `scene`, or null (logged).
     static engine::SceneObject* FindRoot(std::string_view scene, std::string_view name);
@@ -176,6 +192,11 @@ private:
     int32_t h_ = 0;
     engine::Ref<Tavrek::Helper::Ads::GoogleMobileAdsClient> googleMobileAdsClient;
     std::string gameTarget_;
+    bool transitionRunning_ = false;
+    // The game scene the flow loaded last and has not unloaded; empty when none.
+    std::string loadedGameScene_;
+    bool fetchEnded_ = false;
+    bool loadingShownForFetch_ = false;
     settings_state _isMusicOn = settings_state::unknown;
     settings_state _isSEOn = settings_state::unknown;
 };

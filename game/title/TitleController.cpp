@@ -6,6 +6,7 @@
 #include "engine/automation/FieldRegistry.h"
 #include "engine/core/DateTime.h"
 #include "engine/core/Log.h"
+#include "engine/core/Math.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/core/WallClock.h"
@@ -95,7 +96,7 @@ void TitleController::AnnouncementDialog() {
 void TitleController::ReviewDialog() {
     using Tavrek::Helper::Firebase::FirebaseAnalyticsUtility;
     using Tavrek::Helper::Firebase::FirebaseRemoteConfigVariables;
-    const int32_t games = engine::Prefs::GetInt(kPrefKeyHowManyGames, 0) + 1;
+    const int32_t games = engine::SaturatingAdd(engine::Prefs::GetInt(kPrefKeyHowManyGames, 0), 1);
     engine::Prefs::SetInt(kPrefKeyHowManyGames, games);
     engine::Prefs::Save();
     engine::Log::Info(std::to_string(games));
@@ -158,7 +159,7 @@ void TitleController::actionReviewRequestLater() {
         analytics->LogEventReviewRequestLater();
         analytics->SetUserPropertyReviewRequestLater();
     }
-    engine::Prefs::SetInt(kPrefKeyReviewLater, engine::Prefs::GetInt(kPrefKeyReviewLater, 0) + 1);
+    engine::Prefs::SetInt(kPrefKeyReviewLater, engine::SaturatingAdd(engine::Prefs::GetInt(kPrefKeyReviewLater, 0), 1));
     engine::Prefs::Save();
     if (engine::Canvas* dialog = canvasReviewDialog.get()) dialog->sceneObject().SetActive(false);
 }

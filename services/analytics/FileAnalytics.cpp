@@ -277,6 +277,18 @@ struct FileAnalytics::Core {
         return result;
     }
 
+    // An upload that fails in any way is a failed upload; nothing leaves the writer thread.
+    UploadResult GuardedUpload() {
+        try {
+            return Upload();
+        } catch (const std::exception& e) {
+            engine::Log::Warning(std::string("analytics: upload failed, lines kept for later: ") + e.what());
+            return UploadResult{false, 0, e.what()};
+        } catch (...) {
+            return UploadResult{false, 0, "the upload failed"};
+        }
+    }
+
     void WriterLoop() {
         for (;;) {
             std::deque<std::string> lines;
@@ -303,11 +315,11 @@ struct FileAnalytics::Core {
                 written.notify_all();
             }
             if (!waiters.empty()) {
-                const UploadResult result = Upload();
+                const UploadResult result = GuardedUpload();
                 for (auto& waiter : waiters) waiter.set_value(result);
             } else if (!lines.empty() && !stop && !options.uploadUrl.empty()) {
                 const auto interval = std::chrono::duration<double>(std::max(0.0, options.uploadIntervalSeconds));
-                if (!lastAttempt || std::chrono::steady_clock::now() - *lastAttempt >= interval) Upload();
+                if (!lastAttempt || std::chrono::steady_clock::now() - *lastAttempt >= interval) GuardedUpload();
             }
             if (stop) {
                 std::lock_guard lock(mutex);

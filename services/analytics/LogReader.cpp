@@ -1,6 +1,7 @@
 #include "services/analytics/LogReader.h"
 
 #include <fstream>
+#include <cstdint>
 #include <sstream>
 
 #include "engine/core/TextForms.h"
@@ -62,6 +63,60 @@ LogSummary Summarize(const LogContents& contents, std::string_view playTimePrope
     return summary;
 }
 
+namespace {
+
+// Log text as a terminal may safely show it: control characters (C0, DEL, C1) and bytes that
+// are not UTF-8 are written as \xNN, a backslash as "\\", so no line of a log can move the
+// cursor, retitle the window or pose as another line.
+std::string Shown(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    auto escape = [&](unsigned char byte) {
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xF];
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (lead < 0x80) {
+            if (lead < 0x20 || lead == 0x7F) escape(lead);
+            else if (lead == '\\') out += "\\\\";
+            else out += static_cast<char>(lead);
+            ++i;
+            continue;
+        }
+        const std::size_t length = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+        bool valid = length > 0 && i + length <= text.size();
+        uint32_t codepoint = valid ? lead & (0x7Fu >> length) : 0;
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            codepoint = (codepoint << 6) | (next & 0x3Fu);
+        }
+        // Overlong forms and surrogates are not UTF-8.
+        valid = valid && !(length == 3 && codepoint < 0x800) &&
+                !(length == 4 && (codepoint < 0x10000 || codepoint > 0x10FFFF)) &&
+                !(codepoint >= 0xD800 && codepoint <= 0xDFFF);
+        if (!valid) {
+            escape(lead);
+            ++i;
+            continue;
+        }
+        if (codepoint <= 0x9F) {  // a C1 control
+            for (std::size_t k = 0; k < length; ++k) escape(static_cast<unsigned char>(text[i + k]));
+            i += length;
+            continue;
+        }
+        out.append(text.substr(i, length));
+        i += length;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string FormatSummary(const LogSummary& s) {
     std::ostringstream out;
     out << "records: " << s.records;
@@ -84,21 +139,21 @@ std::string FormatSummary(const LogSummary& s) {
     out << "\n";
 
     out << "user properties (" << s.userProperties.size() << "):\n";
-    for (const auto& [name, value] : s.userProperties) out << "  " << name << ": " << value << "\n";
+    for (const auto& [name, value] : s.userProperties) out << "  " << Shown(name) << ": " << Shown(value) << "\n";
 
     std::size_t total = 0;
     for (const auto& [name, count] : s.eventCounts) total += count;
     out << "events (" << s.eventCounts.size() << (s.eventCounts.size() == 1 ? " kind, " : " kinds, ") << total
         << " in all):\n";
     for (const auto& [name, count] : s.eventCounts) {
-        out << "  " << name << ": " << count << "\n";
+        out << "  " << Shown(name) << ": " << count << "\n";
         const auto found = s.parameterValues.find(name);
         if (found == s.parameterValues.end()) continue;
         for (const auto& [parameter, values] : found->second) {
-            out << "    " << parameter << ":";
+            out << "    " << Shown(parameter) << ":";
             bool first = true;
             for (const auto& [value, times] : values) {
-                out << (first ? " " : ", ") << value << " " << times;
+                out << (first ? " " : ", ") << Shown(value) << " " << times;
                 first = false;
             }
             out << "\n";

@@ -65,7 +65,7 @@ std::optional<LogRecord> ParseLine(std::string_view text) {
     nlohmann::ordered_json line;
     try {
         line = nlohmann::ordered_json::parse(text);
-    } catch (const nlohmann::ordered_json::parse_error&) {
+    } catch (const nlohmann::ordered_json::exception&) {  // any reader error: a line that does not read
         return std::nullopt;
     }
     if (!line.is_object()) return std::nullopt;

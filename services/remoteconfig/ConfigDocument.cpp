@@ -56,7 +56,9 @@ DocumentResult ParseDocument(std::string_view text) {
     nlohmann::json document;
     try {
         document = nlohmann::json::parse(text.begin(), text.end(), watch);
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) {
+        // Any reader error, not only a syntax error: a number beyond the double range is an
+        // out-of-range error, and it is bad input all the same.
         return Invalid(std::string("not JSON: ") + e.what());
     }
     if (!document.is_object()) return Invalid("the document is not a JSON object");

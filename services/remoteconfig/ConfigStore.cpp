@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -144,25 +145,31 @@ bool ReadSections(const nlohmann::json& root, StoredState& s, std::string& why) 
 }  // namespace
 
 LoadResult LoadStore(const std::filesystem::path& file) {
-    LoadResult result;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
+        LoadResult result;
         std::error_code ec;
         if (std::filesystem::exists(file, ec)) result.error = "cannot open " + file.string();
         return result;
     }
     std::stringstream buffer;
     buffer << in.rdbuf();
+    return ParseStore(buffer.str(), file.string());
+}
 
+LoadResult ParseStore(std::string_view text, const std::string& name) {
+    LoadResult result;
     auto invalid = [&](const std::string& why) {
         result.state = StoredState{};
-        result.error = file.string() + ": " + why;
+        result.error = name + ": " + why;
+        result.unreadable = true;
         return result;
     };
     nlohmann::json root;
     try {
-        root = nlohmann::json::parse(buffer.str());
-    } catch (const nlohmann::json::parse_error& e) {
+        root = nlohmann::json::parse(text.begin(), text.end());
+    } catch (const nlohmann::json::exception& e) {
+        // Syntax, a number out of range, broken UTF-8: all mean the file cannot be read.
         return invalid(std::string("not JSON: ") + e.what());
     }
     if (!root.is_object()) return invalid("not an object");
@@ -175,6 +182,24 @@ LoadResult LoadStore(const std::filesystem::path& file) {
         return invalid(e.what());
     }
     return result;
+}
+
+std::filesystem::path MoveStoreAside(const std::filesystem::path& file, std::string* error) {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &parts);
+    const std::string base = file.string() + ".broken-" + stamp;
+    std::filesystem::path aside = base;
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(aside, ec); ++n) aside = base + "-" + std::to_string(n);
+    std::filesystem::rename(file, aside, ec);
+    if (ec) {
+        if (error != nullptr) *error = ec.message();
+        return {};
+    }
+    return aside;
 }
 
 bool SaveStore(const std::filesystem::path& file, const StoredState& s, std::string* error) {

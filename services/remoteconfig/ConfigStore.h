@@ -7,8 +7,9 @@
 // synced, so a crash at any moment leaves either the old or the new file.
 //
 // A file that is missing starts empty; one that cannot be read or has the wrong shape is
-// reported (Load's error) and also starts empty: the values fall back to the defaults, and
-// the next save replaces it.
+// reported (Load's error) and also starts empty: the values fall back to the defaults. The
+// client moves such a file aside (MoveStoreAside) so that one damaged file cannot fail every
+// launch; the next save writes a fresh one.
 //
 // Threading: plain functions; the caller serialises saves to one file.
 #pragma once
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "services/remoteconfig/RemoteConfig.h"
 
@@ -39,9 +41,16 @@ struct StoredState {
 struct LoadResult {
     StoredState state;
     std::string error;  // empty when the file was read or was missing
+    // The file is there but its contents cannot be read (not an error of access).
+    bool unreadable = false;
 };
 
 LoadResult LoadStore(const std::filesystem::path& file);
+// The same from the file's contents; `name` goes into the error.
+LoadResult ParseStore(std::string_view text, const std::string& name);
+// Renames an unreadable store to "<name>.broken-<UTC stamp>" so it is kept for a look and no
+// longer read; the new path, or empty (with the reason) when it stays where it is.
+std::filesystem::path MoveStoreAside(const std::filesystem::path& file, std::string* error);
 // False with the reason when the file could not be replaced (the old one is then intact).
 bool SaveStore(const std::filesystem::path& file, const StoredState& state, std::string* error);
 

@@ -79,6 +79,18 @@ struct RemoteConfigClient::Core {
         job.cancel();
     }
 
+    // Nothing leaves the worker thread: a job whose own guard let an error through is logged
+    // and the worker goes on with the next one.
+    static void RunGuarded(Job& job) {
+        try {
+            job.run();
+        } catch (const std::exception& e) {
+            engine::Log::Error(std::string("remote config: a background job failed: ") + e.what());
+        } catch (...) {
+            engine::Log::Error("remote config: a background job failed");
+        }
+    }
+
     void WorkerLoop() {
         for (;;) {
             Job job;
@@ -89,7 +101,7 @@ struct RemoteConfigClient::Core {
                 job = std::move(queue.front());
                 queue.pop_front();
             }
-            job.run();
+            RunGuarded(job);
         }
         // Continuations of cancelled jobs may ask for more; Enqueue cancels those at once.
         for (;;) {
@@ -133,6 +145,10 @@ struct RemoteConfigClient::Core {
     }
 
     void RunFetch(TaskCompletion completion, std::optional<std::chrono::milliseconds> expiration);
+    // The fetch itself; `counted` goes false once the fetch has left outstandingFetches and
+    // `ended` true as its task is about to end.
+    void RunFetchSteps(TaskCompletion& completion, std::optional<std::chrono::milliseconds> expiration,
+                       bool& counted, bool& ended);
 };
 
 namespace {
@@ -351,6 +367,36 @@ void TraceFetch(const char* task, const StoredState& state, bool fromCache, cons
 
 void RemoteConfigClient::Core::RunFetch(TaskCompletion completion,
                                         std::optional<std::chrono::milliseconds> expiration) {
+    // Whatever goes wrong inside, the fetch ends as a failure of its task, once.
+    bool counted = true;
+    bool ended = false;
+    try {
+        RunFetchSteps(completion, expiration, counted, ended);
+    } catch (...) {
+        std::string message = "the fetch failed";
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            message += std::string(": ") + e.what();
+        } catch (...) {
+        }
+        engine::Log::Error("remote config: " + message);
+        {
+            std::lock_guard lock(mutex);
+            if (counted) --outstandingFetches;
+            if (!ended) {
+                state.lastFetchStatus = LastFetchStatus::Failure;
+                state.lastFetchFailureReason = FetchFailureReason::Error;
+                state.failureMessage = message;
+            }
+        }
+        if (!ended) completion.SetFaulted(std::make_exception_ptr(FetchError(FetchFailureReason::Error, message)));
+    }
+}
+
+void RemoteConfigClient::Core::RunFetchSteps(TaskCompletion& completion,
+                                             std::optional<std::chrono::milliseconds> expiration, bool& counted,
+                                             bool& ended) {
     const engine::DateTime now = engine::WallClock::UtcNow();
     ConfigSettings current;
     std::optional<engine::DateTime> throttledEnd;
@@ -369,6 +415,7 @@ void RemoteConfigClient::Core::RunFetch(TaskCompletion completion,
         {
             std::lock_guard lock(mutex);
             --outstandingFetches;
+            counted = false;
             if (!cancelled) {
                 state.lastFetchStatus = status;
                 state.lastFetchFailureReason = reason;
@@ -379,6 +426,7 @@ void RemoteConfigClient::Core::RunFetch(TaskCompletion completion,
         if (!cancelled) Save();
         const char* task = cancelled ? "cancelled" : status == LastFetchStatus::Success ? "completed" : "faulted";
         TraceFetch(task, snapshot, fromCache, source);
+        ended = true;
         if (cancelled) {
             completion.SetCancelled(message);
         } else if (status == LastFetchStatus::Success) {
@@ -389,6 +437,17 @@ void RemoteConfigClient::Core::RunFetch(TaskCompletion completion,
         }
     };
 
+    // No throttle this client grants lasts longer than a day, so a stored end further away than
+    // that was made under a clock that has since been set back: it is dropped, not waited out.
+    if (throttledEnd && *throttledEnd - now > std::chrono::seconds(kMaximumThrottleSeconds)) {
+        engine::Log::Warning("remote config: dropping the throttle until " + throttledEnd->ToString() +
+                             ", further away than any throttle granted");
+        {
+            std::lock_guard lock(mutex);
+            if (state.throttledEndTime == throttledEnd) state.throttledEndTime.reset();
+        }
+        throttledEnd.reset();
+    }
     if (throttledEnd && now < *throttledEnd) {
         finish(LastFetchStatus::Failure, FetchFailureReason::Throttled,
                "throttled until " + throttledEnd->ToString(), false, false);
@@ -460,6 +519,16 @@ RemoteConfigClient::RemoteConfigClient(Options options) : core_(std::make_shared
     LoadResult loaded = LoadStore(core_->storeFile);
     if (!loaded.error.empty())
         engine::Log::Warning("remote config: kept values ignored: " + loaded.error);
+    if (loaded.unreadable) {
+        std::string error;
+        const std::filesystem::path aside = MoveStoreAside(core_->storeFile, &error);
+        if (aside.empty())
+            engine::Log::Warning("remote config: the unreadable " + core_->storeFile.string() +
+                                 " cannot be moved aside: " + error);
+        else
+            engine::Log::Warning("remote config: moved the unreadable " + core_->storeFile.string() + " aside to " +
+                                 aside.string());
+    }
     core_->state = std::move(loaded.state);
 
     worker_ = std::thread([core = core_] { core->WorkerLoop(); });
@@ -539,7 +608,12 @@ Task RemoteConfigClient::ActivateAsync() {
     Task task = completion.task();
     Core* core = core_.get();
     core_->Enqueue(Job{[core, completion]() mutable {
-                           core->ActivateNow();
+                           try {
+                               core->ActivateNow();
+                           } catch (...) {
+                               completion.SetFaulted(std::current_exception());
+                               return;
+                           }
                            completion.SetCompleted();
                        },
                        [completion]() mutable {

@@ -161,6 +161,62 @@ TEST_F(AppTest, TheEndOfInputEndsTheRunCleanly) {
     EXPECT_EQ(trace.back()["frames"], 4);  // the three asked for and the final one
 }
 
+TEST_F(AppTest, AScreenshotThatCannotBeWrittenIsAnErrorNotAnEmptyFile) {
+    // Through the protocol: the answer says so.
+    auto app = Start("run");
+    app->Send({{"cmd", "step"}});
+    json shot = app->Send({{"id", 1}, {"cmd", "screenshot"}, {"path", "/dev/full"}});
+    EXPECT_EQ(shot["ok"], false) << shot.dump();
+    app->Send({{"cmd", "quit"}});
+    EXPECT_EQ(app->Wait(), 0);
+
+    // At the end of a run: a failing exit, and no 0-byte file left as if it were a picture.
+    for (const std::string& target : {std::string("/dev/full"), (dir / "no-such-folder" / "end.png").string()}) {
+        e2e::AppProcess end({"--headless", "--scene", "Sample", "--frames", "3", "--data-dir", (dir / "data").string(),
+                             "--screenshot", target},
+                            (dir / "end.stderr").string());
+        ASSERT_TRUE(end.ok());
+        EXPECT_EQ(end.Wait(), 1) << target;
+        EXPECT_NE(Stderr("end").find("could not write the screenshot"), std::string::npos) << Stderr("end");
+    }
+    EXPECT_FALSE(fs::exists(dir / "no-such-folder" / "end.png"));
+}
+
+TEST_F(AppTest, ASecondInstanceOnADataFolderInUseStopsWithTwo) {
+    auto first = Start("first");
+    ASSERT_EQ(first->Send({{"cmd", "step"}})["ok"], true);
+    e2e::AppProcess second({"--headless", "--scene", "Sample", "--frames", "3", "--data-dir", DataDir("first").string()},
+                           (dir / "second.stderr").string());
+    ASSERT_TRUE(second.ok());
+    EXPECT_EQ(second.Wait(), 2);
+    EXPECT_NE(Stderr("second").find("in use by another running instance"), std::string::npos) << Stderr("second");
+    // The first one runs on, and once it has ended the folder is free again.
+    EXPECT_EQ(first->Send({{"cmd", "step"}})["ok"], true);
+    first->Send({{"cmd", "quit"}});
+    EXPECT_EQ(first->Wait(), 0);
+    e2e::AppProcess third({"--headless", "--scene", "Sample", "--frames", "3", "--data-dir", DataDir("first").string()},
+                          (dir / "third.stderr").string());
+    EXPECT_EQ(third.Wait(), 0) << Stderr("third");
+}
+
+TEST_F(AppTest, ANumberOutOfRangeInTheSettingsOrTheProfileExitsWithTwo) {
+    const fs::path settings = dir / "settings.json";
+    std::ofstream(settings) << R"({"testMode": false, "later": 1e400})";
+    const fs::path profile = dir / "profile.json";
+    std::ofstream(profile) << R"({"screenWidth": 1080, "screenHeight": 2340, "dpi": 1e400})";
+    int n = 0;
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--settings", settings.string()},
+                                                 std::vector<std::string>{"--profile", profile.string()}}) {
+        const std::string run = "bad" + std::to_string(n++);
+        std::vector<std::string> all = {"--headless", "--frames", "3", "--data-dir", (dir / "data").string()};
+        all.insert(all.end(), args.begin(), args.end());
+        e2e::AppProcess app(all, (dir / (run + ".stderr")).string());
+        ASSERT_TRUE(app.ok());
+        EXPECT_EQ(app.Wait(), 2) << Stderr(run);
+        EXPECT_NE(Stderr(run).find("JSON"), std::string::npos) << Stderr(run);
+    }
+}
+
 TEST_F(AppTest, AHeadlessRunWithoutAutomationRunsItsLengthAndShootsTheEnd) {
     fs::path png = dir / "end.png";
     e2e::AppProcess app({"--headless", "--scene", "Sample", "--frames", "45", "--seed", "3", "--data-dir",

@@ -638,7 +638,9 @@ INSTANTIATE_TEST_SUITE_P(FetchFailures, RemoteConfigFailureTest,
                          ::testing::Values(Failure{"Unreachable", 0, "", false, "connect"},
                                            Failure{"Slow", 200, R"({"parameters":{"Banner_on":false}})", true, "time"},
                                            Failure{"ServerError", 500, "oops", false, "500"},
-                                           Failure{"NotJson", 200, "<html>not json</html>", false, "JSON"}),
+                                           Failure{"NotJson", 200, "<html>not json</html>", false, "JSON"},
+                                           Failure{"NumberOutOfRange", 200, R"({"parameters":{"Banner_on":false,"x":1e400}})",
+                                                   false, "JSON"}),
                          [](const ::testing::TestParamInfo<Failure>& param) { return std::string(param.param.name); });
 
 }  // namespace

@@ -447,6 +447,16 @@ protected:
     }
     int reviewRequests_ = 0;
 
+    // The app started for the case, on its title and then its game select.
+    void StartAtTheGameSelect(const Case& c) {
+        app_ = Start("run", {"--automation", "--settings", Settings("config", {{"testMode", true}}).string(), "--time",
+                             kStart, "--seed", std::to_string(c.seed), "--profile", c.profile});
+        trace_ = std::make_unique<TraceTail>(TracePath("run"));
+        ASSERT_TRUE(StepUntil(Shown("CanvasTitle"), 600)) << Stderr("run");
+        Press("CanvasTitle/FitArea/ButtonStart");
+        ASSERT_TRUE(StepUntil(Shown("CanvasGameSelect"), 120));
+    }
+
     std::unique_ptr<e2e::AppProcess> app_;
     std::unique_ptr<TraceTail> trace_;
     fs::path shotsDir_;
@@ -455,12 +465,8 @@ protected:
 TEST_P(PlaythroughTest, EveryStageFromItsStageSelectToItsCelebrationAndBack) {
     const auto began = std::chrono::steady_clock::now();
     const Case& c = GetParam();
-    app_ = Start("run", {"--automation", "--settings", Settings("config", {{"testMode", true}}).string(), "--time", kStart,
-                         "--seed", std::to_string(c.seed), "--profile", c.profile});
-    trace_ = std::make_unique<TraceTail>(TracePath("run"));
-    ASSERT_TRUE(StepUntil(Shown("CanvasTitle"), 600)) << Stderr("run");
-    Press("CanvasTitle/FitArea/ButtonStart");
-    ASSERT_TRUE(StepUntil(Shown("CanvasGameSelect"), 120));
+    StartAtTheGameSelect(c);
+    if (HasFatalFailure()) return;
 
     for (const Stage& stage : kStages) {
         PlayStage(stage);
@@ -487,6 +493,47 @@ TEST_P(PlaythroughTest, EveryStageFromItsStageSelectToItsCelebrationAndBack) {
     std::printf("seed %d on %s: %d frames (%.1f s of game time) in %.2f s\n", c.seed, c.profile, frames,
                 frames / 60.0, seconds);
     RecordProperty("wallSeconds", std::to_string(seconds));
+}
+
+// A child mashing the game screen: a thousand taps a second for 30 s of game time at seeded
+// random points (all but the back button), Retry among them, on a pairs stage. Afterwards one
+// stage is loaded, nothing else, and the player plays a fresh board to its celebration.
+TEST_P(PlaythroughTest, ATapStormLeavesOneStageThatStillPlaysToTheEnd) {
+    const Case& c = GetParam();
+    StartAtTheGameSelect(c);
+    if (HasFatalFailure()) return;
+    const Stage& stage = kStages[0];
+    Press("CanvasGameSelect/FitArea/ButtonGame01");
+    ASSERT_TRUE(StepUntil(Shown("CanvasStageSelectGame01"), 120));
+    std::size_t mark = trace_->size();
+    Press("CanvasStageSelectGame01/FitArea/ButtonGame0101");
+    AwaitStart(stage.id, mark);
+
+    const json storm = Do({{"cmd", "storm"}, {"perSecond", 1000}, {"seconds", 30}, {"seed", c.seed},
+                           {"avoid", {"CanvasGame/FitArea/ButtonBack"}}, {"wait", true}});
+    EXPECT_EQ(storm["taps"], 30000);
+    EXPECT_EQ(storm["frames"], 30 * 60);
+    EXPECT_GT(Since(0, "game.start").size(), 2u) << "the storm hit the retry button";
+    ASSERT_TRUE(StepUntil(FieldIs("GameManager", "GameManager", "transitionRunning", false), 600));
+    Do({{"cmd", "run"}, {"seconds", 1.0}});
+
+    std::vector<std::string> beside;
+    const json scenes = Do({{"cmd", "scenes"}});
+    for (const json& scene : scenes["scenes"])
+        if (scene["name"] == "Title" || scene["name"].get<std::string>().starts_with("Game"))
+            beside.push_back(scene["name"]);
+    EXPECT_EQ(beside, std::vector<std::string>{"Game0101"});
+
+    mark = trace_->size();
+    Press("CanvasGame/FitArea/ButtonRetry");
+    const std::size_t started = AwaitStart(stage.id, mark);
+    CheckFreshBoard(stage);
+    PlayToCompletion(stage, started);
+    if (HasFatalFailure()) return;
+    Do({{"cmd", "quit"}});
+    EXPECT_EQ(app_->Wait(), 0) << Stderr("run");
+    const std::vector<std::string> errors = Errors(trace_->Poll());
+    EXPECT_TRUE(errors.empty()) << errors.size() << " errors logged, the first: " << errors.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, PlaythroughTest,

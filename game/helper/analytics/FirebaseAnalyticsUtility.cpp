@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
+#include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TextForms.h"
@@ -73,15 +74,19 @@ void FirebaseAnalyticsUtility::OnDestroy() {
 void FirebaseAnalyticsUtility::OnApplicationPause(bool paused) {
     if (Instance() != this) return;
     if (paused) {
+        if (!inForeground_) return;
         SavePlayTimeSeconds();
+        inForeground_ = false;
     } else {
         resumeDateTimeUTC_ = engine::WallClock::UtcNow();
+        inForeground_ = true;
     }
 }
 
 void FirebaseAnalyticsUtility::OnApplicationQuit() {
-    if (Instance() != this) return;
+    if (Instance() != this || !inForeground_) return;
     SavePlayTimeSeconds();
+    inForeground_ = false;
 }
 
 void FirebaseAnalyticsUtility::SavePlayTimeSeconds() {
@@ -90,7 +95,7 @@ void FirebaseAnalyticsUtility::SavePlayTimeSeconds() {
     // A device clock set back makes the period negative; it then adds nothing rather than
     // taking away play time already counted.
     const int64_t period = elapsed > 0.0 ? static_cast<int64_t>(std::trunc(elapsed)) : 0;
-    engine::Prefs::SetString(prefKeyPlayTimeSeconds, engine::FormatInt(stored + period));
+    engine::Prefs::SetString(prefKeyPlayTimeSeconds, engine::FormatInt(engine::SaturatingAdd(stored, period)));
     engine::Prefs::Save();
     SetUserPropertyPlayTime();
 }

@@ -10,7 +10,9 @@
 //                                     64-bit binary form (ticks with bit 62 set); written once.
 //   "prefKeyPlayTimeSeconds"          accumulated foreground seconds, signed 64-bit decimal.
 // Foreground time runs in periods that begin at Awake or a resume and end at a pause or the
-// quit; each end adds the whole seconds of the period since its beginning (truncated).
+// quit; each end adds the whole seconds of the period since its beginning (truncated). A period
+// ends once: a quit (or a second pause) while paused adds nothing, the time in the background
+// is not play. The stored total saturates at the 64-bit limit.
 // A stored text that does not read back as a number (only this class writes these keys, so
 // that means a damaged store) counts as absent: play time restarts from 0 and the first start
 // is written anew, rather than sending garbage or stopping.
@@ -77,6 +79,8 @@ private:
     void SavePlayTimeSeconds();
 
     engine::DateTime resumeDateTimeUTC_;
+    // A foreground period is open (from Awake or a resume until the next pause).
+    bool inForeground_ = true;
 };
 
 }  // namespace Tavrek::Helper::Firebase

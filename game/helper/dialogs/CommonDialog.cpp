@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/JsonRecord.h"
+#include "engine/platform/OpenUrl.h"
 #include "engine/ui/Text.h"
 
 namespace Tavrek::Helper::CommonDialog {
@@ -64,16 +65,26 @@ void CommonDialog::Act(int32_t type, const std::string& url) {
             // The address is taken before the callback runs: the callback may set the dialog up anew.
             const std::string address = url;
             Close();
-            engine::Application::OpenURL(address);
+            Open(address);
             return;
         }
         case kTypeClose:
             Close();
             return;
         default:
-            engine::Application::OpenURL(url);
+            Open(url);
             return;
     }
+}
+
+void CommonDialog::Open(const std::string& url) {
+    // The address comes from the remote record: only web, store and mail addresses go to the
+    // platform. Another is left out and the button goes on as if it had opened.
+    if (!engine::IsOpenableAddress(url)) {
+        engine::Log::Warning("announcement dialog: not opening \"" + url + "\": not a web, store or mail address");
+        return;
+    }
+    engine::Application::OpenURL(url);
 }
 
 void CommonDialog::Close() {

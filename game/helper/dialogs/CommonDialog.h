@@ -14,8 +14,10 @@
 // empty) but does not show the dialog; it throws std::runtime_error when a child object or its
 // Text is missing. A button acts by its type: 0 closes (deactivates this component's object)
 // and calls the close callback; 1 does the same and then opens the button's address; 3 quits
-// the app; any other value opens the address and leaves the dialog up. Addresses go to the
-// platform unchanged, empty ones included.
+// the app; any other value opens the address and leaves the dialog up. Only web, store and
+// mail addresses (engine::IsOpenableAddress) go to the platform; another one (javascript:,
+// file:, intent:, an empty address) is logged and left out, and the button does the rest of
+// its work as if it had opened.
 //
 // TryShow is the title's first-frame entry: read the record, and when it is to be displayed set
 // the dialog up and activate the canvas object. Every failure on the way (text that is not a
@@ -106,6 +108,7 @@ public:
 
 private:
     void Act(int32_t type, const std::string& url);
+    void Open(const std::string& url);
     void Close();
 
     std::function<void()> OnClosed;

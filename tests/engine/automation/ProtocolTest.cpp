@@ -51,6 +51,27 @@ TEST(ProtocolParse, RefusesMalformedRequestsKeepingWhatIdCouldBeRead) {
     }
 }
 
+TEST(ProtocolParse, ARequestNestedTooDeeplyIsRefusedWithoutRecursion) {
+    const std::size_t depth = 100000;
+    const std::string deep = R"({"cmd":"time","id":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    auto r = engine::automation::ParseRequest(deep);
+    EXPECT_FALSE(r.request);
+    EXPECT_NE(r.error.find("nested deeper"), std::string::npos) << r.error;
+    EXPECT_NO_THROW(engine::automation::ToLine(engine::automation::ErrorAnswer(r.id, r.error)));
+
+    // Up to the limit a request reads as before.
+    const int fits = engine::automation::kMaxRequestDepth - 1;
+    const std::string nested = R"({"cmd":"time","id":)" + std::string(fits, '[') + std::string(fits, ']') + "}";
+    EXPECT_TRUE(engine::automation::ParseRequest(nested).request);
+}
+
+TEST(ProtocolAnswer, AnIdThatIsNotUtf8IsEchoedReplaced) {
+    const json id = std::string("a\xff");
+    std::string line;
+    ASSERT_NO_THROW(line = engine::automation::ToLine(engine::automation::ErrorAnswer(id, "x")));
+    EXPECT_EQ(json::parse(line)["id"], "a\xef\xbf\xbd");
+}
+
 TEST(ProtocolAnswer, StartsWithIdAndOkInThatOrder) {
     engine::automation::OrderedJson fields = engine::automation::OrderedJson::object();
     fields["zeta"] = 1;

@@ -136,6 +136,26 @@ TEST_F(TraceTest, SourcesTraceScenesPreferencesUrlsAndLogLines) {
     EXPECT_EQ(logs.back()["level"], std::string(engine::ToString(engine::LogLevel::Info)));
 }
 
+TEST_F(TraceTest, BytesThatAreNotUtf8AreReplacedAndNothingThrows) {
+    const std::string broken = "\xff\xfe" "body";
+    engine::automation::TraceStamp stamp;
+    std::string line;
+    ASSERT_NO_THROW(line = Trace::FormatLine(stamp, "x", {{"body", broken}, {broken, {{"deep", broken}}}}));
+    const json parsed = json::parse(line);
+    EXPECT_EQ(parsed["body"], "\xef\xbf\xbd\xef\xbf\xbd" "body");
+
+    // A worker's remote body and a stored key that is not UTF-8, through the trace sources.
+    std::thread([&] { Trace::Emit("http.result", {{"body", broken}}); }).join();
+    engine::automation::InstallTraceSources();
+    engine::Prefs::UseMemory();
+    EXPECT_NO_THROW(engine::Prefs::SetInt(broken, 1));
+    EXPECT_NO_THROW(engine::Prefs::Save());
+    EXPECT_EQ(engine::Prefs::GetInt(broken), 1);
+    EXPECT_NO_THROW(engine::Prefs::SetInt("musicOn", 0));
+    EXPECT_EQ(Events("http.result").size(), 1u);
+    EXPECT_EQ(Events("pref.set").size(), 2u);
+}
+
 TEST_F(TraceTest, SourcesTraceWhatAudioSourcesAreAskedToDo) {
     engine::Audio::Reset();
     engine::automation::InstallTraceSources();

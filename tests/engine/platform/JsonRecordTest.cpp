@@ -138,6 +138,8 @@ TEST(JsonRecordTest, AWrongTypeOrBadTextFailsAndLeavesTheRecordAlone) {
         {"", "not valid JSON"},
         {R"({"visible": true} trailing)", "not valid JSON"},
         {R"({"visible": true, /* note */ "kind": 1})", "not valid JSON"},
+        {R"({"scale": 1e400})", "not valid JSON"},
+        {R"({"ignored": [-1e400]})", "not valid JSON"},
         {"[1, 2]", "expected a JSON object, found an array"},
         {R"("text")", "expected a JSON object, found a string"},
         {"null", "expected a JSON object, found null"},

@@ -117,9 +117,28 @@ TEST_F(OpenUrlTest, TheInstalledOpenerServesApplicationOpenUrl) {
               (std::vector<std::string>{"1", "https://example.com/page?x=1&y=2"}));
 }
 
-TEST_F(OpenUrlTest, AnEmptyAddressIsPassedOnAsItIs) {
-    ASSERT_TRUE(OpenUrlWithSystem(""));
-    EXPECT_EQ(OpenerArguments(), (std::vector<std::string>{"1", ""}));
+TEST_F(OpenUrlTest, OnlyWebStoreAndMailAddressesAreOpened) {
+    struct Case {
+        const char* url;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"https://example.com/", true},     {"HTTP://example.com", true},
+        {"market://details?id=a.b", true},  {"itms-apps://apps.apple.com/app/id1", true},
+        {"mailto:someone@example.com", true},
+        {"", false},                        {"javascript:alert(1)", false},
+        {"JavaScript:alert(1)", false},     {"file:///etc/passwd", false},
+        {"intent://x#Intent;end", false},   {"data:text/html,hi", false},
+        {"https:", false},                  {"https:///path", false},
+        {"example.com", false},             {"https://example.com/\n/x", false},
+        {"mailto:", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsOpenableAddress(c.url), c.opened) << c.url;
+    EXPECT_FALSE(OpenUrlWithSystem(""));
+    EXPECT_FALSE(OpenUrlWithSystem("file:///etc/passwd"));
+    EXPECT_TRUE(log_->Contains(LogLevel::Warning, "not a web, store or mail address"));
+    // Refused before anything was started.
+    EXPECT_FALSE(fs::exists(out_));
 }
 
 TEST_F(OpenUrlTest, AnAddressTheOpenerWouldTakeForAnOptionIsRefused) {

@@ -411,9 +411,17 @@ TEST_F(PrefsFacade, UnusableFileFallsBackToMemoryForTheRun) {
     EXPECT_TRUE(log_.sink->Contains(LogLevel::Error, file.string()));
     EXPECT_TRUE(fs::is_directory(file / "inside"));
 
+    // The values last for the run, and a save says that they are not kept: once in the log.
     Prefs::SetInt("prefKeyMusicOn", 0);
-    EXPECT_TRUE(Prefs::Save());
+    EXPECT_FALSE(Prefs::Save());
     EXPECT_EQ(Prefs::GetInt("prefKeyMusicOn", 1), 0);
+    Prefs::SetInt("prefKeySEOn", 0);
+    EXPECT_FALSE(Prefs::Save());
+    EXPECT_EQ(Prefs::GetInt("prefKeySEOn", 1), 0);
+    std::size_t told = 0;
+    for (const auto& entry : log_.sink->entries())
+        told += entry.message.find("will not be kept") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(told, 1u);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -2,7 +2,9 @@
 // alignment place the lines, and the texture is reused until its inputs change.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "UiTestSupport.h"
 #include "engine/render/DrawList.h"
@@ -160,6 +162,72 @@ TEST_F(TextTest, DrawsInItsColourAtTheCanvasScale) {
     ASSERT_NE(q.texture, nullptr);
     EXPECT_NEAR(q.corners[1].x - q.corners[0].x, float(q.texture->width()), 0.01);
     EXPECT_GE(q.texture->height(), 64);
+}
+
+TEST_F(TextTest, WhatDoesNotFitTheRectangleIsCutWithAnEllipsis) {
+    const std::string ellipsis = "\u2026";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool wrap;
+        float width, height;
+    };
+    std::string words;
+    for (int i = 0; i < 20000; ++i) words += "word ";  // 100,000 characters
+    std::string kana;
+    for (int i = 0; i < 300000; ++i) kana += "\u3042";  // 900,000 bytes, no spaces
+    const Case cases[] = {
+        {"a long caption in a dialog's box", words, true, 400, 200},
+        {"a long line without spaces", kana, true, 400, 200},
+        {"many short paragraphs", std::string(100000, '\n') + "end", true, 400, 200},
+        {"an unwrapped line wider than any texture", kana, false, 400, 200},
+        {"a box lower than one line still shows one", words, true, 400, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Text& text = MakeText(c.text);
+        text.wrap = c.wrap;
+        const engine::Texture* texture = text.Render(1, c.width, c.height);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_LE(texture->width(), Text::kMaxTextureSide);
+        if (c.wrap) {
+            EXPECT_LE(texture->width(), c.width);
+        }
+        // Lines that begin inside the box: the last may reach past it by less than a line.
+        EXPECT_LE(texture->height(), c.height + float(text.fontInUse()->Height(32)));
+        ASSERT_FALSE(text.shownLines().empty());
+        EXPECT_TRUE(text.shownLines().back().ends_with(ellipsis)) << text.shownLines().back();
+        for (const std::string& line : text.shownLines())
+            EXPECT_LE(text.fontInUse()->MeasureWidth(line, 32), c.wrap ? int(c.width) : Text::kMaxTextureSide) << line;
+    }
+
+    // Without a height limit the texture still stays within the largest side.
+    Text& tall = MakeText(words);
+    const engine::Texture* texture = tall.Render(1, 400);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_LE(texture->height(), Text::kMaxTextureSide);
+    EXPECT_TRUE(tall.shownLines().back().ends_with(ellipsis));
+
+    // A text that fits is shown whole.
+    Text& fits = MakeText("a\nb");
+    fits.Render(1, 400, 200);
+    EXPECT_EQ(fits.shownLines(), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST_F(TextTest, TheRectangleDrawnIntoLimitsTheBlock) {
+    std::string words;
+    for (int i = 0; i < 2000; ++i) words += "word ";
+    Text& text = MakeText(words, BoxAt({0, 0}, {400, 150}));
+    engine::DrawList list;
+    engine::AppendCanvases(list);
+    ASSERT_EQ(list.quads().size(), 1u);
+    const engine::DrawQuad& q = list.quads()[0];
+    EXPECT_LE(q.corners[3].y - q.corners[0].y, 150.01f + float(text.fontInUse()->Height(32)));
+    EXPECT_TRUE(text.shownLines().back().ends_with("\u2026"));
+    // A rectangle a pixel lower, in which the same lines begin, renders nothing again.
+    const int renders = text.renderCount();
+    text.Render(1, 400, 149);
+    EXPECT_EQ(text.renderCount(), renders);
 }
 
 TEST_F(TextTest, AMissingFontFileIsAWarningNotACrash) {

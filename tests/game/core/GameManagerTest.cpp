@@ -139,6 +139,16 @@ protected:
     std::size_t Count(const std::string& call) const {
         return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call));
     }
+    // The configuration holder on a service whose fetch fails once the test finishes it.
+    std::shared_ptr<services::remoteconfig::ScriptedRemoteConfig> HolderWithAFetchThatWaits() {
+        using services::remoteconfig::ScriptedRemoteConfig;
+        auto service = std::make_shared<ScriptedRemoteConfig>(ScriptedRemoteConfig::Completion::Manual);
+        services::remoteconfig::RemoteConfig::SetInstance(service);
+        engine::SceneObject::Create("FirebaseRemoteConfigVariables")
+            .AddComponent<Tavrek::Helper::Firebase::FirebaseRemoteConfigVariables>(false);
+        service->ScriptFetch(ScriptedRemoteConfig::Outcome::Fail("offline"));
+        return service;
+    }
     void BootToTitle() {
         Boot();
         ASSERT_TRUE(RunUntil("title.start:TitleController"));
@@ -214,21 +224,83 @@ TEST_F(GameManagerTest, TitleLoadsAfterTheFetchEndsAndTheTitleStarts) {
 }
 
 TEST_F(GameManagerTest, WithTheConfigurationHolderTheTitleWaitsForTheFetchCallback) {
-    using services::remoteconfig::ScriptedRemoteConfig;
-    auto service = std::make_shared<ScriptedRemoteConfig>(ScriptedRemoteConfig::Completion::Manual);
-    services::remoteconfig::RemoteConfig::SetInstance(service);
-    engine::SceneObject::Create("FirebaseRemoteConfigVariables")
-        .AddComponent<Tavrek::Helper::Firebase::FirebaseRemoteConfigVariables>(false);
-    service->ScriptFetch(ScriptedRemoteConfig::Outcome::Fail("offline"));
+    auto service = HolderWithAFetchThatWaits();
     Boot();
     eng().RunFor(2.0);
     EXPECT_EQ(service->fetchCount(), 1);
     EXPECT_FALSE(Has("loaded:Title")) << "nothing loads while the fetch runs";
+    EXPECT_TRUE(loading->isShown()) << "a wait of more than a second shows the loading canvas";
     std::thread worker([&] { service->FinishNextFetch(); });
     worker.join();
     ASSERT_TRUE(RunUntil("title.start:TitleController", 1.0)) << "a failed fetch still goes on to the title";
     EXPECT_EQ(calls, (std::vector<std::string>{"loaded:Title", "title.start:TitleController"}));
+    EXPECT_TRUE(loading->isHidden()) << "and the title takes its place";
     services::remoteconfig::RemoteConfig::SetInstance(nullptr);
+}
+
+TEST_F(GameManagerTest, TheLoadingCanvasWaitsASecondOfTheFetchBeforeItShows) {
+    auto service = HolderWithAFetchThatWaits();
+    Boot();
+    engine::Time::SetTimeScale(0);  // real time decides
+    eng().RunFor(0.95);
+    EXPECT_TRUE(loading->isHidden()) << "a quick fetch never shows it";
+    eng().RunFor(0.1);
+    EXPECT_TRUE(loading->isShown());
+    engine::Time::SetTimeScale(1);
+    std::thread worker([&] { service->FinishNextFetch(); });
+    worker.join();
+    ASSERT_TRUE(RunUntil("title.start:TitleController", 1.0));
+    services::remoteconfig::RemoteConfig::SetInstance(nullptr);
+}
+
+// Whatever is asked while a scene change runs is dropped: the change in progress finishes as
+// if nothing had been pressed.
+TEST_F(GameManagerTest, ASceneChangeAskedForWhileOneRunsIsIgnored) {
+    BootToTitle();
+    gm->GoToGame("Game0101");
+    gm->GoToGame("Game0205");
+    gm->BackToTitle();
+    gm->ResetGame("Game0101");
+    EXPECT_TRUE(gm->transitionRunning());
+    ASSERT_TRUE(RunUntil("game.start:Game0101"));
+    EXPECT_FALSE(gm->transitionRunning());
+    EXPECT_EQ(calls, (std::vector<std::string>{"unloaded:Title", "loaded:Game0101", "game.start:Game0101"}));
+    EXPECT_TRUE(Calls(AudioEventKind::OneShot).empty()) << "an ignored back plays no sound";
+
+    // A retry, then a back one frame later: the retry runs alone.
+    calls.clear();
+    gm->ResetGame("Game0101");
+    Step();
+    gm->BackToTitle();
+    gm->ResetGame("Game0101");
+    RunUntil("never", 2.0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"unloaded:Game0101", "loaded:Game0101", "game.start:Game0101"}));
+
+    // A back, then anything during its wait: the game select, and the title only.
+    calls.clear();
+    gm->BackToTitle();
+    for (int i = 0; i < 30; ++i) {
+        Step();
+        gm->ResetGame("Game0101");
+        gm->GoToGame("Game0205");
+    }
+    ASSERT_TRUE(RunUntil("title.select:TitleController"));
+    RunUntil("never", 0.5);
+    EXPECT_EQ(calls, (std::vector<std::string>{"unloaded:Game0101", "loaded:Title", "title.select:TitleController"}));
+    EXPECT_EQ(Calls(AudioEventKind::OneShot).size(), 1u);
+}
+
+TEST_F(GameManagerTest, BackUnloadsTheStageTheFlowLoaded) {
+    BootToTitle();
+    // A stray stage earlier in the scene order than the one the flow is about to load.
+    engine::SceneManager::LoadNow("Game0205");
+    gm->GoToGame("Game0101");
+    ASSERT_TRUE(RunUntil("game.start:Game0101"));
+    calls.clear();
+    gm->BackToTitle();
+    ASSERT_TRUE(RunUntil("title.select:TitleController"));
+    EXPECT_EQ(calls.front(), "unloaded:Game0101");
+    EXPECT_FALSE(GameManager::AlreadyLoadSceneByPrefix("Game0101"));
 }
 
 TEST_F(GameManagerTest, AGameSceneLoadedAtLaunchStartsAtOnceWithoutTheTitle) {

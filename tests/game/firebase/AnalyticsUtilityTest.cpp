@@ -1,6 +1,7 @@
 // The analytics utility: user properties, events, first start and foreground time.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -111,10 +112,30 @@ TEST_F(AnalyticsUtilityTest, ASaveDoesNotStartANewPeriod) {
     engine::WallClock::Advance(10.0);
     eng().SetPaused(true);
     EXPECT_EQ(utility.resumeDateTimeUTC(), began);
-    // A quit right after the pause adds the whole period once more, as the save is defined.
+    EXPECT_EQ(Stored(kPlayKey), "10");
+}
+
+TEST_F(AnalyticsUtilityTest, QuittingOrPausingAgainWhilePausedAddsNothing) {
+    Create();
+    engine::WallClock::Advance(10.0);
+    eng().SetPaused(true);
+    engine::WallClock::Advance(3600.0);
+    eng().SetPaused(true);
+    EXPECT_EQ(Stored(kPlayKey), "10");
     eng().Quit();
     Step();
-    EXPECT_EQ(Stored(kPlayKey), "20");
+    EXPECT_TRUE(eng().hasQuit());
+    EXPECT_EQ(Stored(kPlayKey), "10") << "the hour in the background is no play";
+}
+
+TEST_F(AnalyticsUtilityTest, AStoredTotalAtTheLimitSaturates) {
+    const std::string limit = std::to_string(std::numeric_limits<int64_t>::max());
+    engine::Prefs::SetString(kPlayKey, limit);
+    Create();
+    engine::WallClock::Advance(30.0);
+    eng().SetPaused(true);
+    EXPECT_EQ(Stored(kPlayKey), limit);
+    EXPECT_EQ(analytics->Property("play_time_minutes"), std::to_string(std::numeric_limits<int64_t>::max() / 60));
 }
 
 TEST_F(AnalyticsUtilityTest, AClockSetBackAddsNothingInsteadOfTakingTimeAway) {

@@ -20,6 +20,9 @@
 #include "engine/core/SceneObject.h"
 #include "engine/input/BackKey.h"
 #include "engine/core/StartupHooks.h"
+#include "engine/automation/Inspect.h"
+#include "engine/input/EventSystem.h"
+#include "engine/input/InputInstall.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/NativeBridge.h"
@@ -31,6 +34,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiFrame.h"
 #include "engine/ui/UiRect.h"
 #include "game/core/GameManager.h"
 #include "game/core/SoundManager.h"
@@ -192,6 +196,22 @@ TEST_P(GameScenesTest, EveryButtonIsAtLeastTenMillimetresAndOnScreen) {
         ++checked;
     }
     EXPECT_GE(checked, 30);
+}
+
+// A text too long for its box is cut with an ellipsis; none of the game's own texts is.
+TEST_P(GameScenesTest, EveryShippedTextFitsItsBoxUncut) {
+    int checked = 0;
+    for (SceneObject* o : EveryObject()) {
+        auto* text = o->GetComponent<engine::Text>();
+        if (!text || text->text.empty()) continue;
+        const engine::UiFrame frame = engine::FrameOf(*o);
+        if (!text->Render(frame.unitScale, frame.rect.width, frame.rect.height)) continue;
+        ++checked;
+        ASSERT_FALSE(text->shownLines().empty());
+        const std::string& last = text->shownLines().back();
+        EXPECT_TRUE(!last.ends_with("\u2026") || text->text.ends_with("\u2026")) << o->name() << ": " << text->text;
+    }
+    EXPECT_GE(checked, 20);
 }
 
 // Japanese words on a Japanese device, English ones elsewhere, for every text of the menus; and
@@ -510,6 +530,80 @@ TEST(ParentalGateQuestion, IsWrittenInWordsInEitherLanguage) {
         EXPECT_EQ(q.find_first_of("0123456789"), std::string::npos);
     }
 }
+// Two presses on the game screen's buttons, by real taps through the input system, from 0
+// (the same frame) to 10 frames apart: whatever the pair and the gap, the flow ends with one
+// scene beside the first one, never a stage loaded twice or beside the title, and every load of
+// the stage started once.
+TEST_P(GameScenesTest, TwoPressesOnTheGameButtonsLeaveExactlyOneSceneBesideTheFirst) {
+    engine::InstallInput(*engine_);
+    auto* manager = F::GameManager::Instance();
+    ASSERT_NE(manager, nullptr);
+    int stageLoads = 0;
+    engine::SceneManager::SetObserver([&](const engine::SceneEvent& e) {
+        if (e.kind == engine::SceneEvent::Kind::Loaded && e.scene == "Game0101") ++stageLoads;
+    });
+    auto tap = [](const std::string& button) {
+        const auto bounds = engine::automation::ScreenBoundsOf(Object(button));
+        ASSERT_TRUE(bounds);
+        ASSERT_EQ(engine::EventSystem::Raycast(bounds->center()).object.get(), &Object(button)) << button << " is covered";
+        engine::EventSystem::Inject({engine::PointerEvent::Type::Down, bounds->center(), 0});
+        engine::EventSystem::Inject({engine::PointerEvent::Type::Up, bounds->center(), 0});
+    };
+    auto settle = [&] {
+        Step();  // the frame whose input phase delivers what was tapped
+        for (int i = 0; i < 600 && manager->transitionRunning(); ++i) Step();
+        Run(0.5);
+    };
+    const std::string back = "CanvasGame/FitArea/ButtonBack", retry = "CanvasGame/FitArea/ButtonRetry";
+    for (const std::string& first : {back, retry}) {
+        for (const std::string& second : {back, retry}) {
+            for (int gap = 0; gap <= 10; ++gap) {
+                SCOPED_TRACE(first + " then " + second + ", " + std::to_string(gap) + " frame(s) apart");
+                // Into the stage from the title's game select (or straight from where the last
+                // case ended).
+                if (!Loaded("Game0101")) {
+                    ASSERT_TRUE(Loaded("Title"));
+                    manager->GoToGame("Game0101");
+                    settle();
+                }
+                ASSERT_TRUE(Shown("CanvasGame"));
+                started.clear();
+                stageLoads = 0;
+
+                tap(first);
+                for (int f = 0; f < gap; ++f) Step();
+                if (SceneObject* o = SceneObject::FindActive(second); o && Shown("CanvasGame")) {
+                    if (engine::EventSystem::Raycast(engine::automation::ScreenBoundsOf(*o)->center()).object.get() == o) {
+                        tap(second);
+                    }
+                }
+                settle();
+
+                int beside = 0;
+                for (std::size_t i = 0; i < engine::SceneManager::sceneCount(); ++i) {
+                    const std::string& name = engine::SceneManager::GetSceneAt(i)->name();
+                    if (name == "Title" || name.starts_with("Game")) ++beside;
+                }
+                EXPECT_EQ(beside, 1);
+                EXPECT_FALSE(manager->transitionRunning());
+                EXPECT_EQ(static_cast<int>(started.size()), stageLoads) << "each load of the stage starts it once";
+                if (first == back) {
+                    EXPECT_TRUE(Loaded("Title"));
+                    EXPECT_TRUE(Shown("CanvasGameSelect"));
+                    EXPECT_FALSE(Shown("CanvasGame"));
+                } else if (second == retry) {
+                    EXPECT_TRUE(Loaded("Game0101"));
+                    EXPECT_TRUE(Shown("CanvasGame"));
+                }
+                if (Loaded("Title")) {
+                    EXPECT_TRUE(Shown("CanvasGameSelect"));
+                }
+            }
+        }
+    }
+    engine::SceneManager::SetObserver({});
+}
+
 // What a player reads or taps lies in the game area: inside the safe area (out of the notch
 // and the gesture bar) and above the band, which holds the loaded banner.
 class GameAreaTest : public GameScenesTest {};

@@ -87,6 +87,7 @@ TEST_F(BuildSettingsTest, RefusesWrongTypesAndMalformedValuesAndLeavesTheRecordA
         {R"({"ads":{"testDevices":["A"],"testDevicesNotForInterstitials":["B"]}})",
          "ads.testDevicesNotForInterstitials[0]: \"B\" is not one of ads.testDevices"},
         {R"([])", "expected a JSON object"},
+        {R"({"unknownButLarge": 1e400})", "not valid JSON"},
     };
     for (const auto& [text, message] : cases) {
         BuildSettings s;

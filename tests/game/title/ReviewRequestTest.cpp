@@ -3,6 +3,8 @@
 // and the answers, what the answers store and report, and the remote switches).
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -117,6 +119,18 @@ TEST_F(ReviewRequestTest, AYesOpensTheStorePageAndTheDialogNeverComesBack) {
     analytics->Clear();
     EXPECT_FALSE(TitleStart());
     EXPECT_TRUE(analytics->userPropertyOrder().empty()) << "no never after a yes";
+}
+
+TEST_F(ReviewRequestTest, DamagedCountsAtTheLimitStayThereInsteadOfOverflowing) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    engine::Prefs::SetInt("HOWMANYGAMES", kMax);
+    EXPECT_TRUE(TitleStart()) << "past the start count, never shown before";
+    EXPECT_EQ(engine::Prefs::GetInt("HOWMANYGAMES"), kMax);
+    engine::Prefs::SetInt("HOWMANYREVIEWREQUESTLATER", kMax);
+    controller->actionReviewRequestLater();
+    EXPECT_EQ(engine::Prefs::GetInt("HOWMANYREVIEWREQUESTLATER"), kMax);
+    EXPECT_FALSE(TitleStart());
+    EXPECT_EQ(Never(), "never");
 }
 
 // The remote switches, the stored history and their edge values.

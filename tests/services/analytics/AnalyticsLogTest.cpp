@@ -147,13 +147,14 @@ TEST_F(AnalyticsLogTest, TheReaderSkipsLinesThatAreNotRecords) {
         R"({"ts":"yesterday","type":"event","name":"b"})" "\n"
         R"({"ts":"2024-05-01T09:00:00Z","type":"sound","name":"c"})" "\n"
         R"({"ts":"2024-05-01T09:00:00Z","type":"user_property","name":"d"})" "\n"
+        R"({"ts":"2024-05-01T09:00:00Z","type":"event","name":"f","big":1e400})" "\n"
         R"({"ts":"2024-05-01T09:00:00.5Z","type":"user_property","name":"e","value":"1","extra":true})" "\n");
     const LogContents contents = ReadLog(in);
     ASSERT_EQ(contents.records.size(), 2u);
     EXPECT_EQ(contents.records[0].name, "a");
     EXPECT_EQ(contents.records[1].name, "e");
     EXPECT_EQ(contents.records[1].ts, kStart.AddSeconds(0.5));
-    EXPECT_EQ(contents.skippedLines, 4u);
+    EXPECT_EQ(contents.skippedLines, 5u);
     EXPECT_FALSE(contents.tornTail);
 }
 

@@ -72,6 +72,22 @@ TEST(LogSummaryTest, APlayTimeThatIsNoNumberIsNotReported) {
     EXPECT_EQ(Summarize(contents, "minutes_played").playTimeMinutes, 40);
 }
 
+TEST(LogSummaryTest, ControlCharactersFromTheLogAreShownEscaped) {
+    std::istringstream in(
+        R"({"ts":"2024-05-01T09:00:00Z","type":"user_property","name":"x\u001b]0;owned\u0007","value":"\u009b2J\\"})" "\n"
+        R"({"ts":"2024-05-01T09:00:00Z","type":"event","name":"e\r\nforged: 1","params":{"p\u007f":"\u001b[31mred"}})" "\n"
+        R"({"ts":"2024-05-01T09:00:00Z","type":"user_property","name":"kana","value":"\u3042\u00e9"})" "\n");
+    const std::string report = FormatSummary(Summarize(ReadLog(in)));
+    for (char c : report) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7F)) << "raw control byte " << int(byte);
+    }
+    EXPECT_NE(report.find("  x\\x1b]0;owned\\x07: \\xc2\\x9b2J\\\\\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("  e\\x0d\\x0aforged: 1: 1\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("    p\\x7f: \\x1b[31mred 1\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("  kana: \xe3\x81\x82\xc3\xa9\n"), std::string::npos) << "other text is kept";
+}
+
 TEST(LogSummaryTest, UtcTimesAreReadStrictly) {
     struct Case {
         const char* text;

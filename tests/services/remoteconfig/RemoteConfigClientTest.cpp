@@ -501,6 +501,50 @@ TEST_F(RemoteConfigClientTest, AnUnreadableStoreIsReportedAndStartsOver) {
     EXPECT_EQ(next->GetValue("Interstitial_startCount").LongValue(), 5);
 }
 
+TEST_F(RemoteConfigClientTest, ANumberBeyondTheDoubleRangeIsAnInvalidDocumentOrStore) {
+    // In the fetched document: the fetch fails and the defaults stay.
+    document_ = R"({"parameters": {"Banner_on": false, "Interstitial_startCount": 1e400}})";
+    auto client = MakeClient();
+    Probe probe;
+    Task task = FetchAndWait(*client, probe, 0ms);
+    EXPECT_EQ(FaultReason(task), FetchFailureReason::Error);
+    EXPECT_NE(task.error().find("invalid document"), std::string::npos) << task.error();
+    client->Activate();
+    ExpectDefaults(*client);
+    client.reset();
+
+    // In the kept copy: reported, moved aside, and the next run starts from the defaults.
+    const auto store = folder_.path() / "remote-config.json";
+    std::ofstream(store) << R"({"version": 1, "active": {"parameters": {}, "fetchTime": 1e400}})";
+    client = MakeClient("");
+    EXPECT_TRUE(log_->Contains(engine::LogLevel::Warning, "kept values ignored"));
+    EXPECT_TRUE(log_->Contains(engine::LogLevel::Warning, "aside"));
+    ExpectDefaults(*client);
+    EXPECT_FALSE(std::filesystem::exists(store));
+    int kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+        kept += entry.path().filename().string().starts_with("remote-config.json.broken-") ? 1 : 0;
+    EXPECT_EQ(kept, 1);
+}
+
+TEST_F(RemoteConfigClientTest, AThrottleEndMoreThanADayAwayIsDroppedAfterTheClockWasSetBack) {
+    SetMode(Mode::Throttle);
+    auto client = MakeClient();
+    Probe first;
+    FetchAndWait(*client, first, 0ms);
+    ASSERT_EQ(client->Info().throttledEndTime, kStart.AddSeconds(120));
+    client.reset();
+
+    SetMode(Mode::Ok);
+    engine::WallClock::Set(kStart.AddDays(-365));
+    client = MakeClient();
+    Probe second;
+    Task task = FetchAndWait(*client, second, 0ms);
+    EXPECT_TRUE(task.IsCompleted()) << task.error();
+    EXPECT_EQ(hits(), 2);
+    EXPECT_FALSE(client->Info().throttledEndTime.has_value());
+}
+
 TEST_F(RemoteConfigClientTest, FetchesAndActivationsAreTraced) {
     std::mutex linesMutex;
     std::vector<std::string> lines;
