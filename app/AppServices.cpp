@@ -95,7 +95,7 @@ AppServices::AppServices(const Options& options) {
         services::ads::MobileAds::SetInstance(ads_);
     }
     engine::automation::Trace::Emit("ads.network", {{"backend", ads_ ? "emulated" : "none"},
-                                                    {"emulation", options.adsEmulation.ToSpec()}});
+                                                    {"emulation", options.adsEmulation.ToItems()}});
 }
 
 void AppServices::AttachTo(engine::Engine& engine) {

@@ -65,9 +65,9 @@ int ParseCli(int argc, char** argv, CliOptions& o) {
             [](const std::string& text) {
                 services::ads::NetworkEmulation probe;
                 std::string error;
-                return probe.ApplySpec(text, error) ? std::string() : error;
+                return probe.ApplyItems(text, error) ? std::string() : error;
             },
-            "SPEC");
+            "ITEMS");
     cli.add_option("--wav", o.wav, "Headless: write what the mixer produced during the run to this WAV file");
 
     try {

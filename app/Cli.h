@@ -30,7 +30,7 @@ struct CliOptions {
     std::string wav;    // headless: what the mixer produced, as a WAV file
     bool summary = false;  // end with a few lines for a person instead of the one-line end
     std::string settings;  // the build's settings file; empty: the default lookup
-    std::string ads;       // the ad network's emulation over the settings' (NetworkEmulation spec)
+    std::string ads;       // the ad network's emulation over the settings' (NetworkEmulation items)
 };
 
 // Parses argv into `options`. Returns -1 to go on, or the exit code to leave with (0 after

@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
     // The services keep their state in the data folder; the trace is open, so what they trace
     // from their own threads is kept.
     services::ads::NetworkEmulation adsEmulation = buildSettings.ads.emulation;
-    if (std::string error; !options.ads.empty() && !adsEmulation.ApplySpec(options.ads, error))
+    if (std::string error; !options.ads.empty() && !adsEmulation.ApplyItems(options.ads, error))
         return Fail("--ads " + options.ads + ": " + error);
     auto appServices = std::make_unique<app::AppServices>(app::AppServices::Options{
         .remoteConfigSource = buildSettings.remoteConfigSource,

@@ -64,17 +64,17 @@ std::string NetworkEmulation::Check() const {
     return {};
 }
 
-bool NetworkEmulation::ApplySpec(std::string_view spec, std::string& error) {
+bool NetworkEmulation::ApplyItems(std::string_view items, std::string& error) {
     NetworkEmulation next = *this;
     std::size_t start = 0;
-    while (start <= spec.size()) {
-        std::size_t comma = spec.find(',', start);
-        if (comma == std::string_view::npos) comma = spec.size();
-        std::string_view item = spec.substr(start, comma - start);
+    while (start <= items.size()) {
+        std::size_t comma = items.find(',', start);
+        if (comma == std::string_view::npos) comma = items.size();
+        std::string_view item = items.substr(start, comma - start);
         start = comma + 1;
         if (item.empty()) {
-            if (comma == spec.size()) break;
-            error = "an empty item in \"" + std::string(spec) + "\"";
+            if (comma == items.size()) break;
+            error = "an empty item in \"" + std::string(items) + "\"";
             return false;
         }
         const std::size_t equals = item.find('=');
@@ -129,7 +129,7 @@ bool NetworkEmulation::ApplySpec(std::string_view spec, std::string& error) {
     return true;
 }
 
-std::string NetworkEmulation::ToSpec() const {
+std::string NetworkEmulation::ToItems() const {
     std::ostringstream out;
     bool first = true;
     auto visit = [&](const char* member, const auto& field) {

@@ -3,7 +3,7 @@
 // full-screen ad stays up in a headless run and what the rewarded video gives.
 //
 // It comes from the build's settings (config/settings.json, ads.emulation; docs/settings.md)
-// and can be changed for one run on the command line (--ads, parsed by ApplySpec):
+// and can be changed for one run on the command line (--ads, parsed by ApplyItems):
 //     --ads fill=0.8,latency=0.4          a part of the members, by their settings names
 //     --ads off                           no ad service at all (the game runs without ads)
 //     --ads never                         the network takes every request and never answers
@@ -68,10 +68,10 @@ struct NetworkEmulation {
 
     // Applies a --ads text (see above) over these values. On failure nothing changes and
     // `error` says what was wrong.
-    bool ApplySpec(std::string_view spec, std::string& error);
+    bool ApplyItems(std::string_view items, std::string& error);
 
     // "fill=0.8,latency=0.4,...": every member, for the trace and --help.
-    std::string ToSpec() const;
+    std::string ToItems() const;
 };
 
 }  // namespace services::ads

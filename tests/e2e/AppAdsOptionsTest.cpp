@@ -25,11 +25,11 @@ protected:
 
 TEST_F(AppAdsOptionsTest, TheCommandLineChangesTheSettingsEmulationForOneRun) {
     const json settings = {{"ads", {{"emulation", {{"fill", 0.5}, {"closeAfter", 2}}}}}};
-    const json line = NetworkLine("spec", settings, {"--ads", "latency=0.25,closeAfter=0"});
+    const json line = NetworkLine("items", settings, {"--ads", "latency=0.25,closeAfter=0"});
     EXPECT_EQ(line["backend"], "emulated");
-    const std::string spec = line.value("emulation", "");
+    const std::string items = line.value("emulation", "");
     for (const char* part : {"fill=0.5,", "latency=0.25,", "closeAfter=0,", "enabled=true,"})
-        EXPECT_NE(spec.find(part), std::string::npos) << part << " in " << spec;
+        EXPECT_NE(items.find(part), std::string::npos) << part << " in " << items;
 
     EXPECT_EQ(NetworkLine("off", json::object(), {"--ads", "off"})["backend"], "none");
     EXPECT_EQ(NetworkLine("offInSettings", {{"ads", {{"emulation", {{"enabled", false}}}}}}, {})["backend"], "none");

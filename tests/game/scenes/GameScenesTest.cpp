@@ -720,7 +720,7 @@ TEST_P(StageClearOfButtonsTest, LoosePiecesStartClearOfBackAndRetry) {
 TEST_P(StageClearOfButtonsTest, OpenedCardCoversStayClearOfBackAndRetry) {
     Run(0.5);
     F::GameManager::ResetSceneControllers();
-    // The fixture stands a stub in for the first pairs stage; the real ones are registered again.
+    // The fixture registers a small stand-in scene for the first pairs stage; the real ones are registered again.
     Tavrek::Fyndle17::GameArt art(FYNDLE_ASSETS_DIR, {});
     F::Scenes::RegisterPairsStages(art);
     const engine::Camera* camera = nullptr;

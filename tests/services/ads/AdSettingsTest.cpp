@@ -37,15 +37,15 @@ TEST(BannerSizeRule, SmartBannersSpanTheScreenAndAreTallerOnTallScreens) {
 TEST(NetworkEmulation, SpecsChangeOnlyWhatTheyName) {
     NetworkEmulation e;
     std::string error;
-    ASSERT_TRUE(e.ApplySpec("fill=0.8,latency=0.4", error)) << error;
+    ASSERT_TRUE(e.ApplyItems("fill=0.8,latency=0.4", error)) << error;
     EXPECT_DOUBLE_EQ(e.fill, 0.8);
     EXPECT_DOUBLE_EQ(e.latency, 0.4);
     EXPECT_DOUBLE_EQ(e.closeAfter, NetworkEmulation{}.closeAfter);
-    ASSERT_TRUE(e.ApplySpec("never", error));
+    ASSERT_TRUE(e.ApplyItems("never", error));
     EXPECT_TRUE(e.neverAnswer);
-    ASSERT_TRUE(e.ApplySpec("off", error));
+    ASSERT_TRUE(e.ApplyItems("off", error));
     EXPECT_FALSE(e.enabled);
-    ASSERT_TRUE(e.ApplySpec("on,neverAnswer=false,rewardType=gems,seed=42,closeAfter=0", error)) << error;
+    ASSERT_TRUE(e.ApplyItems("on,neverAnswer=false,rewardType=gems,seed=42,closeAfter=0", error)) << error;
     EXPECT_TRUE(e.enabled);
     EXPECT_FALSE(e.neverAnswer);
     EXPECT_EQ(e.rewardType, "gems");
@@ -54,26 +54,26 @@ TEST(NetworkEmulation, SpecsChangeOnlyWhatTheyName) {
 }
 
 TEST(NetworkEmulation, BadSpecsAreRefusedAndChangeNothing) {
-    for (const char* spec : {"fill=1.5", "fill=abc", "latency=-1", "speed=2", "sometimes", "fill=0.5,,latency=1",
+    for (const char* items : {"fill=1.5", "fill=abc", "latency=-1", "speed=2", "sometimes", "fill=0.5,,latency=1",
                              "networkErrors=0.6,internalErrors=0.6", "closeAfter=nan", "seed=-3", "fill="}) {
         NetworkEmulation e;
         e.fill = 0.3;
         std::string error;
-        EXPECT_FALSE(e.ApplySpec(spec, error)) << spec;
-        EXPECT_FALSE(error.empty()) << spec;
-        EXPECT_DOUBLE_EQ(e.fill, 0.3) << spec;
+        EXPECT_FALSE(e.ApplyItems(items, error)) << items;
+        EXPECT_FALSE(error.empty()) << items;
+        EXPECT_DOUBLE_EQ(e.fill, 0.3) << items;
     }
 }
 
 TEST(NetworkEmulation, ItsSpecReadsBackAsTheSameValues) {
     NetworkEmulation e;
     std::string error;
-    ASSERT_TRUE(e.ApplySpec("fill=0.1,jitter=0.123456789,rewardAmount=2.5", error));
+    ASSERT_TRUE(e.ApplyItems("fill=0.1,jitter=0.123456789,rewardAmount=2.5", error));
     NetworkEmulation copy;
-    ASSERT_TRUE(copy.ApplySpec(e.ToSpec(), error)) << error << " " << e.ToSpec();
-    EXPECT_EQ(copy.ToSpec(), e.ToSpec());
+    ASSERT_TRUE(copy.ApplyItems(e.ToItems(), error)) << error << " " << e.ToItems();
+    EXPECT_EQ(copy.ToItems(), e.ToItems());
     EXPECT_DOUBLE_EQ(copy.jitter, 0.123456789);
-    EXPECT_NE(e.ToSpec().find("fill=0.1,"), std::string::npos) << e.ToSpec();
+    EXPECT_NE(e.ToItems().find("fill=0.1,"), std::string::npos) << e.ToItems();
 }
 
 }  // namespace
