@@ -134,8 +134,11 @@ int main(int argc, char** argv) {
     if (!options.dataDir.empty()) engine::DataFolder::Set(options.dataDir);
     // Before anything reads or writes the data folder: a second instance there would lose the
     // first one's saves and its own.
+    // A folder the lock cannot even be made in (read-only, full) is not a second instance: the
+    // run goes on, keeping its settings in memory as the preference store does then.
     const app::InstanceLock instanceLock(engine::DataFolder::Path());
-    if (!instanceLock.ok()) return Fail(instanceLock.error());
+    if (instanceLock.inUse()) return Fail(instanceLock.error());
+    if (!instanceLock.ok()) std::fprintf(stderr, "fyndle17: %s; going on without the lock\n", instanceLock.error().c_str());
 
     std::string tried;
     std::filesystem::path profilePath = app::ResolveProfile(options.profile, tried);
@@ -365,7 +368,8 @@ int main(int argc, char** argv) {
         }
     }
     // Read before the services shut down and the store closes.
-    const int titleStarts = engine::Prefs::GetInt(Tavrek::Fyndle17::TitleController::kPrefKeyHowManyGames, 0);
+    const int titleStarts =
+        options.summary ? engine::Prefs::GetInt(Tavrek::Fyndle17::TitleController::kPrefKeyHowManyGames, 0) : 0;
     // Fetches still queued or in flight end here (cancelled, and traced); analytics are written
     // out. The game's objects, destroyed with the engine below, then find no services.
     appServices->Shutdown();

@@ -64,8 +64,14 @@ bool SdlAudioDevice::Open(Mixer& mixer) {
         return false;
     };
     failure_.clear();
-    QuietStandardError quiet;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return fail("no SDL audio driver could start");
+    // The sound libraries' own complaints are muted around the two calls that make them; the
+    // engine's log lines come after, with standard error back.
+    bool started = false;
+    {
+        QuietStandardError quiet;
+        started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
+    if (!started) return fail("no SDL audio driver could start");
     subsystemUp_ = true;
     mixer_ = &mixer;
 
@@ -78,7 +84,11 @@ bool SdlAudioDevice::Open(Mixer& mixer) {
     want.userdata = this;
     SDL_AudioSpec have{};
     // No allowed changes: SDL converts to the hardware's format behind the callback.
-    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    SDL_AudioDeviceID id = 0;
+    {
+        QuietStandardError quiet;
+        id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
     if (id == 0) return fail("cannot open the default audio output");
     device_ = id;
     const char* driver = SDL_GetCurrentAudioDriver();

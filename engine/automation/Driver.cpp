@@ -535,31 +535,39 @@ struct Driver::Impl {
                 if (std::optional<ScreenBounds> bounds = ScreenBoundsOf(object)) avoid.push_back(bounds->rect);
             }
         }
+        // Every tap is scheduled up front: the total is bounded so one request cannot take the
+        // memory (the tap-storm test asks for 30,000).
+        constexpr double kMaxStormTaps = 100'000;
+        if (seconds * perSecond > kMaxStormTaps)
+            throw CommandError("a storm of more than 100000 taps (seconds x perSecond) is refused");
         const int frames = static_cast<int>(std::lround(seconds / settings.frameDelta));
         const auto width = static_cast<float>(Screen::width());
         const auto height = static_cast<float>(Screen::height());
         std::mt19937_64 random(seed);
         std::uniform_real_distribution<float> xs(0.0f, std::nextafter(width, 0.0f));
         std::uniform_real_distribution<float> ys(0.0f, std::nextafter(height, 0.0f));
+        // A point outside every "avoid" rectangle; none after many draws (they cover the
+        // screen) refuses the request rather than tapping where the caller said not to.
         auto pick = [&] {
-            for (int attempt = 0;; ++attempt) {
+            for (int attempt = 0; attempt <= 1000; ++attempt) {
                 const Vec2 p{xs(random), ys(random)};
-                const bool blocked =
-                    std::any_of(avoid.begin(), avoid.end(), [&](const Rect& r) { return r.Contains(p); });
-                if (!blocked || attempt == 1000) return p;
+                if (std::none_of(avoid.begin(), avoid.end(), [&](const Rect& r) { return r.Contains(p); })) return p;
             }
+            throw CommandError("the 'avoid' objects leave no point of the screen to tap");
         };
-        const long long f0 = GestureStart();
+        // Drawn first, scheduled after: a refused request schedules nothing.
+        std::vector<std::pair<int, Vec2>> points;
         double owed = 0;
-        long long taps = 0;
         for (int f = 0; f < frames; ++f) {
             owed += perSecond * settings.frameDelta;
-            for (; owed >= 1.0; owed -= 1.0, ++taps) {
-                const Vec2 p = pick();
-                Schedule(f0 + f, Event(PointerEvent::Type::Down, p, 0));
-                Schedule(f0 + f, Event(PointerEvent::Type::Up, p, 0));
-            }
+            for (; owed >= 1.0; owed -= 1.0) points.emplace_back(f, pick());
         }
+        const long long f0 = GestureStart();
+        for (const auto& [f, p] : points) {
+            Schedule(f0 + f, Event(PointerEvent::Type::Down, p, 0));
+            Schedule(f0 + f, Event(PointerEvent::Type::Up, p, 0));
+        }
+        const auto taps = static_cast<long long>(points.size());
         OrderedJson fields = OrderedJson::object();
         fields["taps"] = taps;
         return GestureAnswer(request, args, std::move(fields), f0, f0 + std::max(frames - 1, 0));

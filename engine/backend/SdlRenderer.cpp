@@ -230,9 +230,7 @@ void SdlRenderer::Submit(const DrawList& list, const Letterbox& box, Color clear
             v1 = (th - quad.source.y) / th;
         }
         if (software_ && texture && !(quad.source.width <= 0 || quad.source.height <= 0)) {
-            // The rotate-and-blit draws in its own call: what is batched goes first.
-            Flush(batchTexture);
-            if (CopyRotated(quad, texture, box)) continue;
+            if (CopyRotated(quad, texture, box, batchTexture)) continue;
         }
         if (texture != batchTexture) {
             Flush(batchTexture);
@@ -274,7 +272,8 @@ void SdlRenderer::Submit(const DrawList& list, const Letterbox& box, Color clear
     uploaded_.clear();
 }
 
-bool SdlRenderer::CopyRotated(const DrawQuad& quad, SDL_Texture* texture, const Letterbox& box) {
+bool SdlRenderer::CopyRotated(const DrawQuad& quad, SDL_Texture* texture, const Letterbox& box,
+                              SDL_Texture* batchTexture) {
     // Corners in target pixels (y down): bottom-left, bottom-right, top-right, top-left of the
     // image.
     Vec2 c[4];
@@ -314,6 +313,9 @@ bool SdlRenderer::CopyRotated(const DrawQuad& quad, SDL_Texture* texture, const 
     const float dw = std::abs(w - src.width) < 1e-3f ? src.width : w;
     const float dh = std::abs(h - src.height) < 1e-3f ? src.height : h;
     const SDL_FRect dst{(c[0].x + c[2].x) * 0.5f - dw * 0.5f, (c[0].y + c[2].y) * 0.5f - dh * 0.5f, dw, dh};
+    // The rotate-and-blit draws in its own call: what is batched goes first (only now that the
+    // quad is known to take this path, so upright quads keep batching).
+    Flush(batchTexture);
     const SDL_Color color = ToSdl(quad.color);
     const bool tinted = color.r != 255 || color.g != 255 || color.b != 255 || color.a != 255;
     if (tinted) {

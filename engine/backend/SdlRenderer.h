@@ -75,8 +75,9 @@ private:
     void Evict();
     void Destroy(CacheEntry& entry);
     void Upload(CacheEntry& entry, const Texture& pixels);
-    // Draws a rotated-rectangle quad with SDL_RenderCopyEx; false when it is not one.
-    bool CopyRotated(const DrawQuad& quad, SDL_Texture* texture, const Letterbox& box);
+    // Draws a rotated-rectangle quad with SDL_RenderCopyEx, flushing the batch of
+    // `batchTexture` first; false (nothing flushed) when it is not one.
+    bool CopyRotated(const DrawQuad& quad, SDL_Texture* texture, const Letterbox& box, SDL_Texture* batchTexture);
 
     SDL_Renderer* renderer_;
     std::unordered_map<uint64_t, CacheEntry> cache_;

@@ -5,6 +5,8 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
 
 #include "engine/core/Log.h"
@@ -26,8 +28,11 @@ Queue& TheQueue() {
 }
 
 std::size_t WantedThreads() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 4);
+    static const std::size_t wanted = [] {
+        const unsigned cores = std::thread::hardware_concurrency();
+        return std::clamp<std::size_t>(cores > 1 ? cores - 1 : 1, 1, 4);
+    }();
+    return wanted;
 }
 
 void Run(Queue& queue) {
@@ -57,9 +62,15 @@ void Workers::Post(std::function<void()> job) {
         std::lock_guard lock(queue.mutex);
         queue.jobs.push_back(std::move(job));
         // Threads start as jobs come, up to the limit.
+        // Counted once it runs: a thread that cannot be started leaves the job to the others,
+        // or to the next Post.
         if (queue.threads < WantedThreads()) {
-            ++queue.threads;
-            std::thread([&queue] { Run(queue); }).detach();
+            try {
+                std::thread([&queue] { Run(queue); }).detach();
+                ++queue.threads;
+            } catch (const std::system_error& e) {
+                Log::Warning(std::string("workers: cannot start a thread: ") + e.what());
+            }
         }
     }
     queue.ready.notify_one();

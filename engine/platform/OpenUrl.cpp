@@ -96,10 +96,6 @@ bool OpenUrlWithSystem(const std::string& url) {
         Log::Warning("Open URL: refused an address that is not a web, store or mail address: " + url);
         return false;
     }
-    if (url.find('\0') != std::string::npos) {
-        Log::Warning("Open URL: refused an address that holds a NUL byte");
-        return false;
-    }
 
     std::string program = kOpener;
     std::string argument = url;

@@ -117,6 +117,8 @@ struct Texture::Decode {
             decoded = DecodePng(path, width, height, pixels, why);
         } catch (const std::exception& e) {
             why = e.what();
+        } catch (...) {
+            why = "the decoder threw an exception that is not a std::exception";
         }
         {
             std::lock_guard lock(mutex);

@@ -42,7 +42,9 @@ bool BackKeyHandler::GoBack() {
 }
 
 void BackKeyHandler::Update() {
-    for (int presses = engine::BackKey::Take(); presses > 0; --presses) GoBack();
+    // Presses queued in one frame are one press: a second would hit the same button before its
+    // screen has begun to go.
+    if (engine::BackKey::Take() > 0) GoBack();
 }
 
 }  // namespace Tavrek::Fyndle17

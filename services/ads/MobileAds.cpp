@@ -173,18 +173,10 @@ void BannerView::Hide() {
 void BannerView::Destroy() { DestroyAd(); }
 
 float BannerView::GetHeightInPixels() const {
-    if (!size_.valid()) return 0;
-    auto n = network();
-    const float scale = n ? n->DeviceScale() : 1.0f;
-    return static_cast<float>(size_.height) * scale;
+    return size_.valid() ? static_cast<float>(size_.height) * scale_ : 0.0f;
 }
 
-float BannerView::GetWidthInPixels() const {
-    if (!size_.valid()) return 0;
-    auto n = network();
-    const float scale = n ? n->DeviceScale() : 1.0f;
-    return static_cast<float>(size_.width) * scale;
-}
+float BannerView::GetWidthInPixels() const { return size_.valid() ? static_cast<float>(size_.width) * scale_ : 0.0f; }
 
 bool BannerView::isVisible() const {
     std::lock_guard lock(Ad::mutex_);
@@ -275,6 +267,7 @@ AdSize MobileAds::SmartBannerSize() const { return BannerSizeRule::Smart(deviceM
 
 std::shared_ptr<BannerView> MobileAds::CreateBannerView(const std::string& adUnitId, AdSize size, AdPosition position) {
     auto banner = std::make_shared<BannerView>(Ad::Key{}, adUnitId, size, position, weak_from_this());
+    banner->scale_ = DeviceScale();
     OnCall(AdCall{.op = AdCall::Op::CreateBanner,
                   .format = AdFormat::Banner,
                   .ad = banner->id(),

@@ -160,6 +160,9 @@ private:
     friend class MobileAds;
     const AdSize size_;
     const AdPosition position_;
+    // The device scale when the banner was made (on the caller's thread), so the pixel sizes can
+    // be read on any thread without touching the main thread's screen state.
+    float scale_ = 1.0f;
     bool visible_ = true;  // guarded by Ad's mutex
 };
 

@@ -241,7 +241,12 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
         transfer.tooLarge = true;
         return 0;
     }
-    transfer.body.append(data, bytes);
+    // Nothing may unwind through curl's C frames: a failed append ends the transfer instead.
+    try {
+        transfer.body.append(data, bytes);
+    } catch (...) {
+        return 0;
+    }
     return bytes;
 }
 

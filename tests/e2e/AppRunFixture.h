@@ -101,11 +101,16 @@ protected:
     static void WriteFile(const std::filesystem::path& path, const std::string& text) {
         std::ofstream(path, std::ios::binary) << text;
     }
-    // A settings file in its own folder <dir>/<name>; members left out keep their defaults.
+    // A settings file in its own folder <dir>/<name>; members left out keep their defaults, but
+    // for the access log: a test that names neither its site nor its switch sends nothing to
+    // the shipped example site.
     std::filesystem::path Settings(const std::string& name, const json& members) const {
         std::filesystem::create_directories(dir / name);
         const std::filesystem::path path = dir / name / "settings.json";
-        WriteFile(path, members.dump(2));
+        json written = members;
+        if (written.is_object() && !written.contains("makerSiteUrl") && !written.contains("accessLog"))
+            written["accessLog"] = false;
+        WriteFile(path, written.dump(2));
         return path;
     }
 
