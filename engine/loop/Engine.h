@@ -10,7 +10,8 @@
 // lifecycle calls, and tweens, routines and posted work are dropped.
 //
 // One frame, in this order:
-//   1. advance the clocks (game time by the scaled delta, real time unscaled);
+//   1. advance the clocks (game time by the scaled delta, real time unscaled; the wall clock
+//      and the audio clock of a device the frame pulls, by the real delta);
 //   2. input hooks (pointer events, trigger contacts: added by the presentation layer);
 //   3. work posted to the main thread, in posting order;
 //   4. Start for components waiting for their first frame, in creation order;
@@ -20,6 +21,7 @@
 //   8. scene loads and unloads;
 //   9. deferred destruction;
 //  10. draw hooks.
+// (tests/engine/loop/FrameOrderTest.cpp pins this order.)
 // A quit request (Engine::Quit) takes effect at the end of the frame: OnApplicationQuit is
 // broadcast and the live loop returns.
 //
