@@ -33,22 +33,8 @@ protected:
         return Start(run, {"--automation", "--profile", kProfile, "--settings", Settings(run + "-config", members).string(),
                            "--time", kStart});
     }
-    static json Do(e2e::AppProcess& app, const json& request) {
-        json answer = app.Send(request);
-        EXPECT_EQ(answer["ok"], true) << request.dump() << "\n -> " << answer.dump();
-        return answer;
-    }
-    static int Step(e2e::AppProcess& app, int frames) {
-        return Do(app, {{"cmd", "step"}, {"frames", frames}})["frame"].get<int>();
-    }
     // The frame the title showed at, or -1.
-    static int ReachTitle(e2e::AppProcess& app) {
-        json answer = Do(app, {{"cmd", "step"},
-                               {"frames", 600},
-                               {"until", {{"field", {{"object", "CanvasTitle"}, {"component", "UguiCanvas"},
-                                                     {"field", "shown"}, {"equals", true}}}}}});
-        return answer["met"] == true ? answer["frame"].get<int>() : -1;
-    }
+    static int ReachTitle(e2e::AppProcess& app) { return StepUntil(app, e2e::Shown("CanvasTitle"), 600); }
     static std::string Stored(e2e::AppProcess& app) {
         return Do(app, {{"cmd", "pref"}, {"key", "prefKeySendLogInterval"}}).value("value", "");
     }
