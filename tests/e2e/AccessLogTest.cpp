@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -62,6 +64,33 @@ protected:
         return out;
     }
 };
+
+// Whether the process has the HTTP library mapped.
+bool MapsCurl(const e2e::AppProcess& app) {
+    std::ifstream in("/proc/" + std::to_string(app.pid()) + "/maps");
+    const std::string maps{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_FALSE(maps.empty());
+    return maps.find("libcurl") != std::string::npos;
+}
+
+TEST_F(AccessLogTest, TheHttpLibraryIsLoadedOnlyOnceARequestIsMade) {
+    {
+        auto app = StartOn("quiet", {{"accessLog", false}});
+        ASSERT_GE(ReachTitle(*app), 0) << Stderr("quiet");
+        Step(*app, 2);
+        EXPECT_FALSE(MapsCurl(*app));
+        Do(*app, {{"cmd", "quit"}});
+        EXPECT_EQ(app->Wait(), 0);
+    }
+    e2e::RecordingServer server;
+    auto app = StartOn("sending", {{"makerSiteUrl", server.site()}});
+    ASSERT_GE(ReachTitle(*app), 0) << Stderr("sending");
+    Step(*app, 2);  // the answer lands in the frame after the request
+    ASSERT_EQ(server.received().size(), 1u);
+    EXPECT_TRUE(MapsCurl(*app));
+    Do(*app, {{"cmd", "quit"}});
+    EXPECT_EQ(app->Wait(), 0);
+}
 
 TEST_F(AccessLogTest, OneRequestAtLaunchNoneOnAResumeTenMinutesLaterOneAfterAnHour) {
     e2e::RecordingServer server;
