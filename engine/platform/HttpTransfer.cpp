@@ -116,23 +116,14 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
     return bytes;
 }
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
-            return false;
-    }
-    return true;
-}
-
 std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto& headers = static_cast<Progress*>(user)->result.headers;
     const std::size_t bytes = size * count;
     const std::string_view line(data, bytes);
     try {
-        // A new answer (after a redirect, or after "100 Continue") starts with its status line.
-        if (StartsWithIgnoringCase(line, "HTTP/")) {
+        // A new answer (after a redirect, or after "100 Continue") starts with its status line
+        // (curl gives it as "HTTP/<version> <code> ...", the protocol name in capitals).
+        if (line.starts_with("HTTP/")) {
             headers.clear();
             return bytes;
         }
