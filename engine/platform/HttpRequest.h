@@ -106,5 +106,4 @@ private:
     std::shared_ptr<Owner> owner_;
 };
 
-
 }  // namespace engine
