@@ -84,9 +84,10 @@ Curl OpenCurl() {
     return curl;
 }
 
+// Never destroyed: a transfer left running at process exit may still use it.
 const Curl& TheCurl() {
-    static const Curl curl = OpenCurl();
-    return curl;
+    static const Curl* curl = new Curl(OpenCurl());
+    return *curl;
 }
 
 // ---------------------------------------------------------------------------------------------
