@@ -87,11 +87,14 @@ void StopWorkersAtExit() {
     workers.idle.wait_for(lock, kExitWait, [&] { return workers.running == 0; });
 }
 
-// Once per process: the exit handler. The main-thread queue and the registry are made first, so
-// that the exit handler, registered after them, runs before they are destroyed.
+// Once per process: the HTTP library, then the exit handler. The main-thread queue, the registry
+// and the library's own exit handlers come first, so that the exit handler, registered after
+// them, runs before they are torn down (a transfer cancelled at exit still uses the library).
+// A library that cannot be opened is each request's error (http::Transfer says why).
 void InitialiseOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
+        (void)http::Open();
         (void)MainThread::pendingCount();
         (void)WorkersPointer();
         std::atexit(StopWorkersAtExit);

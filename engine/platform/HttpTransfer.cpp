@@ -177,6 +177,10 @@ TransferResult Failure(std::string text) {
 // [SECTION] Transfer
 // ---------------------------------------------------------------------------------------------
 
+std::string Open() {
+    return TheCurl().error;
+}
+
 TransferResult Transfer(const TransferRequest& request) {
     const Curl& api = TheCurl();
     if (!api.error.empty()) return Failure(api.error);

@@ -10,9 +10,10 @@
 //     const engine::http::TransferResult result = engine::http::Transfer(request);
 //     if (result.outcome == engine::http::TransferOutcome::Answered) Use(result.status, result.body);
 //
-// The library: libcurl is opened (dlopen) and set up at the first transfer of the process, not
-// before, so a run that never asks for anything over HTTP never maps curl and its TLS stack. If
-// it cannot be opened, every transfer fails with that reason (outcome Failed, kind Other).
+// The library: libcurl is opened (dlopen) and set up at the first transfer of the process (or
+// at Open), not before, so a run that never asks for anything over HTTP never maps curl and its
+// TLS stack. If it cannot be opened, every transfer fails with that reason (outcome Failed,
+// kind Other).
 //
 // What a transfer does: GET or POST (the body sent as it is), the extra header lines as given.
 // Only http:// and https:// are fetched (also when following a redirect). Redirects are followed
@@ -80,6 +81,12 @@ struct TransferResult {
 
 // Runs the transfer to its end (see the top of this file).
 TransferResult Transfer(const TransferRequest& request);
+
+// Opens and sets up the library now if it is not yet (Transfer does it by itself). For a
+// caller that registers an exit handler which waits for transfers: the library's own exit
+// handlers (OpenSSL's clean-up) are registered as it is set up, and must run after that one,
+// so it has to be set up first. Empty when the library can be used, else why not.
+std::string Open();
 
 // The hosts every client reaches without a proxy: loopback, then the environment's no_proxy
 // (or NO_PROXY) when set. Reads the environment: call it where that is safe (main thread, or
