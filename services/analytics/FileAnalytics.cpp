@@ -23,13 +23,13 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/automation/Trace.h"
 #include "engine/core/CatchAll.h"
 #include "engine/core/Log.h"
 #include "engine/core/WallClock.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/HttpTransfer.h"
 #include "engine/platform/JsonRecord.h"
+#include "engine/trace/Trace.h"
 #include "services/analytics/LogRecord.h"
 #include "services/analytics/Validation.h"
 

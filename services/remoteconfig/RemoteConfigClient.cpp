@@ -16,13 +16,13 @@
 #include <sstream>
 #include <utility>
 
-#include "engine/automation/Trace.h"
 #include "engine/core/CatchAll.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/WallClock.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/HttpTransfer.h"
+#include "engine/trace/Trace.h"
 #include "services/remoteconfig/ConfigStore.h"
 
 namespace services::remoteconfig {

@@ -12,9 +12,9 @@
 
 #include "LocalHttpServer.h"
 #include "TempFolder.h"
-#include "engine/automation/Trace.h"
 #include "engine/core/Log.h"
 #include "engine/core/WallClock.h"
+#include "engine/trace/Trace.h"
 #include "services/analytics/FileAnalytics.h"
 #include "services/analytics/LogReader.h"
 #include "services/analytics/RecordingAnalytics.h"

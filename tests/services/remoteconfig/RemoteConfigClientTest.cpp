@@ -6,7 +6,7 @@
 
 #include "LoopbackPorts.h"
 #include "ServiceTestSupport.h"
-#include "engine/automation/Trace.h"
+#include "engine/trace/Trace.h"
 #include "engine/core/Log.h"
 #include "engine/core/WallClock.h"
 
