@@ -16,12 +16,13 @@
 // clock) with one empty scene, stepped as many frames as the playthrough took. It is what any
 // game costs a frame on this engine; the playthrough over it is what this game's scenes add.
 // (The code before a change cannot run in the same process, so the floor is the peer.) Each
-// round is a block of one playthrough, on a session opened for it, and then a block of the
-// floor; one warm-up round first, so that reading the files is not in the figures.
+// round is a block of one playthrough, on a session opened for it after a warm-up playthrough
+// there (so that reading the clips and atlases is not in the figures), and then a block of the
+// floor.
 //
 // Counters of BM_Playthrough_FifteenStages (an iteration is a round):
 //   sim_per_wall          game seconds per wall-clock second over the measured playthroughs
-//   warmup_sim_per_wall   the same for the warm-up playthrough
+//   warmup_sim_per_wall   the same for the last round's warm-up playthrough
 //   {play,floor}_frame_us_{min,median,max}  a round's mean Step time, min / median / max over
 //                         the rounds, for the playthrough and for its floor
 //   play_over_floor_{min,median,max}  the playthrough's mean Step over the floor's, per round
@@ -379,10 +380,15 @@ double FloorSeconds(long frames) {
     return seconds;
 }
 
-// One round: a playthrough on a session opened for it, then its floor for as many frames.
-bool Round(PlaythroughResult& run, double& floorSeconds, std::vector<StageFrames>& frames, std::string& error) {
+// One round: a playthrough on a session opened for it, after a first playthrough there that
+// reads the clips and atlases (`warmup`, untimed as a block), then the floor for as many frames.
+bool Round(PlaythroughResult& warmup, PlaythroughResult& run, double& floorSeconds, std::vector<StageFrames>& frames,
+           std::string& error) {
     Session session;
-    const bool ok = session.Open(error) && session.Playthrough(run, frames, error);
+    std::vector<StageFrames> warmupFrames;
+    bool ok = session.Open(error) && session.Playthrough(warmup, warmupFrames, error);
+    if (!ok) error = "warm-up: " + error;
+    ok = ok && session.Playthrough(run, frames, error);
     session.Close();
     if (!ok) return false;
     floorSeconds = FloorSeconds(run.frames);
@@ -392,20 +398,13 @@ bool Round(PlaythroughResult& run, double& floorSeconds, std::vector<StageFrames
 void BM_Playthrough_FifteenStages(benchmark::State& state) {
     std::string error;
     PlaythroughResult warmup;
-    std::vector<StageFrames> warmupFrames;
-    double warmupFloor = 0;
-    if (!Round(warmup, warmupFloor, warmupFrames, error)) {
-        state.SkipWithError(("warm-up: " + error).c_str());
-        return;
-    }
-
     double sim = 0, wall = 0, longestFlowFrame = 0;
     std::vector<double> playUs, floorUs, ratio;
     std::vector<StageFrames> frames;
     for (auto _ : state) {
         PlaythroughResult run;
         double floorSeconds = 0;
-        if (!Round(run, floorSeconds, frames, error)) {
+        if (!Round(warmup, run, floorSeconds, frames, error)) {
             state.SkipWithError(error.c_str());
             break;
         }
