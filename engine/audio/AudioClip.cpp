@@ -250,9 +250,10 @@ std::size_t AudioClip::Frames(uint64_t position, std::size_t wanted, const float
     const uint64_t inMemory = data_.size() / ch;
     if (position < inMemory) {
         if (stream_) {
-            // From the head the reader goes on into the first windows: have them decoded.
-            std::lock_guard lock(stream_->mutex);
-            if (!stream_->onRead) stream_->WantFrom(0, kStreamWindows);
+            // From the head the reader goes on into the first windows: have them decoded. Only
+            // if the worker does not hold the lock just then; the next read asks again.
+            std::unique_lock lock(stream_->mutex, std::try_to_lock);
+            if (lock.owns_lock() && !stream_->onRead) stream_->WantFrom(0, kStreamWindows);
         }
         frames = data_.data() + position * ch;
         return static_cast<std::size_t>(std::min<uint64_t>(wanted, inMemory - position));

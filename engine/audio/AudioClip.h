@@ -63,7 +63,7 @@ public:
     static AudioClipPtr Stream(const std::filesystem::path& path, StreamDecode decode = StreamDecode::Ahead);
     static constexpr double kStreamHeadSeconds = 1.0;
     static constexpr std::size_t kStreamWindowFrames = 4096;
-    static constexpr std::size_t kStreamWindows = 3;
+    static constexpr std::size_t kStreamWindows = 4;
 
     ~AudioClip();
 
