@@ -1,6 +1,10 @@
 #include "engine/audio/AudioClip.h"
 
 #include <sndfile.h>
+#ifdef __linux__
+#include <pthread.h>
+#include <sched.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -183,6 +187,12 @@ struct AudioClip::StreamState {
     // The worker's thread body: nothing escapes it. If it ever ends for another reason than
     // `stop`, the reader decodes from then on, so no read waits for a worker that is gone.
     void RunGuarded() {
+#ifdef __linux__
+        // Woken by the mixer, the worker must not take the mixer's core from it before the
+        // mixer's call is over: batch threads do not preempt the thread that woke them.
+        sched_param batch{};
+        pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
+#endif
         std::string failure;
         try {
             Run();
