@@ -11,7 +11,6 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
-#include <exception>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -20,6 +19,7 @@
 
 #include "engine/audio/AudioFormat.h"
 #include "engine/core/Assert.h"
+#include "engine/core/CatchAll.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -193,20 +193,12 @@ struct AudioClip::StreamState {
         sched_param batch{};
         pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
 #endif
-        std::string failure;
-        try {
-            Run();
-            return;
-        } catch (const std::exception& e) {
-            failure = e.what();
-        } catch (...) {
-            failure = "not a std::exception";
-        }
-        try {
-            Log::Error("audio: the decoder thread of a streamed clip stopped (" + failure +
-                       "); the mixer decodes it from now on");
-        } catch (...) {
-        }
+        const auto caught = CatchAll([this] { Run(); });
+        if (!caught) return;
+        CatchAll([&] {
+            Log::Error(caught->Describe("audio: the decoder thread of a streamed clip stopped") +
+                       "; the mixer decodes it from now on");
+        });
         std::lock_guard lock(mutex);
         onRead = true;
         for (Slot& slot : slots)
