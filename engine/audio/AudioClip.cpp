@@ -199,11 +199,13 @@ struct AudioClip::StreamState {
             Log::Error(caught->Describe("audio: the decoder thread of a streamed clip stopped") +
                        "; the mixer decodes it from now on");
         });
-        std::lock_guard lock(mutex);
-        onRead = true;
-        for (Slot& slot : slots)
-            if (slot.fill != Fill::Ready) slot.fill = Fill::Empty;
-        changed.notify_all();
+        CatchAll([this] {
+            std::lock_guard lock(mutex);
+            onRead = true;
+            for (Slot& slot : slots)
+                if (slot.fill != Fill::Ready) slot.fill = Fill::Empty;
+            changed.notify_all();
+        });
     }
 
     // Window `index`, decoded: its slot.
