@@ -156,14 +156,7 @@ template std::string Self::ReadService<std::string>(std::string_view, std::strin
 
 void FirebaseRemoteConfigVariables::Fetch(std::function<void()> endCallBack) {
     FetchEnd = std::move(endCallBack);
-    if (isDebugBuild_) {
-        StartDebugFetch();
-    } else {
-        StartNormalFetch();
-    }
-}
-
-void FirebaseRemoteConfigVariables::StartNormalFetch() {
+    if (isDebugBuild_) engine::Log::Info("FirebaseRemoteConfig: debug mode version check");
     const std::shared_ptr<RemoteConfig> config = RemoteConfig::Instance();
     engine::Ref<Self> holder(this);
     if (!config) {
@@ -173,17 +166,8 @@ void FirebaseRemoteConfigVariables::StartNormalFetch() {
         PostFetchEnd(holder);
         return;
     }
-    config->FetchAsync().ContinueWith([config, holder](const Task& task) { OnFetchFinished(task, config, holder); });
-}
-
-void FirebaseRemoteConfigVariables::StartDebugFetch() {
-    engine::Log::Info("FirebaseRemoteConfig: debug mode version check");
-    const std::shared_ptr<RemoteConfig> config = RemoteConfig::Instance();
-    engine::Ref<Self> holder(this);
-    if (!config) {
-        engine::Log::Warning("FirebaseRemoteConfig: Fetch encountered an error.");
-        engine::Log::Info(Summary());
-        PostFetchEnd(holder);
+    if (!isDebugBuild_) {
+        config->FetchAsync().ContinueWith([config, holder](const Task& task) { OnFetchFinished(task, config, holder); });
         return;
     }
     services::remoteconfig::ConfigSettings settings = config->configSettings();

@@ -118,9 +118,6 @@ protected:
     void Awake() override;
 
 private:
-    void StartNormalFetch();
-    void StartDebugFetch();
-
     bool isDebugBuild_ = false;
 };
 
