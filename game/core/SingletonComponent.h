@@ -80,7 +80,7 @@ public:
         return instance_.get();
     }
 
-    // Editor value: keep the instance's object across scene loads.
+    // Editor value: keep the instance's object across scene loads (the Awoken kind always does).
     bool dontDestroyOnLoad = false;
 
 protected:

@@ -44,22 +44,22 @@
 
 // The remote keys, in declaration order: X(name, type, default). The name is also the key's
 // text; the type is what the getter answers (bool, int64_t or std::string).
-#define FYNDLE_REMOTE_CONFIG_VALUES(X)                      \
-    X(Banner_on, bool, true)                                \
-    X(Banner_adaptive, bool, false)                         \
-    X(Banner_useTestId, bool, false)                        \
-    X(Interstitial_on, bool, true)                          \
-    X(Interstitial_startCount, int64_t, 3)                  \
-    X(Interstitial_retryInterval, int64_t, 50)              \
-    X(Interstitial_useTestId, bool, false)                  \
-    X(ReviewRequest_on, bool, true)                         \
-    X(ReviewRequest_iosUseApi, bool, true)                  \
-    X(ReviewRequest_retryInterval, int64_t, 2880)           \
-    X(ReviewRequest_startCount, int64_t, 3)                 \
-    X(ReviewRequest_endCount, int64_t, 3)                   \
+#define FYNDLE_REMOTE_CONFIG_VALUES(X)                               \
+    X(Banner_on, bool, true)                                         \
+    X(Banner_adaptive, bool, false)                                  \
+    X(Banner_useTestId, bool, false)                                 \
+    X(Interstitial_on, bool, true)                                   \
+    X(Interstitial_startCount, int64_t, 3)                           \
+    X(Interstitial_retryInterval, int64_t, 50)                       \
+    X(Interstitial_useTestId, bool, false)                           \
+    X(ReviewRequest_on, bool, true)                                  \
+    X(ReviewRequest_iosUseApi, bool, true)                           \
+    X(ReviewRequest_retryInterval, int64_t, 2880)                    \
+    X(ReviewRequest_startCount, int64_t, 3)                          \
+    X(ReviewRequest_endCount, int64_t, 3)                            \
     X(CommonDialog_contents, std::string, R"({"isDisplay": false})") \
-    X(TrackingPermissionDialog_on, bool, false)             \
-    X(TrackingPermissionDialog_type, int64_t, 0)            \
+    X(TrackingPermissionDialog_on, bool, false)                      \
+    X(TrackingPermissionDialog_type, int64_t, 0)                     \
     X(TrackingPermissionDialog_startCount, int64_t, 2)
 
 namespace Tavrek::Helper::Firebase {
@@ -89,10 +89,12 @@ public:
 
     // Per row of the table: the key's text, its default, and the typed read, which answers
     // the default while no holder lives and otherwise the service's reading.
-#define FYNDLE_REMOTE_CONFIG_MEMBERS(Name, Type, fallback)                        \
-    static constexpr std::string_view KEY_##Name = #Name;                         \
-    static constexpr detail::RemoteDefault<Type>::type DEFAULT_##Name = fallback; \
-    static Type Name() { return Instance() ? ReadService<Type>(KEY_##Name, DEFAULT_##Name) : Type(DEFAULT_##Name); }
+#define FYNDLE_REMOTE_CONFIG_MEMBERS(Name, Type, fallback)                                        \
+    static constexpr std::string_view KEY_##Name = #Name;                                         \
+    static constexpr detail::RemoteDefault<Type>::type DEFAULT_##Name = fallback;                 \
+    static Type Name() {                                                                          \
+        return Instance() ? ReadService<Type>(KEY_##Name, DEFAULT_##Name) : Type(DEFAULT_##Name); \
+    }
     FYNDLE_REMOTE_CONFIG_VALUES(FYNDLE_REMOTE_CONFIG_MEMBERS)
 #undef FYNDLE_REMOTE_CONFIG_MEMBERS
 

@@ -8,7 +8,8 @@ namespace Tavrek::Helper {
 engine::SceneObject* CreateFromTemplate(std::string_view name, std::string_view who) {
     const engine::SceneObject* source = engine::Resources::Load(name);
     if (!source) {
-        engine::Log::Error(std::string(who) + ": no object template named \"" + std::string(name) + "\"");
+        engine::Log::Error(std::string(who) + ": no object template named \"" + std::string(name) +
+                           "\"");
         return nullptr;
     }
     engine::Scene* active = engine::SceneManager::activeScene();

@@ -14,7 +14,7 @@
 #include "engine/platform/Prefs.h"
 #include "services/analytics/Analytics.h"
 
-namespace firebase_tests {
+namespace analytics_tests {
 
 class RecordingAnalytics final : public services::analytics::Analytics {
 public:
@@ -83,4 +83,4 @@ protected:
     std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
 };
 
-}  // namespace firebase_tests
+}  // namespace analytics_tests

@@ -17,7 +17,7 @@
 namespace {
 
 using Tavrek::Helper::Firebase::FirebaseAnalyticsUtility;
-using firebase_tests::AnalyticsTest;
+using analytics_tests::AnalyticsTest;
 
 constexpr const char* kPlayKey = "prefKeyPlayTimeSeconds";
 constexpr const char* kFirstBootKey = "prefKeyFirstBootDateTimeUTCStr";

@@ -42,7 +42,7 @@ const std::vector<std::string> kTexts = {
 };
 const std::vector<std::string> kFigures = {"ATTDialog/Frame2/Upper/Fig", "ATTDialog/Frame3/Upper/Fig"};
 
-class ATTDialogTest : public firebase_tests::AnalyticsTest {
+class ATTDialogTest : public analytics_tests::AnalyticsTest {
 protected:
     void SetUp() override {
         AnalyticsTest::SetUp();

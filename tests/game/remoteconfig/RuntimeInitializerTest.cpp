@@ -73,8 +73,8 @@ protected:
     }
 
     std::shared_ptr<engine::CaptureSink> log = std::make_shared<engine::CaptureSink>();
-    std::shared_ptr<firebase_tests::RecordingAnalytics> analytics =
-        std::make_shared<firebase_tests::RecordingAnalytics>();
+    std::shared_ptr<analytics_tests::RecordingAnalytics> analytics =
+        std::make_shared<analytics_tests::RecordingAnalytics>();
     std::shared_ptr<ScriptedRemoteConfig> config = std::make_shared<ScriptedRemoteConfig>();
     std::unique_ptr<engine::Engine> engine_;
     std::vector<std::string> callsAtFirstAwake;

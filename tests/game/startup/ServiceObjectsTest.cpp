@@ -10,10 +10,10 @@
 namespace {
 
 class Marker : public engine::Cloneable<Marker> {
-public:
+  public:
     int awakes = 0;
 
-protected:
+  protected:
     void Awake() override { ++awakes; }
 };
 
@@ -52,7 +52,8 @@ TEST_F(ServiceObjectsTest, BeforeAnySceneTheObjectGoesToThePersistentScene) {
 
 TEST_F(ServiceObjectsTest, AMissingTemplateIsNamedInTheErrorWithItsCaller) {
     EXPECT_EQ(Tavrek::Helper::CreateFromTemplate("Nothing", "Caller"), nullptr);
-    EXPECT_TRUE(log->Contains(engine::LogLevel::Error, "Caller: no object template named \"Nothing\""));
+    EXPECT_TRUE(
+        log->Contains(engine::LogLevel::Error, "Caller: no object template named \"Nothing\""));
 }
 
 }  // namespace
