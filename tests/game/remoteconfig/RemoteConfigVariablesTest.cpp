@@ -129,6 +129,20 @@ TEST_F(RemoteConfigVariablesTest, FallsBackToDefaultsWhenTheServiceIsUnavailable
     ExpectAllDefaults(holder, "no service installed");
 }
 
+TEST_F(RemoteConfigVariablesTest, WithoutALiveHolderTheReadsAnswerTheDefaultsWhateverTheServiceHolds) {
+    service->SetActive({{"Banner_on", "false"}, {"Interstitial_startCount", "9"}, {"CommonDialog_contents", "{}"}});
+    EXPECT_TRUE(RC::Banner_on());
+    EXPECT_EQ(RC::Interstitial_startCount(), 3);
+    EXPECT_EQ(RC::CommonDialog_contents(), R"({"isDisplay": false})");
+
+    RC& holder = Create();
+    EXPECT_FALSE(RC::Banner_on());
+    EXPECT_EQ(RC::Interstitial_startCount(), 9);
+    engine::Destroy(holder.sceneObject());
+    Step();
+    EXPECT_TRUE(RC::Banner_on()) << "a holder that died reads as none";
+}
+
 TEST_F(RemoteConfigVariablesTest, AppliesFetchedValuesAndFallsBackPerKeyOnBadConversions) {
     RC& holder = Create();
     service->ScriptFetch(Outcome::Succeed({
