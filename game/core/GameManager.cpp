@@ -20,8 +20,8 @@
 #include "engine/ui/Canvas.h"
 #include "game/core/SoundManager.h"
 #include "game/games/GameController.h"
-#include "game/helper/ads/GoogleMobileAdsClient.h"
-#include "game/helper/remoteconfig/FirebaseRemoteConfigVariables.h"
+#include "game/ads/GoogleMobileAdsClient.h"
+#include "game/remoteconfig/FirebaseRemoteConfigVariables.h"
 #include "game/title/TitleController.h"
 #include "game/title/UguiCanvas.h"
 
@@ -131,9 +131,7 @@ void GameManager::FirebaseRemoteConfigFetchEnd() {
         googleMobileAdsClient = engine::Ref<Tavrek::Helper::Ads::GoogleMobileAdsClient>(
             object->GetComponent<Tavrek::Helper::Ads::GoogleMobileAdsClient>());
     if (googleMobileAdsClient) {
-        FirebaseRemoteConfigVariables* config = FirebaseRemoteConfigVariables::Instance();
-        const bool bannerOn = config ? config->Banner_on() : FirebaseRemoteConfigVariables::DEFAULT_Banner_on;
-        if (bannerOn) googleMobileAdsClient->RequestBanner();
+        if (FirebaseRemoteConfigVariables::Banner_on()) googleMobileAdsClient->RequestBanner();
         googleMobileAdsClient->isChangeBannerHeightInPixels = true;
         FitSize();
     }
@@ -144,8 +142,7 @@ void GameManager::FitSize() {
     if (!googleMobileAdsClient) return;
     auto& ads = *googleMobileAdsClient;
     if (!ads.isChangeBannerHeightInPixels) return;
-    FirebaseRemoteConfigVariables* config = FirebaseRemoteConfigVariables::Instance();
-    const bool bannerOn = config ? config->Banner_on() : FirebaseRemoteConfigVariables::DEFAULT_Banner_on;
+    const bool bannerOn = FirebaseRemoteConfigVariables::Banner_on();
     const float band =
         bannerOn ? (ads.bannerHeightInPixels + ads.bannerMarginPixels) + ads.safeAreaOffsetPixels : 0.0f;
     const float w = static_cast<float>(w_);
