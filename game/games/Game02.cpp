@@ -1,6 +1,6 @@
 #include "game/games/Game02.h"
 
-#include "engine/automation/Trace.h"
+#include "engine/trace/Trace.h"
 #include "engine/core/Random.h"
 #include "engine/render/SortingGroup.h"
 #include "engine/render/SpriteRenderer.h"
