@@ -50,20 +50,6 @@ void CollectTextures(const SceneObject& object, std::vector<std::shared_ptr<Text
     for (const auto& child : object.children()) CollectTextures(*child, out);
 }
 
-// Whether a sprite or an image of a loaded scene (the persistent one included) draws with
-// `texture`: an evicted picture that is may be drawn again at any frame.
-bool DrawnByLoadedScene(const Texture& texture) {
-    std::vector<std::shared_ptr<Texture>> textures;
-    auto collect = [&](Scene& scene) {
-        for (SceneObject* root : scene.GetRootObjects()) CollectTextures(*root, textures);
-    };
-    for (std::size_t i = 0; i < SceneManager::sceneCount(); ++i)
-        if (Scene* scene = SceneManager::GetSceneAt(i)) collect(*scene);
-    collect(SceneManager::persistentScene());
-    return std::any_of(textures.begin(), textures.end(),
-                       [&](const std::shared_ptr<Texture>& t) { return t.get() == &texture; });
-}
-
 // A scene that draws pictures not yet in memory nor on the GPU waits until their decodes
 // (started here on worker threads, if Load has not already) are done, so that its first
 // drawn frame only uploads.
@@ -128,7 +114,6 @@ SdlBackend::SdlBackend(Engine& engine, SdlBackendSettings settings)
         return;
     }
     renderer_ = std::make_unique<SdlRenderer>(sdl);
-    renderer_->SetKeepReady(DrawnByLoadedScene);
     UpdateLetterbox();
     SceneManager::SetLoadGate(WaitForPictures);
 }

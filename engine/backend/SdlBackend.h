@@ -33,8 +33,7 @@
 // Pictures: while the backend is up, a scene load waits for the decodes of the file-backed
 // pictures its sprites and images draw with (SceneManager::SetLoadGate), so the scene's first
 // frame only uploads them; pictures a renderer already holds or that are in memory need no
-// wait. A picture the renderer evicts while a loaded scene still draws with it is decoded ahead
-// again (SdlRenderer::SetKeepReady), so showing it later never decodes in the frame. Together with Texture::SetDecodeAhead(true) the decoding runs on worker threads while
+// wait. Together with Texture::SetDecodeAhead(true) the decoding runs on worker threads while
 // the screen goes on (a loading canvas stays animated).
 //
 // Failures: no display, no window or no renderer is logged as an error and leaves the backend

@@ -28,9 +28,10 @@
 //
 // Eviction and decoding: a file-backed texture whose copy is dropped has no pixels left in
 // memory, so drawing it again would decode its file on the spot, in the middle of a frame. When
-// the texture is still alive and the keep-ready test (SetKeepReady; the window backend's asks
-// whether a loaded scene still draws with it) says it may be drawn again, the eviction starts
-// that decode ahead on a worker thread instead, and the next draw only uploads. Without a test,
+// the texture is still alive and the keep-ready test (SetKeepReady) says it may be drawn
+// again, the eviction starts that decode ahead on a worker thread instead, and the next draw
+// only uploads. No backend installs a test yet (the window backend's first one, "a loaded
+// scene still draws with it", made stage entries slower under load). Without a test,
 // or when it says no, the pixels stay on disk until someone asks (a scene load decodes ahead
 // what it draws).
 //
