@@ -4,7 +4,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/ui/PointerRaycaster.h"
 #include "game/helper/dialogs/CommonDialog.h"
-#include "game/core/UguiFitRectTransform.h"
+#include "game/fit/UguiFitRectTransform.h"
 #include "game/title/ParentalGate.h"
 #include "game/scenes/UiKit.h"
 

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "engine/platform/Screen.h"
-#include "game/core/UguiFitRectTransform.h"
-#include "game/core/UguiTextAdjuster.h"
+#include "game/fit/UguiFitRectTransform.h"
+#include "game/fit/UguiTextAdjuster.h"
 
 namespace Tavrek::Fyndle17::UiKit {
 

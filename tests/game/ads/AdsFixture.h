@@ -30,7 +30,7 @@
 #include "engine/platform/NativeBridge.h"
 #include "engine/platform/Prefs.h"
 #include "game/core/GameManager.h"
-#include "game/core/SoundManager.h"
+#include "game/sound/SoundManager.h"
 #include "game/helper/ads/GoogleMobileAdsClient.h"
 #include "game/helper/ads/GoogleMobileAdsManager.h"
 #include "game/helper/ads/RuntimeInitializer.h"

@@ -21,7 +21,7 @@
 #include "engine/ui/PointerRaycaster.h"
 #include "engine/ui/UiRect.h"
 #include "game/core/GameManager.h"
-#include "game/core/SoundManager.h"
+#include "game/sound/SoundManager.h"
 #include "game/helper/remoteconfig/FirebaseRemoteConfigVariables.h"
 #include "services/remoteconfig/RemoteConfig.h"
 #include "services/remoteconfig/ScriptedRemoteConfig.h"
