@@ -36,7 +36,7 @@ void DialogButton(SceneObject& parent, const char* name, const Place& place, Gam
                                             auto press = [dialog, action] {
                                                 if (dialog) (dialog.get()->*action)();
                                             };
-                                            if (gate && OpensAddress(type)) gate->Ask(press);
+                                            if (OpensAddress(type)) ParentalGate::AskOrRun(gate, press);
                                             else press();
                                         },
                                         face);
