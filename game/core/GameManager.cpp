@@ -48,11 +48,6 @@ void GameManager::Start() {
     FirstScreen::Fetch(Then(&GameManager::FirebaseRemoteConfigFetchEnd));
 }
 
-void GameManager::Update() {
-    // Only after the first fit: the client is found when the fetch ends.
-    if (googleMobileAdsClient && googleMobileAdsClient->isChangeBannerHeightInPixels) FitSize();
-}
-
 // ---- [fetch end and fit] ----------------------------------------------------------------------
 
 void GameManager::FirebaseRemoteConfigFetchEnd() {
@@ -64,6 +59,7 @@ void GameManager::FirebaseRemoteConfigFetchEnd() {
         if (BannerOn()) googleMobileAdsClient->RequestBanner();
         googleMobileAdsClient->isChangeBannerHeightInPixels = true;
         FitSize();
+        googleMobileAdsClient->onBannerHeightChanged = Then(&GameManager::FitSize);
     }
     LoadTitleScene();
 }
@@ -93,13 +89,6 @@ engine::Routine GameManager::_LoadTitleScene() {
         flow_.EnteredGame(*gameSceneName);
         GameStart(*gameSceneName);
     }
-}
-
-// `arrive` on this game manager, for the end of a change (which may come when it is gone).
-std::function<void()> GameManager::Then(std::function<void(GameManager&)> arrive) {
-    return [self = engine::Ref<GameManager>(this), arrive = std::move(arrive)] {
-        if (GameManager* gm = self.get()) arrive(*gm);
-    };
 }
 
 void GameManager::GoToGame(const std::string& target) {

@@ -16,8 +16,9 @@
 //   game/fit/ScreenFit.h goes to fitRectAnchorMin/Max and viewportHeightRatio, and
 //   FitSizeCallBack tells the fit nodes (game/fit/UguiFitRectTransform.h). Without an ads
 //   client the game area stays the whole screen. When a banner that loads later is taller than
-//   the band kept for it (the ads manager then raises the client's change flag), the fit runs
-//   again in the next frame, so the banner never covers the game area.
+//   the band kept for it (the ads manager then raises the client's change flag and tells the
+//   client's onBannerHeightChanged), the fit runs again at once, so the banner never covers
+//   the game area.
 // - Scene flow (game/flow/SceneFlow.h): GoToGame and BackToTitle go through the loading screen
 //   and the interstitial check, ResetGame reloads the current game straight; one change at a
 //   time (a further GoToGame, BackToTitle or ResetGame while one runs is ignored, logged).
@@ -37,6 +38,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
@@ -163,7 +165,6 @@ public:
 protected:
     void Awake() override;
     void Start() override;
-    void Update() override;
 
 private:
     void FirebaseRemoteConfigFetchEnd();
@@ -178,7 +179,12 @@ private:
     engine::Routine _GoToGame();
     engine::Routine _BackToTitle();
     engine::Routine _ResetGame(std::string target);
-    std::function<void()> Then(std::function<void(GameManager&)> arrive);
+    // `arrive` on this game manager, for a callback that may come when it is gone.
+    std::function<void()> Then(std::function<void(GameManager&)> arrive) {
+        return [self = engine::Ref<GameManager>(this), arrive = std::move(arrive)] {
+            if (GameManager* gm = self.get()) arrive(*gm);
+        };
+    }
 
     engine::Rect safeArea_;
     int32_t w_ = 0;
