@@ -6,14 +6,8 @@
 
 namespace {
 
-using game_manager_test::GameManagerTest;
-using core_test::Dc;
-using engine::AudioEventKind;
-using Tavrek::Fyndle17::GameManager;
-using Tavrek::Fyndle17::SoundManager;
-using Tavrek::Fyndle17::UguiCanvas;
-using Tavrek::Fyndle17::UguiCanvasGame;
-using Tavrek::Fyndle17::UguiCanvasLoading;
+// The fixture and the names it brings (GameManager, SoundManager, the canvases, Dc).
+using namespace game_manager_test;
 
 // ---- switches ----
 
