@@ -9,7 +9,8 @@
 //   stays visible on a screen narrower than the design aspect (never below 1).
 // - LogGameArea: the two debug lines "fitRectAnchorMin:(x,y)" and "fitRectAnchorMax:(x,y)".
 //
-// Pure functions (LogGameArea writes the log). All arithmetic is in float.
+// Pure functions but for BannerOn (reads the remote configuration) and LogGameArea (writes the
+// log). All arithmetic is in float. Main thread only for those two.
 #pragma once
 
 #include <cstdint>

@@ -6,8 +6,8 @@
 #include "engine/render/SortingGroup.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/tween/TransformTweens.h"
+#include "game/games/drag/DragGame.h"
 #include "game/games/drag/Draggable.h"
-#include "game/games/silhouette/Game02.h"
 #include "game/games/drag/SnapTargets.h"
 #include "game/sound/Sounds.h"
 

@@ -22,19 +22,12 @@
 #include "engine/core/SceneObject.h"
 #include "engine/input/PointerHandlers.h"
 #include "game/games/GameController.h"
+#include "game/games/drag/DragGame.h"
 
 namespace Tavrek::Fyndle17 {
 
 class Draggable;
 class ShapeSnapTarget;
-
-namespace DragFlash {
-inline constexpr double kHoldSeconds = 0.07;
-inline constexpr double kFadeSeconds = 0.4;
-inline constexpr engine::Color kRest{0.5f, 0.5f, 0.5f, 1};
-// The flash on the sprite renderer of `fig`: white at once, then back to half grey.
-void Play(engine::SceneObject* fig, float delay);
-}  // namespace DragFlash
 
 class Item02 : public engine::Cloneable<Item02> {
   public:
@@ -58,10 +51,10 @@ class Item02 : public engine::Cloneable<Item02> {
 
 class Game02 : public engine::Cloneable<Game02, GameController> {
   public:
-    static constexpr int kHeldOrder = 2;
+    static constexpr int kHeldOrder = DragGame::kHeldOrder;
     static constexpr int kPlacedOrder = 1;
     static constexpr int kFigureOrder = 4;
-    static constexpr double kGlideSeconds = 0.1;
+    static constexpr double kGlideSeconds = DragGame::kGlideSeconds;
     static constexpr double kCompleteWaitSeconds = 1.2;
     static constexpr float kFlashRate = 15.0f;  // flashes per second over the figures
 
@@ -104,23 +97,5 @@ class Game02 : public engine::Cloneable<Game02, GameController> {
 
     std::vector<engine::Ref<ShapeSnapTarget>> shapeSnapTargets_;
 };
-
-// Helpers shared with the puzzle game.
-namespace DragGame {
-// One of the layouts, its children's world positions shuffled.
-std::vector<engine::Vec3> ShuffledLayout(
-    const std::vector<engine::Ref<engine::SceneObject>>& layouts);
-// Switches the sprite renderer of the child `name` of `object` on or off.
-void ShowChild(engine::SceneObject& object, const char* name, bool shown);
-// The children of `parent` whose Draggable lies on its target.
-int CountCorrect(const engine::SceneObject* parent);
-// "chip_grab" and the held piece drawn above all others.
-void Grab(Draggable& draggable);
-// A drop: every target of the piece's type that is close enough makes the piece glide onto it
-// (0.1 s) and then calls `arrive` (unless `owner`, the piece or the target is gone by then);
-// every other target of that type marks the piece as not placed.
-void Drop(Draggable& draggable, const std::vector<engine::Ref<ShapeSnapTarget>>& targets,
-          engine::Ref<engine::Component> owner, std::function<void(ShapeSnapTarget&, Draggable&)> arrive);
-}  // namespace DragGame
 
 }  // namespace Tavrek::Fyndle17
