@@ -99,8 +99,8 @@ void GameManager::GoToGame(const std::string& target) {
 }
 
 engine::Routine GameManager::_GoToGame() {
-    return SceneFlow::Run({std::string(kTitleSceneName), gameTarget_, true, canvasLoading,
-                           googleMobileAdsClient, Then(&GameManager::EndAdCallBackAdAtGoToGame)});
+    return SceneFlow::Run(ThroughLoading(std::string(kTitleSceneName), gameTarget_,
+                                         &GameManager::EndAdCallBackAdAtGoToGame));
 }
 
 void GameManager::EndAdCallBackAdAtGoToGame() {
@@ -115,9 +115,8 @@ void GameManager::BackToTitle() {
 }
 
 engine::Routine GameManager::_BackToTitle() {
-    return SceneFlow::Run({flow_.TakeGameScene(), std::string(kTitleSceneName), true, canvasLoading,
-                           googleMobileAdsClient,
-                           Then(&GameManager::EndAdCallBackAdAtBackToTitle)});
+    return SceneFlow::Run(ThroughLoading(flow_.TakeGameScene(), std::string(kTitleSceneName),
+                                         &GameManager::EndAdCallBackAdAtBackToTitle));
 }
 
 void GameManager::EndAdCallBackAdAtBackToTitle() {
@@ -132,7 +131,11 @@ void GameManager::ResetGame(const std::string& target) {
 }
 
 engine::Routine GameManager::_ResetGame(std::string target) {
-    return SceneFlow::Run({target, target, false, nullptr, nullptr, Then([target](GameManager& gm) {
+    // A restart goes straight: no loading canvas, no interstitial, no wait.
+    return SceneFlow::Run({.unload = target,
+                           .load = target,
+                           .throughLoading = false,
+                           .arrive = Then([target](GameManager& gm) {
                                gm.flow_.Arrive(nullptr);
                                gm.GameStart(target);
                            })});

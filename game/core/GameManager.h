@@ -179,6 +179,15 @@ private:
     engine::Routine _GoToGame();
     engine::Routine _BackToTitle();
     engine::Routine _ResetGame(std::string target);
+    // A change through the loading screen and the interstitial check, arriving at `arrive`.
+    SceneFlow::Change ThroughLoading(std::optional<std::string> unload, std::string load,
+                                     void (GameManager::*arrive)()) {
+        return {.unload = std::move(unload),
+                .load = std::move(load),
+                .loading = canvasLoading,
+                .ads = googleMobileAdsClient,
+                .arrive = Then(arrive)};
+    }
     // `arrive` on this game manager, for a callback that may come when it is gone.
     std::function<void()> Then(std::function<void(GameManager&)> arrive) {
         return [self = engine::Ref<GameManager>(this), arrive = std::move(arrive)] {
