@@ -3,7 +3,7 @@
 #include <atomic>
 #include <utility>
 
-#include "engine/automation/Trace.h"
+#include "engine/trace/Trace.h"
 #include "engine/core/Log.h"
 #include "services/ads/EmulatedAdNetwork.h"
 #include "services/analytics/Analytics.h"

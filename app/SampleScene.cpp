@@ -19,7 +19,7 @@
 
 #include "app/AppScenes.h"
 #include "engine/automation/FieldRegistry.h"
-#include "engine/automation/Trace.h"
+#include "engine/trace/Trace.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "engine/backend/OffscreenTarget.h"
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/backend/SdlBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Application.h"

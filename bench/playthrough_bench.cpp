@@ -40,7 +40,7 @@
 #include "engine/audio/Audio.h"
 #include "game_flow.h"
 #include "engine/audio/HeadlessAudioDevice.h"
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Resources.h"

@@ -31,7 +31,7 @@
 
 #include "engine/backend/Letterbox.h"
 #include "engine/backend/SdlRenderer.h"
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Application.h"

@@ -33,7 +33,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/SdlAudioDevice.h"
 #include "engine/backend/SdlBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"

@@ -10,7 +10,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/HeadlessAudioDevice.h"
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"

@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <limits>
 
+#include "engine/trace/JsonLine.h"
+
 namespace engine::automation {
 namespace {
 
 std::string Quoted(std::string_view key) { return "'" + std::string(key) + "'"; }
 
-// The request's id as it came, with bytes that are not UTF-8 replaced: the answer must go out.
-OrderedJson EchoedId(const nlohmann::json& id) {
-    return OrderedJson::parse(id.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-}
+// The request's id as it came; ToLine repairs bytes that are not UTF-8, so the answer goes out.
+OrderedJson EchoedId(const nlohmann::json& id) { return OrderedJson(id); }
 
 const char* TypeName(const nlohmann::json& value) {
     if (value.is_number()) return "number";
@@ -83,8 +83,8 @@ OrderedJson ErrorAnswer(const nlohmann::json& id, std::string_view message) {
 }
 
 std::string ToLine(const OrderedJson& answer) {
-    // Replace, not throw, on invalid UTF-8 from game text: an answer must always go out.
-    return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // Replaces, not throws, on invalid UTF-8 from game text: an answer must always go out.
+    return JsonLine(answer);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 #include "engine/backend/HeadlessBackend.h"
 
 #include "engine/core/Assert.h"
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
 

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/automation/Trace.h"
+#include "engine/trace/Trace.h"
 #include "engine/backend/OffscreenTarget.h"
-#include "engine/backend/PointerEvents.h"
-#include "engine/core/Engine.h"
+#include "engine/input/PointerEvents.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/input/BackKey.h"
 #include "engine/platform/Application.h"

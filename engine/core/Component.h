@@ -1,7 +1,7 @@
 // Component: behaviour attached to a scene object.
 //
 // The engine calls every hook itself; an override never calls a base to keep the engine
-// working. Order and moments (see also Engine.h for the frame):
+// working. Order and moments (see also engine/loop/Engine.h for the frame):
 //   Awake()        once, when the component exists on an object that is active in a loaded
 //                  scene: at scene activation, inside Instantiate, inside AddComponent; for an
 //                  inactive object, when it first becomes active.

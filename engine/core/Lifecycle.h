@@ -1,4 +1,4 @@
-// Internal to engine/core: the shared state of the current Engine and the lifecycle
+// Internal to engine/core: the shared state of the current CoreSession and the lifecycle
 // transitions (activation, deactivation, destruction). Not for game code.
 #pragma once
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Clock.h"
 #include "engine/core/Component.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
@@ -35,6 +36,8 @@ struct TimeState {
     double lastClock = 0;
     double startClock = 0;
     long long frameCount = 0;
+    // The session's clock, read by realtimeSinceStartup.
+    const Clock* clock = nullptr;
 };
 
 struct CoreState {

@@ -37,7 +37,7 @@ private:
     friend class SceneManager;
     friend class Lifecycle;
     friend class Instantiator;
-    friend class Engine;
+    friend class CoreSession;
 
     void AddRoot(std::unique_ptr<SceneObject> object);
     std::unique_ptr<SceneObject> TakeRoot(SceneObject& object);

@@ -1,6 +1,5 @@
 #include "engine/core/Time.h"
 
-#include "engine/core/Engine.h"
 #include "engine/core/Lifecycle.h"
 
 namespace engine {
@@ -9,7 +8,7 @@ double Time::time() { return Core().time.time; }
 double Time::deltaTime() { return Core().time.deltaTime; }
 double Time::unscaledTime() { return Core().time.unscaledTime; }
 double Time::unscaledDeltaTime() { return Core().time.unscaledDeltaTime; }
-double Time::realtimeSinceStartup() { return Engine::current().clock().Now() - Core().time.startClock; }
+double Time::realtimeSinceStartup() { return Core().time.clock->Now() - Core().time.startClock; }
 double Time::timeScale() { return Core().time.timeScale; }
 void Time::SetTimeScale(double scale) {
     ENGINE_ASSERT(scale >= 0, "SetTimeScale: the time scale cannot be negative");

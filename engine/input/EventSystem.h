@@ -1,7 +1,7 @@
 // Input: the pointer event system (press, release, click, drag) with its hit test.
 //
 // What it is for: turning the single pointer's raw events (mouse or first finger, from
-// engine/backend/PointerEvents.h) into calls on the components that implement the handler
+// engine/input/PointerEvents.h) into calls on the components that implement the handler
 // interfaces of PointerHandlers.h.
 //
 // Hit test (Raycast): UI first, then the world. The UI answer is the front-most graphic of the
@@ -38,7 +38,7 @@
 // throws is logged as an error; the other handlers and the press go on.
 #pragma once
 
-#include "engine/backend/PointerEvents.h"
+#include "engine/input/PointerEvents.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/input/PointerHandlers.h"

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "engine/backend/PointerEvents.h"
+#include "engine/input/PointerEvents.h"
 #include "engine/core/Assert.h"
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/input/BackKey.h"
 #include "engine/input/EventSystem.h"
 #include "engine/physics/Physics2D.h"

@@ -1,6 +1,6 @@
 #include "game/core/BackKey.h"
 
-#include "engine/backend/PointerEvents.h"
+#include "engine/input/PointerEvents.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/BackKey.h"

@@ -1,6 +1,6 @@
 #include "game/games/GameController.h"
 
-#include "engine/automation/Trace.h"
+#include "engine/trace/Trace.h"
 #include "engine/render/ParticleEffect.h"
 #include "game/sound/Sounds.h"
 

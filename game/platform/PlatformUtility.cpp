@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/automation/Trace.h"
+#include "engine/trace/Trace.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceProfile.h"

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/automation/FieldRegistry.h"
-#include "engine/automation/Trace.h"
+#include "engine/trace/Trace.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"

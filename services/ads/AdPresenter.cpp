@@ -7,7 +7,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"

@@ -9,8 +9,8 @@
 #include <limits>
 #include <sstream>
 
-#include "engine/automation/Trace.h"
-#include "engine/core/Engine.h"
+#include "engine/trace/Trace.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/Time.h"
 
 namespace services::ads {

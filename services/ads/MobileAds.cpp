@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "engine/automation/Trace.h"
+#include "engine/trace/Trace.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
 #include "services/ads/SdkThread.h"

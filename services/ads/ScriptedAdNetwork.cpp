@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/Time.h"
 
 namespace services::ads {

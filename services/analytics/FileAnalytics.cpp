@@ -24,7 +24,7 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/automation/Trace.h"
+#include "engine/trace/Trace.h"
 #include "engine/core/Log.h"
 #include "engine/core/WallClock.h"
 #include "engine/platform/DataFolder.h"

@@ -18,7 +18,7 @@
 #include <sstream>
 #include <utility>
 
-#include "engine/automation/Trace.h"
+#include "engine/trace/Trace.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/WallClock.h"

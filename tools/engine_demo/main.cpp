@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"

@@ -24,7 +24,7 @@
 
 #include "engine/backend/HeadlessBackend.h"
 #include "engine/backend/SdlBackend.h"
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"

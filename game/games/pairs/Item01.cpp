@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/automation/Trace.h"
+#include "engine/trace/Trace.h"
 #include "engine/automation/FieldRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"

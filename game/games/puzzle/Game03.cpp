@@ -1,6 +1,6 @@
 #include "game/games/puzzle/Game03.h"
 
-#include "engine/automation/Trace.h"
+#include "engine/trace/Trace.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/render/SortingGroup.h"

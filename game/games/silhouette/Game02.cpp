@@ -1,11 +1,11 @@
 #include "game/games/silhouette/Game02.h"
 
-#include "engine/automation/Trace.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/render/SortingGroup.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/SpriteTweens.h"
+#include "engine/trace/Trace.h"
 #include "engine/tween/Sequence.h"
 #include "engine/tween/TransformTweens.h"
 #include "game/games/drag/Draggable.h"

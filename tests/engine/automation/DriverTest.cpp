@@ -7,7 +7,7 @@
 
 #include "EngineFixture.h"
 #include "engine/automation/FieldRegistry.h"
-#include "engine/backend/PointerEvents.h"
+#include "engine/input/PointerEvents.h"
 #include "engine/core/Time.h"
 #include "engine/core/WallClock.h"
 #include "engine/input/EventSystem.h"

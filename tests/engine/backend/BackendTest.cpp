@@ -9,7 +9,7 @@
 
 #include "EngineFixture.h"
 #include "engine/backend/HeadlessBackend.h"
-#include "engine/backend/PointerEvents.h"
+#include "engine/input/PointerEvents.h"
 #include "engine/backend/SdlBackend.h"
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Application.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "engine/backend/PointerEvents.h"
+#include "engine/input/PointerEvents.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/EventSystem.h"
 #include "engine/input/InputInstall.h"

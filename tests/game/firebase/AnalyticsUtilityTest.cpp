@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "AnalyticsRecorder.h"
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TextForms.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "engine/automation/Trace.h"
-#include "engine/automation/TraceSources.h"
+#include "engine/trace/Trace.h"
+#include "engine/trace/TraceSources.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/NativeBridge.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/audio/Audio.h"
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "engine/automation/Trace.h"
+#include "engine/trace/Trace.h"
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Application.h"
 #include "engine/tween/TweenManager.h"

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/automation/Trace.h"
-#include "engine/core/Engine.h"
+#include "engine/trace/Trace.h"
+#include "engine/loop/Engine.h"
 #include "engine/core/Time.h"
 #include "services/ads/MobileAds.h"
 

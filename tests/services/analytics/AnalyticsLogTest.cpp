@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/automation/Trace.h"
+#include "engine/trace/Trace.h"
 #include "engine/core/Log.h"
 #include "engine/core/WallClock.h"
 #include "services/analytics/FileAnalytics.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ServiceTestSupport.h"
-#include "engine/automation/Trace.h"
+#include "engine/trace/Trace.h"
 #include "engine/core/Log.h"
 #include "engine/core/WallClock.h"
 

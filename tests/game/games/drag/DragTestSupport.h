@@ -13,7 +13,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/backend/PointerEvents.h"
+#include "engine/input/PointerEvents.h"
 #include "engine/core/Time.h"
 #include "engine/input/EventSystem.h"
 #include "engine/input/InputInstall.h"

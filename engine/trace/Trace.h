@@ -5,7 +5,8 @@
 // t is game time (Time::time), rt real time since start (Time::realtimeSinceStartup), f the
 // frame number (0 before the first frame), ev the event's name; the event's own members
 // follow in name order (they come as a nlohmann::json object, which keeps its members sorted,
-// so a line's form never depends on how the caller built it). A member named like a stamp is
+// so a line's form never depends on how the caller built it); bytes that are not UTF-8 are
+// written as U+FFFD (JsonLine.h). A member named like a stamp is
 // written with a trailing underscore ("f_"), so the stamps are always the first four members.
 // On the manual clock every stamp is a function of the frames run, so two runs of the same
 // input give the same lines.
@@ -17,6 +18,11 @@
 // Sources: TraceSources.h connects the engine's observers (scenes, preferences, URLs, log,
 // audio, HTTP, native calls). Game code adds its own events with Emit (canvases shown and
 // hidden, analytics, ads); names are dotted, subsystem first ("canvas.shown").
+//
+// Module: engine/trace holds the trace, its sources and the line writer (JsonLine.h); it sits
+// below the automation driver (engine/automation), so the services and the backends that emit
+// events depend on the trace alone. Its names keep the engine::automation namespace they have
+// always had, so every emitter reads the same.
 //
 // Threading: Emit may be called from any thread; lines are written whole, one at a time. The
 // clocks are read on the main thread only (the thread that opened the trace): an event from

@@ -1,13 +1,15 @@
-#include "engine/automation/Trace.h"
+#include "engine/trace/Trace.h"
 
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
-#include "engine/core/Engine.h"
+#include "engine/core/CoreSession.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
+#include "engine/trace/JsonLine.h"
 
 namespace engine::automation {
 namespace {
@@ -36,15 +38,11 @@ void CloseLocked(TraceState& s) {
 
 bool IsStampKey(const std::string& key) { return key == "t" || key == "rt" || key == "f" || key == "ev"; }
 
-// Game and outside text may hold bytes that are not UTF-8 (a remote body, a stored key): they
-// become U+FFFD here rather than an exception in whoever emitted the event.
-nlohmann::ordered_json Ordered(const nlohmann::json& value) {
-    return nlohmann::ordered_json::parse(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
-}
-
-std::string Utf8Key(const std::string& key) {
-    const std::string quoted = nlohmann::json(key).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return nlohmann::json::parse(quoted).get<std::string>();
+// Members keep the order of `fields` (a nlohmann::json object, sorted by name). Bytes that are
+// not UTF-8 are left for JsonLine to repair, once, when the whole line is written.
+nlohmann::ordered_json Member(const nlohmann::json& value) {
+    if (value.is_discarded()) throw std::invalid_argument("a discarded JSON value has no text");
+    return nlohmann::ordered_json(value);
 }
 
 }  // namespace
@@ -101,7 +99,7 @@ TraceStamp Trace::Stamp() {
         return s.lastMain;
     }
     TraceStamp stamp;
-    if (Engine::exists()) {
+    if (CoreSession::exists()) {
         stamp.t = Time::time();
         stamp.rt = Time::realtimeSinceStartup();
         stamp.f = Time::frameCount();
@@ -114,21 +112,21 @@ std::string Trace::FormatLine(const TraceStamp& stamp, std::string_view ev, cons
     line["t"] = stamp.t;
     line["rt"] = stamp.rt;
     line["f"] = stamp.f;
-    line["ev"] = Utf8Key(std::string(ev));
+    line["ev"] = std::string(ev);
     try {
         if (fields.is_object()) {
             for (auto it = fields.begin(); it != fields.end(); ++it) {
-                const std::string name = Utf8Key(it.key());
-                line[IsStampKey(name) ? name + "_" : name] = Ordered(it.value());
+                const std::string& name = it.key();
+                line[IsStampKey(name) ? name + "_" : name] = Member(it.value());
             }
         } else if (!fields.is_null()) {
-            line["value"] = Ordered(fields);
+            line["value"] = Member(fields);
         }
     } catch (const std::exception& e) {
         // A trace line is written whatever its fields hold; this one says what went wrong.
         line["traceError"] = e.what();
     }
-    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return JsonLine(line);
 }
 
 void Trace::Emit(std::string_view ev, const nlohmann::json& fields) {

@@ -1,11 +1,11 @@
-#include "engine/automation/TraceSources.h"
+#include "engine/trace/TraceSources.h"
 
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/Audio.h"
-#include "engine/automation/Trace.h"
+#include "engine/trace/Trace.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Application.h"

@@ -1,12 +1,17 @@
-// Engine: the frame loop and the state every core module shares.
+// Engine: the frame loop. It owns the core's state (a CoreSession, engine/core/CoreSession.h)
+// and runs the frame over the modules: the core's steps, the tweens and the audio clock
+// directly, input and drawing through the hooks that the input module and the backends add.
+// Module order: engine/loop sits above core, tween and audio and includes nothing else; the
+// modules that plug into the frame (input, backend) sit above it.
 //
 // One Engine exists at a time (tests make one per test); the static facades (Time,
-// SceneManager, Destroy, ...) act on it. Destroying the Engine unloads everything: every live
-// object of every scene, persistent scene included, is destroyed with its lifecycle calls, and
-// tweens, routines and posted work are dropped.
+// SceneManager, Destroy, ...) act on its core state. Destroying the Engine unloads everything:
+// every live object of every scene, persistent scene included, is destroyed with its
+// lifecycle calls, and tweens, routines and posted work are dropped.
 //
 // One frame, in this order:
-//   1. advance the clocks (game time by the scaled delta, real time unscaled);
+//   1. advance the clocks (game time by the scaled delta, real time unscaled; the wall clock
+//      and the audio clock of a device the frame pulls, by the real delta);
 //   2. input hooks (pointer events, trigger contacts: added by the presentation layer);
 //   3. work posted to the main thread, in posting order;
 //   4. Start for components waiting for their first frame, in creation order;
@@ -16,6 +21,7 @@
 //   8. scene loads and unloads;
 //   9. deferred destruction;
 //  10. draw hooks.
+// (tests/engine/loop/FrameOrderTest.cpp pins this order.)
 // A quit request (Engine::Quit) takes effect at the end of the frame: OnApplicationQuit is
 // broadcast and the live loop returns.
 //
@@ -30,6 +36,8 @@
 #include "engine/core/Clock.h"
 
 namespace engine {
+
+class CoreSession;
 
 enum class FramePhase { Input, Draw };
 
@@ -80,6 +88,7 @@ public:
 
 private:
     std::unique_ptr<Clock> clock_;
+    std::unique_ptr<CoreSession> core_;
     std::vector<std::function<void()>> inputHooks_;
     std::vector<std::function<void()>> drawHooks_;
     bool inFrame_ = false;

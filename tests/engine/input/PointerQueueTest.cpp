@@ -1,4 +1,4 @@
-#include "engine/backend/PointerEvents.h"
+#include "engine/input/PointerEvents.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,14 @@
-#include "engine/core/Engine.h"
+#include "engine/loop/Engine.h"
 
-#include <algorithm>
 #include <thread>
 
-#include "engine/core/Lifecycle.h"
-#include "engine/core/Log.h"
-#include "engine/core/MainThread.h"
-#include "engine/core/StartupHooks.h"
 #include "engine/audio/Audio.h"
+#include "engine/core/Assert.h"
+#include "engine/core/CoreSession.h"
+#include "engine/core/MainThread.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/StartupHooks.h"
+#include "engine/core/Time.h"
 #include "engine/core/WallClock.h"
 #include "engine/tween/TweenManager.h"
 
@@ -25,14 +26,6 @@ void AdvanceFrameClocks(double realDelta) {
 // that each test would have to install could be forgotten.
 void StepTweens(double scaled, double real) { Tweens::Update(scaled, real); }
 void ShutdownTweens() { Tweens::Reset(); }
-
-template <class F>
-void ForEachRegistered(F&& f) {
-    // Snapshot: a hook may create or destroy components.
-    std::vector<Ref<Component>> snapshot(Core().components.begin(), Core().components.end());
-    for (auto& ref : snapshot)
-        if (Component* c = ref.get()) f(*c);
-}
 }  // namespace
 
 Engine::Engine() : Engine(Settings{}) {}
@@ -40,29 +33,16 @@ Engine::Engine() : Engine(Settings{}) {}
 Engine::Engine(Settings settings) : clock_(std::move(settings.clock)) {
     ENGINE_ASSERT(!g_engine, "an engine::Engine already exists; destroy it before making another");
     if (!clock_) clock_ = std::make_unique<ManualClock>();
+    core_ = std::make_unique<CoreSession>(*clock_, settings.maximumDeltaTime);
     g_engine = this;
-    auto* core = new CoreState;
-    SetCore(core);
-    core->persistent = std::make_unique<Scene>("Persistent");
-    core->persistent->loaded_ = true;
-    core->persistent->persistent_ = true;
-    core->time.maximumDeltaTime = settings.maximumDeltaTime;
-    core->time.lastClock = core->time.startClock = clock_->Now();
 }
 
 Engine::~Engine() {
     ENGINE_ASSERT(!inFrame_, "engine::Engine destroyed from inside its own frame");
-    CoreState& core = Core();
-    // Everything goes with its lifecycle calls: loaded scenes latest first, then the
-    // persistent scene, then whatever their OnDestroy hooks asked for.
-    while (!core.scenes.empty()) Lifecycle::UnloadScene(*core.scenes.back());
-    while (!core.persistent->roots_.empty()) Lifecycle::DestroyNow(*core.persistent->roots_.back());
-    Lifecycle::ApplyDeferredDestruction();
-    Lifecycle::DestroyAllRoutines();
+    core_->UnloadEverything();
     ShutdownTweens();
     MainThread::Clear();
-    SetCore(nullptr);
-    delete &core;
+    core_.reset();
     g_engine = nullptr;
 }
 
@@ -92,56 +72,34 @@ void Engine::Frame() {
         bool& flag;
         ~FrameScope() { flag = false; }
     } scope{inFrame_};
-    CoreState& core = Core();
-    TimeState& t = core.time;
 
     // 1. Clocks.
-    double now = clock_->Now();
-    double real = stepDelta_ >= 0 ? stepDelta_ : std::max(0.0, now - t.lastClock);
+    double real = core_->AdvanceTime(clock_->Now(), stepDelta_);
     stepDelta_ = -1;
-    t.lastClock = now;
-    t.unscaledDeltaTime = real;
-    t.unscaledTime += real;
-    t.deltaTime = std::min(real, t.maximumDeltaTime) * t.timeScale;
-    t.time += t.deltaTime;
-    ++t.frameCount;
     AdvanceFrameClocks(real);
 
     // 2. Input and trigger contacts.
     for (auto& hook : inputHooks_) hook();
     // 3. Work posted from other threads.
     MainThread::Drain();
-
     // 4. Start, in creation order.
-    core.startScratch.clear();
-    core.startScratch.swap(core.pendingStart);
-    std::sort(core.startScratch.begin(), core.startScratch.end(),
-              [](const Ref<Component>& a, const Ref<Component>& b) {
-                  return Lifecycle::SerialOf(a) < Lifecycle::SerialOf(b);
-              });
-    for (auto& ref : core.startScratch) {
-        Component* c = ref.get();
-        if (c) Lifecycle::RunStart(*c);
-    }
-
+    core_->RunStarts();
     // 5. Update, in creation order, over a snapshot.
-    core.updateScratch.assign(core.components.begin(), core.components.end());
-    for (std::size_t i = 0; i < core.updateScratch.size(); ++i) Lifecycle::RunUpdate(*core.updateScratch[i]);
-
+    core_->RunUpdates();
     // 6. Routines.
-    Lifecycle::ResumeRoutines();
+    core_->ResumeRoutines();
     // 7. Tweens.
-    StepTweens(t.deltaTime, t.unscaledDeltaTime);
+    StepTweens(Time::deltaTime(), Time::unscaledDeltaTime());
     // 8. Scene loads and unloads.
-    Lifecycle::ProgressSceneOperations();
+    core_->ProgressSceneOperations();
     // 9. Deferred destruction.
-    Lifecycle::ApplyDeferredDestruction();
+    core_->ApplyDeferredDestruction();
     // 10. Draw.
     for (auto& hook : drawHooks_) hook();
 
     if (quitRequested_ && !hasQuit_) {
         hasQuit_ = true;
-        ForEachRegistered([](Component& c) { Lifecycle::RunQuit(c); });
+        core_->BroadcastQuit();
     }
 }
 
@@ -186,7 +144,7 @@ void Engine::Run(const std::function<int()>& targetFrameRate) {
 void Engine::SetPaused(bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
-    ForEachRegistered([paused](Component& c) { Lifecycle::RunPause(c, paused); });
+    core_->BroadcastPause(paused);
 }
 
 }  // namespace engine

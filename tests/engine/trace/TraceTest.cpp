@@ -1,4 +1,4 @@
-#include "engine/automation/Trace.h"
+#include "engine/trace/Trace.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/automation/TraceSources.h"
+#include "engine/trace/TraceSources.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/HttpRequest.h"
