@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/core/CatchAll.h"
 #include "engine/core/Log.h"
 
 namespace engine {
@@ -44,12 +45,9 @@ void Run(Queue& queue) {
             job = std::move(queue.jobs.front());
             queue.jobs.pop_front();
         }
-        try {
-            job();
-        } catch (const std::exception& e) {
-            Log::Error(std::string("a background job threw: ") + e.what());
-        } catch (...) {
-            Log::Error("a background job threw an exception that is not a std::exception");
+        if (const auto caught = CatchAll(job)) {
+            Log::Error(caught->standard ? "a background job threw: " + caught->what
+                                        : "a background job threw an exception that is not a std::exception");
         }
     }
 }

@@ -6,6 +6,8 @@
 #include <sstream>
 #include <utility>
 
+#include "engine/platform/JsonRecord.h"
+
 namespace engine {
 namespace {
 
@@ -204,11 +206,8 @@ Rect DeviceProfile::SafeAreaOrScreen() const {
 
 DeviceProfileResult ParseDeviceProfile(std::string_view jsonText) {
     Json root;
-    try {
-        root = Json::parse(jsonText.begin(), jsonText.end());
-    } catch (const Json::exception& error) {  // syntax, a number out of range, ...
-        return Failure(std::string("not valid JSON: ") + error.what());
-    }
+    if (std::string error; !engine::json::ParseInput(jsonText, root, error))
+        return Failure("not valid JSON: " + error);
     if (!root.is_object()) return Failure("the profile must be a JSON object");
 
     DeviceProfile profile;

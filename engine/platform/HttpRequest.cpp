@@ -4,8 +4,6 @@
 // [SECTION] HttpRequest
 #include "engine/platform/HttpRequest.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -18,6 +16,7 @@
 #include <utility>
 
 #include "engine/core/Assert.h"
+#include "engine/core/CatchAll.h"
 #include "engine/core/MainThread.h"
 
 namespace engine {
@@ -88,13 +87,14 @@ void StopWorkersAtExit() {
     workers.idle.wait_for(lock, kExitWait, [&] { return workers.running == 0; });
 }
 
-// Once per process: curl's global set-up (not thread-safe, so it is done before any worker),
-// then the exit handler. The main-thread queue and the registry are made first, so that the
-// exit handler, registered after them, runs before they are destroyed.
+// Once per process: the HTTP library, then the exit handler. The main-thread queue, the registry
+// and the library's own exit handlers come first, so that the exit handler, registered after
+// them, runs before they are torn down (a transfer cancelled at exit still uses the library).
+// A library that cannot be opened is each request's error (http::Transfer says why).
 void InitialiseOnce() {
     static std::once_flag once;
     std::call_once(once, [] {
-        curl_global_init(CURL_GLOBAL_DEFAULT);
+        (void)http::Open();
         (void)MainThread::pendingCount();
         (void)WorkersPointer();
         std::atexit(StopWorkersAtExit);
@@ -121,93 +121,36 @@ Result NetworkError(HttpErrorKind kind, std::string text) {
 // [SECTION] The transfer (worker thread)
 // ---------------------------------------------------------------------------------------------
 
-struct Transfer {
-    const State& state;
-    const Workers& workers;
-    std::string body;
-    bool tooLarge = false;
-};
-
-std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& transfer = *static_cast<Transfer*>(user);
-    const std::size_t bytes = size * count;
-    if (transfer.body.size() + bytes > kMaximumBodyBytes) {
-        transfer.tooLarge = true;
-        return 0;  // ends the transfer with a write error
-    }
-    // Nothing may unwind through curl's C frames: a failed append ends the transfer instead.
-    try {
-        transfer.body.append(data, bytes);
-    } catch (...) {
-        return 0;
-    }
-    return bytes;
-}
-
-int CheckCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto& transfer = *static_cast<const Transfer*>(user);
-    return transfer.state.abandoned.load() || transfer.workers.cancelAll.load() ? 1 : 0;
-}
-
-HttpErrorKind KindOf(CURLcode code) {
-    switch (code) {
-        case CURLE_COULDNT_CONNECT:
-            return HttpErrorKind::Refused;
-        case CURLE_OPERATION_TIMEDOUT:
-            return HttpErrorKind::Timeout;
-        case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY:
-            return HttpErrorKind::NameNotFound;
-        default:
-            return HttpErrorKind::Other;
-    }
-}
-
 Result Perform(const State& state, const Workers& workers) {
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr) return NetworkError(HttpErrorKind::Other, "could not start a transfer");
-
-    Transfer transfer{state, workers, {}, false};
-    char detail[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_URL, state.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    // Signals are the process's, not a library's, and cannot be used from several threads.
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckCancel);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, state.noProxy.c_str());
+    http::TransferRequest request;
+    request.url = state.url;
+    request.noProxy = state.noProxy;
+    request.maximumBodyBytes = kMaximumBodyBytes;
+    request.cancelled = [&] { return state.abandoned.load() || workers.cancelAll.load(); };
     if (state.timeoutSeconds > 0) {
         const double ms = std::ceil(state.timeoutSeconds * 1000.0);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(1.0, ms)));
+        request.timeoutMs = static_cast<std::int64_t>(std::max(1.0, ms));
     }
 
-    const CURLcode code = curl_easy_perform(curl);
+    http::TransferResult transfer = http::Transfer(request);
     Result result;
-    if (code == CURLE_OK) {
-        long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        result.responseCode = static_cast<int>(status);
-        result.body = std::move(transfer.body);
-    } else if (code == CURLE_ABORTED_BY_CALLBACK) {
-        result = NetworkError(HttpErrorKind::Other, state.abandoned.load()
-                                                        ? "request abandoned"
-                                                        : "request cancelled at exit");
-    } else if (transfer.tooLarge) {
-        result = NetworkError(
-            HttpErrorKind::Other,
-            "the answer is larger than " + std::to_string(kMaximumBodyBytes >> 20) + " MiB");
-    } else {
-        std::string text = curl_easy_strerror(code);
-        if (detail[0] != '\0') text += std::string(": ") + detail;
-        result = NetworkError(KindOf(code), std::move(text));
+    switch (transfer.outcome) {
+        case http::TransferOutcome::Answered:
+            result.responseCode = transfer.status;
+            result.body = std::move(transfer.body);
+            break;
+        case http::TransferOutcome::Cancelled:
+            result = NetworkError(HttpErrorKind::Other,
+                                  state.abandoned.load() ? "request abandoned" : "request cancelled at exit");
+            break;
+        case http::TransferOutcome::TooLarge:
+            result = NetworkError(HttpErrorKind::Other, "the answer is larger than " +
+                                                            std::to_string(kMaximumBodyBytes >> 20) + " MiB");
+            break;
+        case http::TransferOutcome::Failed:
+            result = NetworkError(transfer.errorKind, std::move(transfer.error));
+            break;
     }
-    curl_easy_cleanup(curl);
     return result;
 }
 
@@ -253,13 +196,8 @@ void PostResult(const std::shared_ptr<State>& state, Result result) {
 void RunWorker(const std::shared_ptr<State>& state, const std::shared_ptr<Workers>& workers) {
     // Nothing leaves the worker: a transfer that fails in any way is the request's error.
     Result result;
-    try {
-        result = Perform(*state, *workers);
-    } catch (const std::exception& e) {
-        result = NetworkError(HttpErrorKind::Other, std::string("the request failed: ") + e.what());
-    } catch (...) {
-        result = NetworkError(HttpErrorKind::Other, "the request failed");
-    }
+    if (const auto caught = CatchAll([&] { result = Perform(*state, *workers); }))
+        result = NetworkError(HttpErrorKind::Other, caught->Describe("the request failed"));
     {
         std::lock_guard lock(workers->mutex);
         if (!workers->exiting) PostResult(state, std::move(result));
@@ -269,35 +207,7 @@ void RunWorker(const std::shared_ptr<State>& state, const std::shared_ptr<Worker
     workers->idle.notify_all();
 }
 
-std::string NoProxyList() {
-    std::string list = "localhost,127.0.0.1,::1";
-    for (const char* name : {"no_proxy", "NO_PROXY"}) {
-        if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
-            list += ',';
-            list += value;
-            break;
-        }
-    }
-    return list;
-}
-
 }  // namespace
-
-std::string_view ToString(HttpErrorKind kind) {
-    switch (kind) {
-        case HttpErrorKind::None:
-            return "none";
-        case HttpErrorKind::Refused:
-            return "refused";
-        case HttpErrorKind::Timeout:
-            return "timeout";
-        case HttpErrorKind::NameNotFound:
-            return "name not found";
-        case HttpErrorKind::Other:
-            return "other";
-    }
-    return "other";
-}
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] HttpRequest
@@ -311,7 +221,7 @@ HttpRequest HttpRequest::Get(std::string url, double timeoutSeconds) {
     state->id = ++nextId;
     state->url = std::move(url);
     state->timeoutSeconds = timeoutSeconds;
-    state->noProxy = NoProxyList();
+    state->noProxy = http::NoProxyList();
 
     HttpRequest request;
     request.owner_ = std::make_shared<Owner>(state);

@@ -5,8 +5,8 @@
 //     if (request.isNetworkError()) Log::Info(request.error());
 //     else Log::Info(std::to_string(request.responseCode()) + " " + request.body());
 //
-// How it runs: Get starts the transfer at once on a worker thread of its own (libcurl easy
-// interface, one thread per request; requests are rare, and a worker keeps a stalled frame from
+// How it runs: Get starts the transfer at once on a worker thread of its own (http::Transfer,
+// one thread per request; requests are rare, and a worker keeps a stalled frame from
 // stalling the transfer). The worker never touches what the main thread reads: it hands the
 // finished result over with MainThread::Post, so a request turns done in the main-thread phase
 // of a frame (step 3), never in the middle of one, and a routine waiting on it resumes in the
@@ -46,15 +46,9 @@
 #include <memory>
 #include <string>
 
-namespace engine {
+#include "engine/platform/HttpTransfer.h"  // HttpErrorKind
 
-enum class HttpErrorKind {
-    None,          // not a network error (or not done yet)
-    Refused,       // no connection could be made: nothing listens there, or it is unreachable
-    Timeout,       // the time-out passed before the transfer ended
-    NameNotFound,  // the host name (or the proxy's) could not be resolved
-    Other,         // anything else: bad address, unsupported scheme, TLS, cancelled, ...
-};
+namespace engine {
 
 class HttpRequest {
 public:
@@ -111,7 +105,5 @@ private:
 
     std::shared_ptr<Owner> owner_;
 };
-
-std::string_view ToString(HttpErrorKind kind);
 
 }  // namespace engine

@@ -6,16 +6,6 @@
 
 namespace engine::json::detail {
 
-bool Parse(std::string_view text, nlohmann::json& out, std::string& error) {
-    try {
-        out = nlohmann::json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::exception& e) {  // syntax, a number out of range, ...
-        error = std::string("not valid JSON: ") + e.what();
-        return false;
-    }
-    return true;
-}
-
 std::string TypeName(const nlohmann::json& value) {
     if (value.is_number_integer()) return "an integer";
     if (value.is_number_float()) return "a number with a fraction or exponent";

@@ -40,6 +40,7 @@
 #include <nlohmann/json.hpp>
 
 #include <concepts>
+#include <exception>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -49,6 +50,26 @@
 #include <vector>
 
 namespace engine::json {
+
+// Parses one JSON value of outside data (a file, an answer from the network, a request). Every
+// reader of such data goes through it: ANY error the library throws (syntax, a number out of
+// range, broken UTF-8, an error in `callback`, running out of memory) means bad input, never an
+// exception: false, with the library's message in `error`. `Json` is nlohmann::json or
+// nlohmann::ordered_json.
+template <class Json = nlohmann::json>
+bool ParseInput(std::string_view text, Json& out, std::string& error,
+                typename Json::parser_callback_t callback = nullptr) {
+    try {
+        out = Json::parse(text.begin(), text.end(), std::move(callback));
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
+    } catch (...) {
+        error = "the text could not be read";
+        return false;
+    }
+    return true;
+}
 
 namespace detail {
 // A visitor of a record's members, only used to state the Record concept.
@@ -73,8 +94,6 @@ struct IsVector<std::vector<T, A>> : std::true_type {};
 template <class T>
 concept Integer = std::integral<T> && !std::same_as<T, bool>;
 
-// Parses any JSON text; on failure returns false with the message.
-bool Parse(std::string_view text, nlohmann::json& out, std::string& error);
 std::string TypeName(const nlohmann::json& value);
 // The float as the double with the same shortest decimal text.
 double WidenFloat(float value);
@@ -231,8 +250,8 @@ template <Record T>
 bool Read(std::string_view text, T& out, std::string* error = nullptr) {
     nlohmann::json value;
     std::string message;
-    if (!detail::Parse(text, value, message)) {
-        if (error != nullptr) *error = std::move(message);
+    if (!ParseInput(text, value, message)) {
+        if (error != nullptr) *error = "not valid JSON: " + message;
         return false;
     }
     return FromJson(value, out, error);

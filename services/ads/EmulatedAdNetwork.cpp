@@ -71,8 +71,11 @@ std::size_t EmulatedAdNetwork::pendingLoads() const {
 }
 
 void EmulatedAdNetwork::OnCreated(const std::shared_ptr<Ad>& ad) {
+    if (ad->format() != AdFormat::Banner) return;
+    std::string unit = ad->adUnitId();
     std::lock_guard lock(mutex_);
-    if (ad->format() == AdFormat::Banner) banners_.push_back({ad->id(), std::static_pointer_cast<BannerView>(ad)});
+    banners_.push_back({ad->id(), std::static_pointer_cast<BannerView>(ad), std::move(unit)});
+    ++bannersVersion_;
 }
 
 std::shared_ptr<Ad> EmulatedAdNetwork::Find(uint64_t id) const {
@@ -199,14 +202,17 @@ void EmulatedAdNetwork::Pump() {
 }
 
 void EmulatedAdNetwork::SyncBanners() {
-    std::vector<TrackedBanner> banners;
     {
+        // The list is copied only when a banner came or went.
         std::lock_guard lock(mutex_);
-        banners = banners_;
+        if (syncedVersion_ != bannersVersion_) {
+            syncedBanners_ = banners_;
+            syncedVersion_ = bannersVersion_;
+        }
     }
     std::vector<uint64_t> gone;
     const float scale = DeviceScale();
-    for (const TrackedBanner& tracked : banners) {
+    for (const TrackedBanner& tracked : syncedBanners_) {
         auto banner = tracked.banner.lock();
         if (!banner || banner->isDestroyed()) {
             presenter_.RemoveBanner(tracked.id);
@@ -214,13 +220,14 @@ void EmulatedAdNetwork::SyncBanners() {
             continue;
         }
         const bool onScreen = banner->IsLoaded() && banner->isVisible();
-        presenter_.SetBanner(tracked.id, banner->adUnitId(), banner->adSize(), banner->position(), scale, onScreen);
+        presenter_.SetBanner(tracked.id, tracked.unit, banner->adSize(), banner->position(), scale, onScreen);
     }
     if (gone.empty()) return;
     std::lock_guard lock(mutex_);
     std::erase_if(banners_, [&](const TrackedBanner& b) {
         return std::find(gone.begin(), gone.end(), b.id) != gone.end();
     });
+    ++bannersVersion_;
 }
 
 // ---------------------------------------------------------------------------------------------

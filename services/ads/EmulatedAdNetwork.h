@@ -110,11 +110,15 @@ private:
     struct TrackedBanner {
         uint64_t id;
         std::weak_ptr<BannerView> banner;
+        std::string unit;  // a banner's unit is fixed when it is made
     };
     std::vector<TrackedBanner> banners_;
+    uint64_t bannersVersion_ = 0;  // counts the changes of banners_
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
 
     // Main thread only.
+    std::vector<TrackedBanner> syncedBanners_;  // a copy of banners_ as it was at syncedVersion_
+    uint64_t syncedVersion_ = 0;
     bool manualClock_ = false;
     std::optional<OnScreen> onScreen_;
     AdPresenter presenter_;

@@ -12,6 +12,7 @@
 #include "engine/trace/Trace.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
+#include "services/ServiceInstance.h"
 #include "services/ads/SdkThread.h"
 
 namespace services::ads {
@@ -83,16 +84,6 @@ std::string_view ToString(AdState state) {
 
 namespace {
 
-std::mutex& InstanceMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<MobileAds>& TheInstance() {
-    static std::shared_ptr<MobileAds> instance;
-    return instance;
-}
-
 std::atomic<uint64_t>& LastAdId() {
     static std::atomic<uint64_t> id{0};
     return id;
@@ -119,18 +110,11 @@ bool IsFullScreen(const Ad& ad) { return ad.format() != AdFormat::Banner; }
 }  // namespace
 
 void MobileAds::SetInstance(std::shared_ptr<MobileAds> instance) {
-    std::shared_ptr<MobileAds> previous;
-    {
-        std::lock_guard lock(InstanceMutex());
-        previous = std::exchange(TheInstance(), std::move(instance));
-    }
-    // The previous one may shut down here (joining its thread): outside the lock.
-    previous.reset();
+    ServiceInstance<MobileAds>::Set(std::move(instance));
 }
 
 std::shared_ptr<MobileAds> MobileAds::Instance() {
-    std::lock_guard lock(InstanceMutex());
-    return TheInstance();
+    return ServiceInstance<MobileAds>::Get();
 }
 
 // ---------------------------------------------------------------------------------------------

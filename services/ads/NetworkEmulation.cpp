@@ -5,6 +5,8 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/core/TextForms.h"
+
 namespace services::ads {
 
 namespace {
@@ -12,10 +14,10 @@ namespace {
 constexpr double kLongestSeconds = 24 * 60 * 60;
 
 bool ParseNumber(std::string_view text, double& out) {
-    if (text.empty()) return false;
-    const char* end = text.data() + text.size();
-    auto [ptr, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && ptr == end && std::isfinite(out);
+    const std::optional<double> value = engine::ParseDouble(text);
+    if (!value || !std::isfinite(*value)) return false;
+    out = *value;
+    return true;
 }
 
 bool ParseUnsigned(std::string_view text, uint64_t& out) {

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "engine/core/CatchAll.h"
 #include "engine/core/Log.h"
 
 namespace services::ads {
@@ -61,12 +62,9 @@ void SdkThread::Loop(const std::shared_ptr<State>& state) {
             job = std::move(s.queue.front());
             s.queue.pop_front();
         }
-        try {
-            job.run();
-        } catch (const std::exception& e) {
-            engine::Log::Error(std::string("ads: SDK thread job threw: ") + e.what());
-        } catch (...) {
-            engine::Log::Error("ads: SDK thread job threw a non-standard exception");
+        if (const auto caught = engine::CatchAll(job.run)) {
+            engine::Log::Error(caught->standard ? "ads: SDK thread job threw: " + caught->what
+                                                : "ads: SDK thread job threw a non-standard exception");
         }
         // Before the count, so a frame waiting on either sees what the job posted.
         job.run = nullptr;

@@ -4,7 +4,6 @@
 // [SECTION] FileAnalytics
 #include "services/analytics/FileAnalytics.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,10 +23,13 @@
 #include <sstream>
 #include <vector>
 
-#include "engine/trace/Trace.h"
+#include "engine/core/CatchAll.h"
 #include "engine/core/Log.h"
 #include "engine/core/WallClock.h"
 #include "engine/platform/DataFolder.h"
+#include "engine/platform/HttpTransfer.h"
+#include "engine/platform/JsonRecord.h"
+#include "engine/trace/Trace.h"
 #include "services/analytics/LogRecord.h"
 #include "services/analytics/Validation.h"
 
@@ -108,67 +110,33 @@ std::uintmax_t ReadCursor(const std::filesystem::path& file) {
     if (!in) return 0;
     std::stringstream text;
     text << in.rdbuf();
-    try {
-        const auto json = nlohmann::json::parse(text.str());
-        if (json.is_object() && json.contains("offset") && json["offset"].is_number_unsigned())
-            return json["offset"].get<std::uintmax_t>();
-    } catch (const nlohmann::json::exception&) {
-    }
+    nlohmann::json json;
+    if (std::string error; !engine::json::ParseInput(text.str(), json, error)) return 0;
+    if (json.is_object() && json.contains("offset") && json["offset"].is_number_unsigned())
+        return json["offset"].get<std::uintmax_t>();
     return 0;
-}
-
-std::string NoProxyList() {
-    std::string list = "localhost,127.0.0.1,::1";
-    for (const char* name : {"no_proxy", "NO_PROXY"}) {
-        if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
-            list += ',';
-            list += value;
-            break;
-        }
-    }
-    return list;
 }
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Upload (writer thread)
 // ---------------------------------------------------------------------------------------------
 
-std::size_t Discard(char*, std::size_t size, std::size_t count, void*) {
-    return size * count;
-}
-
 // Empty on a 2xx answer; otherwise why not.
 std::string Post(const std::string& url, const std::string& body, double timeoutSeconds,
                  const std::string& noProxy) {
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr) return "could not start a transfer";
-    char detail[CURL_ERROR_SIZE] = {};
-    struct curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-ndjson");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, noProxy.c_str());
-    if (timeoutSeconds > 0)
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max(1.0, timeoutSeconds * 1000.0)));
-    const CURLcode code = curl_easy_perform(curl);
-    std::string error;
-    if (code == CURLE_OK) {
-        long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        if (status < 200 || status > 299) error = "the server answered " + std::to_string(status);
-    } else {
-        error = curl_easy_strerror(code);
-        if (detail[0] != '\0') error += std::string(": ") + detail;
-    }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    return error;
+    engine::http::TransferRequest request;
+    request.method = engine::http::Method::Post;
+    request.url = url;
+    request.headers = {"Content-Type: application/x-ndjson"};
+    request.body = body;
+    request.noProxy = noProxy;
+    request.keepBody = false;
+    if (timeoutSeconds > 0) request.timeoutMs = static_cast<int64_t>(std::max(1.0, timeoutSeconds * 1000.0));
+    const engine::http::TransferResult answer = engine::http::Transfer(request);
+    if (answer.outcome != engine::http::TransferOutcome::Answered)
+        return answer.error.empty() ? std::string("the transfer ended early") : answer.error;
+    if (answer.status < 200 || answer.status > 299) return "the server answered " + std::to_string(answer.status);
+    return {};
 }
 
 }  // namespace
@@ -279,14 +247,12 @@ struct FileAnalytics::Core {
 
     // An upload that fails in any way is a failed upload; nothing leaves the writer thread.
     UploadResult GuardedUpload() {
-        try {
-            return Upload();
-        } catch (const std::exception& e) {
-            engine::Log::Warning(std::string("analytics: upload failed, lines kept for later: ") + e.what());
-            return UploadResult{false, 0, e.what()};
-        } catch (...) {
-            return UploadResult{false, 0, "the upload failed"};
-        }
+        UploadResult result;
+        const auto caught = engine::CatchAll([&] { result = Upload(); });
+        if (!caught) return result;
+        if (!caught->standard) return UploadResult{false, 0, "the upload failed"};
+        engine::Log::Warning("analytics: upload failed, lines kept for later: " + caught->what);
+        return UploadResult{false, 0, caught->what};
     }
 
     void WriterLoop() {
@@ -336,13 +302,11 @@ struct FileAnalytics::Core {
 // ---------------------------------------------------------------------------------------------
 
 FileAnalytics::FileAnalytics(Options options) : core_(std::make_shared<Core>()) {
-    static std::once_flag curlOnce;
-    std::call_once(curlOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     const std::filesystem::path folder =
         options.dataFolder.empty() ? engine::DataFolder::Path() : options.dataFolder;
     core_->logFile = folder / options.logFileName;
     core_->cursorFile = folder / (options.logFileName + ".uploaded");
-    core_->noProxy = NoProxyList();
+    core_->noProxy = engine::http::NoProxyList();
     core_->options = std::move(options);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/core/TextForms.h"
+#include "services/analytics/Validation.h"
 
 namespace services::analytics {
 
@@ -87,19 +88,9 @@ std::string Shown(std::string_view text) {
             ++i;
             continue;
         }
-        const std::size_t length = lead >= 0xF5 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-        bool valid = length > 0 && i + length <= text.size();
-        uint32_t codepoint = valid ? lead & (0x7Fu >> length) : 0;
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            codepoint = (codepoint << 6) | (next & 0x3Fu);
-        }
-        // Overlong forms and surrogates are not UTF-8.
-        valid = valid && !(length == 3 && codepoint < 0x800) &&
-                !(length == 4 && (codepoint < 0x10000 || codepoint > 0x10FFFF)) &&
-                !(codepoint >= 0xD800 && codepoint <= 0xDFFF);
-        if (!valid) {
+        char32_t codepoint = 0;
+        const std::size_t length = Utf8Character(text.substr(i), codepoint);
+        if (length == 0) {
             escape(lead);
             ++i;
             continue;

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/platform/JsonRecord.h"
+
 namespace services::analytics {
 
 namespace {
@@ -63,11 +65,7 @@ std::string FormatLine(const LogRecord& record) {
 
 std::optional<LogRecord> ParseLine(std::string_view text) {
     nlohmann::ordered_json line;
-    try {
-        line = nlohmann::ordered_json::parse(text);
-    } catch (const nlohmann::ordered_json::exception&) {  // any reader error: a line that does not read
-        return std::nullopt;
-    }
+    if (std::string error; !engine::json::ParseInput(text, line, error)) return std::nullopt;
     if (!line.is_object()) return std::nullopt;
     const auto ts = line.find("ts");
     const auto type = line.find("type");

@@ -40,39 +40,43 @@ std::string PrintableName(std::string_view name) {
     return shown;
 }
 
+std::size_t Utf8Character(std::string_view text, char32_t& point) {
+    if (text.empty()) return 0;
+    const auto lead = static_cast<unsigned char>(text[0]);
+    std::size_t extra = 0;
+    if (lead < 0x80) {
+        point = lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+        extra = 1;
+        point = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        extra = 2;
+        point = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        extra = 3;
+        point = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (extra >= text.size()) return 0;  // cut short
+    for (std::size_t k = 1; k <= extra; ++k) {
+        const auto next = static_cast<unsigned char>(text[k]);
+        if ((next & 0xC0) != 0x80) return 0;
+        point = (point << 6) | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and points past the last plane are not UTF-8.
+    static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    if (point < kSmallest[extra] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return 0;
+    return extra + 1;
+}
+
 std::size_t Utf8Length(std::string_view text) {
     std::size_t count = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t extra = 0;
+    for (std::size_t i = 0; i < text.size(); ++count) {
         char32_t point = 0;
-        if (lead < 0x80) {
-            point = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            point = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            point = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-            point = lead & 0x07;
-        } else {
-            return std::string_view::npos;
-        }
-        if (i + extra >= text.size()) return std::string_view::npos;  // cut short
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return std::string_view::npos;
-            point = (point << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and points past the last plane are not UTF-8.
-        static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-        if (point < kSmallest[extra] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
-            return std::string_view::npos;
-        i += extra + 1;
-        ++count;
+        const std::size_t length = Utf8Character(text.substr(i), point);
+        if (length == 0) return std::string_view::npos;
+        i += length;
     }
     return count;
 }

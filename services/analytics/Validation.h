@@ -38,4 +38,9 @@ std::string PrintableName(std::string_view name);
 // The number of code points of valid UTF-8 text; npos when the text is not valid UTF-8.
 std::size_t Utf8Length(std::string_view text);
 
+// The length in bytes (1 to 4) of the UTF-8 character at the start of `text`, its code point in
+// `point`; 0 when the text does not start with one (empty, a stray or missing continuation
+// byte, an overlong form, a surrogate, a point past U+10FFFF).
+std::size_t Utf8Character(std::string_view text, char32_t& point);
+
 }  // namespace services::analytics

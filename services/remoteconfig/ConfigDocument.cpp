@@ -7,6 +7,8 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/platform/JsonRecord.h"
+
 namespace services::remoteconfig {
 
 namespace {
@@ -54,13 +56,7 @@ DocumentResult ParseDocument(std::string_view text) {
         };
 
     nlohmann::json document;
-    try {
-        document = nlohmann::json::parse(text.begin(), text.end(), watch);
-    } catch (const nlohmann::json::exception& e) {
-        // Any reader error, not only a syntax error: a number beyond the double range is an
-        // out-of-range error, and it is bad input all the same.
-        return Invalid(std::string("not JSON: ") + e.what());
-    }
+    if (std::string error; !engine::json::ParseInput(text, document, error, watch)) return Invalid("not JSON: " + error);
     if (!document.is_object()) return Invalid("the document is not a JSON object");
     const auto found = document.find("parameters");
     if (found == document.end()) return Invalid("the document has no \"parameters\" object");

@@ -12,6 +12,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "engine/platform/JsonRecord.h"
+
 namespace services::remoteconfig {
 
 namespace {
@@ -166,12 +168,7 @@ LoadResult ParseStore(std::string_view text, const std::string& name) {
         return result;
     };
     nlohmann::json root;
-    try {
-        root = nlohmann::json::parse(text.begin(), text.end());
-    } catch (const nlohmann::json::exception& e) {
-        // Syntax, a number out of range, broken UTF-8: all mean the file cannot be read.
-        return invalid(std::string("not JSON: ") + e.what());
-    }
+    if (std::string error; !engine::json::ParseInput(text, root, error)) return invalid("not JSON: " + error);
     if (!root.is_object()) return invalid("not an object");
     std::string why;
     try {

@@ -1,23 +1,10 @@
 #include "services/remoteconfig/RemoteConfig.h"
 
-#include <mutex>
 #include <utility>
 
+#include "services/ServiceInstance.h"
+
 namespace services::remoteconfig {
-
-namespace {
-
-std::mutex& InstanceMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<RemoteConfig>& TheInstance() {
-    static std::shared_ptr<RemoteConfig> instance;
-    return instance;
-}
-
-}  // namespace
 
 std::string_view ToString(LastFetchStatus status) {
     switch (status) {
@@ -46,18 +33,11 @@ std::string_view ToString(FetchFailureReason reason) {
 }
 
 void RemoteConfig::SetInstance(std::shared_ptr<RemoteConfig> instance) {
-    std::shared_ptr<RemoteConfig> previous;
-    {
-        std::lock_guard lock(InstanceMutex());
-        previous = std::exchange(TheInstance(), std::move(instance));
-    }
-    // The previous one may shut down here (joining its worker): outside the lock.
-    previous.reset();
+    ServiceInstance<RemoteConfig>::Set(std::move(instance));
 }
 
 std::shared_ptr<RemoteConfig> RemoteConfig::Instance() {
-    std::lock_guard lock(InstanceMutex());
-    return TheInstance();
+    return ServiceInstance<RemoteConfig>::Get();
 }
 
 }  // namespace services::remoteconfig

@@ -4,8 +4,6 @@
 // [SECTION] RemoteConfigClient
 #include "services/remoteconfig/RemoteConfigClient.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -18,11 +16,13 @@
 #include <sstream>
 #include <utility>
 
-#include "engine/trace/Trace.h"
+#include "engine/core/CatchAll.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/WallClock.h"
 #include "engine/platform/DataFolder.h"
+#include "engine/platform/HttpTransfer.h"
+#include "engine/trace/Trace.h"
 #include "services/remoteconfig/ConfigStore.h"
 
 namespace services::remoteconfig {
@@ -59,7 +59,7 @@ struct RemoteConfigClient::Core {
     std::condition_variable wake;
     std::deque<Job> queue;
     bool stopping = false;
-    // Read by curl's progress callback: ends a transfer in flight at shutdown.
+    // Read by the transfer while it runs: ends a transfer in flight at shutdown.
     std::atomic<bool> abort{false};
 
     // Saves are serialised and each takes its snapshot under this lock, so the file always
@@ -82,13 +82,8 @@ struct RemoteConfigClient::Core {
     // Nothing leaves the worker thread: a job whose own guard let an error through is logged
     // and the worker goes on with the next one.
     static void RunGuarded(Job& job) {
-        try {
-            job.run();
-        } catch (const std::exception& e) {
-            engine::Log::Error(std::string("remote config: a background job failed: ") + e.what());
-        } catch (...) {
-            engine::Log::Error("remote config: a background job failed");
-        }
+        if (const auto caught = engine::CatchAll(job.run))
+            engine::Log::Error("remote config: " + caught->Describe("a background job failed"));
     }
 
     void WorkerLoop() {
@@ -144,26 +139,24 @@ struct RemoteConfigClient::Core {
         return changed;
     }
 
+    // One fetch on its way: `counted` goes false once it has left outstandingFetches, `ended`
+    // true as its task is about to end.
+    struct FetchRun {
+        TaskCompletion& completion;
+        bool counted = true;
+        bool ended = false;
+    };
+
     void RunFetch(TaskCompletion completion, std::optional<std::chrono::milliseconds> expiration);
-    // The fetch itself; `counted` goes false once the fetch has left outstandingFetches and
-    // `ended` true as its task is about to end.
-    void RunFetchSteps(TaskCompletion& completion, std::optional<std::chrono::milliseconds> expiration,
-                       bool& counted, bool& ended);
+    // The fetch itself; every way out goes through Finish.
+    void RunFetchSteps(FetchRun& run, std::optional<std::chrono::milliseconds> expiration);
+    // Ends the fetch: records the outcome (unless cancelled), saves it, traces it, then ends the
+    // task.
+    void Finish(FetchRun& run, LastFetchStatus status, FetchFailureReason reason, std::string message,
+                bool fromCache, bool cancelled);
 };
 
 namespace {
-
-std::string NoProxyList() {
-    std::string list = "localhost,127.0.0.1,::1";
-    for (const char* name : {"no_proxy", "NO_PROXY"}) {
-        if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
-            list += ',';
-            list += value;
-            break;
-        }
-    }
-    return list;
-}
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Reading the source (worker thread)
@@ -227,108 +220,57 @@ SourceResult ReadFile(const std::filesystem::path& path) {
     return result;
 }
 
-struct Transfer {
-    const std::atomic<bool>& abort;
-    std::string body;
-    bool tooLarge = false;
-    int64_t retryAfterSeconds = -1;
-};
-
-std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& transfer = *static_cast<Transfer*>(user);
-    const std::size_t bytes = size * count;
-    if (transfer.body.size() + bytes > kMaximumDocumentBytes) {
-        transfer.tooLarge = true;
-        return 0;
-    }
-    // Nothing may unwind through curl's C frames: a failed append ends the transfer instead.
-    try {
-        transfer.body.append(data, bytes);
-    } catch (...) {
-        return 0;
-    }
-    return bytes;
-}
-
-std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& transfer = *static_cast<Transfer*>(user);
-    const std::size_t bytes = size * count;
-    std::string_view line(data, bytes);
-    // A new response (after a redirect) starts with its status line.
-    if (StartsWithIgnoringCase(line, "HTTP/")) transfer.retryAfterSeconds = -1;
-    constexpr std::string_view kName = "retry-after:";
-    if (StartsWithIgnoringCase(line, kName)) {
-        std::string_view value = line.substr(kName.size());
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-        while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
+// The Retry-After of a throttled answer, in seconds (at most a day); -1 when it has none usable.
+int64_t RetryAfterSeconds(const engine::http::TransferResult& answer) {
+    int64_t seconds = -1;
+    for (const auto& [name, value] : answer.headers) {
+        if (name.size() != 11 || !StartsWithIgnoringCase(name, "retry-after")) continue;
         // Only the delta-seconds form; an HTTP date falls back to the default wait.
         if (!value.empty() && value.size() <= 12 &&
             std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            transfer.retryAfterSeconds = std::min<int64_t>(std::stoll(std::string(value)), kMaximumThrottleSeconds);
+            seconds = std::min<int64_t>(std::stoll(value), kMaximumThrottleSeconds);
         }
     }
-    return bytes;
-}
-
-int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Transfer*>(user)->abort.load() ? 1 : 0;
+    return seconds;
 }
 
 SourceResult ReadHttp(const std::string& url, int64_t timeoutMs, const std::string& noProxy,
                       const std::atomic<bool>& abort) {
-    SourceResult result;
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr) {
-        result.error = "could not start a transfer";
-        return result;
-    }
-    Transfer transfer{abort, {}, false, -1};
-    char detail[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, ReadHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckAbort);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, noProxy.c_str());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeoutMs));
-    struct curl_slist* headers = curl_slist_append(nullptr, "Accept: application/json");
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    engine::http::TransferRequest request;
+    request.url = url;
+    request.headers = {"Accept: application/json"};
+    request.timeoutMs = timeoutMs;
+    request.noProxy = noProxy;
+    request.maxRedirects = 5;
+    request.maximumBodyBytes = kMaximumDocumentBytes;
+    request.cancelled = [&abort] { return abort.load(); };
+    engine::http::TransferResult answer = engine::http::Transfer(request);
 
-    const CURLcode code = curl_easy_perform(curl);
-    if (code == CURLE_OK) {
-        long status = 0;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-        if (status == 429 || status == 503) {
-            result.throttled = true;
-            result.retryAfterSeconds = transfer.retryAfterSeconds;
-            result.error = "the server answered " + std::to_string(status);
-        } else if (status < 200 || status > 299) {
-            result.error = "the server answered " + std::to_string(status);
-        } else {
-            result.ok = true;
-            result.text = std::move(transfer.body);
-        }
-    } else if (code == CURLE_ABORTED_BY_CALLBACK) {
-        result.cancelled = true;
-        result.error = "the transfer was abandoned at shutdown";
-    } else if (transfer.tooLarge) {
-        result.error = "the answer is larger than 1 MiB";
-    } else {
-        result.error = curl_easy_strerror(code);
-        if (detail[0] != '\0') result.error += std::string(": ") + detail;
+    SourceResult result;
+    switch (answer.outcome) {
+        case engine::http::TransferOutcome::Answered:
+            if (answer.status == 429 || answer.status == 503) {
+                result.throttled = true;
+                result.retryAfterSeconds = RetryAfterSeconds(answer);
+                result.error = "the server answered " + std::to_string(answer.status);
+            } else if (answer.status < 200 || answer.status > 299) {
+                result.error = "the server answered " + std::to_string(answer.status);
+            } else {
+                result.ok = true;
+                result.text = std::move(answer.body);
+            }
+            break;
+        case engine::http::TransferOutcome::Cancelled:
+            result.cancelled = true;
+            result.error = "the transfer was abandoned at shutdown";
+            break;
+        case engine::http::TransferOutcome::TooLarge:
+            result.error = "the answer is larger than 1 MiB";
+            break;
+        case engine::http::TransferOutcome::Failed:
+            result.error = std::move(answer.error);
+            break;
     }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
     return result;
 }
 
@@ -373,35 +315,49 @@ void TraceFetch(const char* task, const StoredState& state, bool fromCache, cons
 void RemoteConfigClient::Core::RunFetch(TaskCompletion completion,
                                         std::optional<std::chrono::milliseconds> expiration) {
     // Whatever goes wrong inside, the fetch ends as a failure of its task, once.
-    bool counted = true;
-    bool ended = false;
-    try {
-        RunFetchSteps(completion, expiration, counted, ended);
-    } catch (...) {
-        std::string message = "the fetch failed";
-        try {
-            throw;
-        } catch (const std::exception& e) {
-            message += std::string(": ") + e.what();
-        } catch (...) {
-        }
-        engine::Log::Error("remote config: " + message);
-        {
-            std::lock_guard lock(mutex);
-            if (counted) --outstandingFetches;
-            if (!ended) {
-                state.lastFetchStatus = LastFetchStatus::Failure;
-                state.lastFetchFailureReason = FetchFailureReason::Error;
-                state.failureMessage = message;
-            }
-        }
-        if (!ended) completion.SetFaulted(std::make_exception_ptr(FetchError(FetchFailureReason::Error, message)));
+    FetchRun run{completion};
+    const auto caught = engine::CatchAll([&] { RunFetchSteps(run, expiration); });
+    if (!caught) return;
+    const std::string message = caught->Describe("the fetch failed");
+    engine::Log::Error("remote config: " + message);
+    if (run.ended) return;
+    if (engine::CatchAll([&] { Finish(run, LastFetchStatus::Failure, FetchFailureReason::Error, message, false,
+                                      false); }) &&
+        !run.ended) {
+        // Even recording the failure failed: the task still ends.
+        completion.SetFaulted(std::make_exception_ptr(FetchError(FetchFailureReason::Error, message)));
     }
 }
 
-void RemoteConfigClient::Core::RunFetchSteps(TaskCompletion& completion,
-                                             std::optional<std::chrono::milliseconds> expiration, bool& counted,
-                                             bool& ended) {
+void RemoteConfigClient::Core::Finish(FetchRun& run, LastFetchStatus status, FetchFailureReason reason,
+                                      std::string message, bool fromCache, bool cancelled) {
+    StoredState snapshot;
+    {
+        std::lock_guard lock(mutex);
+        if (run.counted) --outstandingFetches;
+        run.counted = false;
+        if (!cancelled) {
+            state.lastFetchStatus = status;
+            state.lastFetchFailureReason = reason;
+            state.failureMessage = message;
+        }
+        snapshot = state;
+    }
+    if (!cancelled) Save();
+    const char* task = cancelled ? "cancelled" : status == LastFetchStatus::Success ? "completed" : "faulted";
+    TraceFetch(task, snapshot, fromCache, source);
+    run.ended = true;
+    if (cancelled) {
+        run.completion.SetCancelled(message);
+    } else if (status == LastFetchStatus::Success) {
+        run.completion.SetCompleted();
+    } else {
+        engine::Log::Info("remote config: fetch failed: " + message);
+        run.completion.SetFaulted(std::make_exception_ptr(FetchError(reason, message)));
+    }
+}
+
+void RemoteConfigClient::Core::RunFetchSteps(FetchRun& run, std::optional<std::chrono::milliseconds> expiration) {
     const engine::DateTime now = engine::WallClock::UtcNow();
     ConfigSettings current;
     std::optional<engine::DateTime> throttledEnd;
@@ -412,35 +368,8 @@ void RemoteConfigClient::Core::RunFetchSteps(TaskCompletion& completion,
         throttledEnd = state.throttledEndTime;
         fetchedTime = state.fetchedTime;
     }
-
-    // Ends the fetch: records the outcome (unless cancelled), saves it, then ends the task.
-    auto finish = [&](LastFetchStatus status, FetchFailureReason reason, std::string message,
-                      bool fromCache, bool cancelled) {
-        StoredState snapshot;
-        {
-            std::lock_guard lock(mutex);
-            --outstandingFetches;
-            counted = false;
-            if (!cancelled) {
-                state.lastFetchStatus = status;
-                state.lastFetchFailureReason = reason;
-                state.failureMessage = message;
-            }
-            snapshot = state;
-        }
-        if (!cancelled) Save();
-        const char* task = cancelled ? "cancelled" : status == LastFetchStatus::Success ? "completed" : "faulted";
-        TraceFetch(task, snapshot, fromCache, source);
-        ended = true;
-        if (cancelled) {
-            completion.SetCancelled(message);
-        } else if (status == LastFetchStatus::Success) {
-            completion.SetCompleted();
-        } else {
-            engine::Log::Info("remote config: fetch failed: " + message);
-            completion.SetFaulted(std::make_exception_ptr(FetchError(reason, message)));
-        }
-    };
+    auto finish = [&](LastFetchStatus status, FetchFailureReason reason, std::string message, bool fromCache,
+                      bool cancelled) { Finish(run, status, reason, std::move(message), fromCache, cancelled); };
 
     // No throttle this client grants lasts longer than a day, so a stored end further away than
     // that was made under a clock that has since been set back: it is dropped, not waited out.
@@ -512,14 +441,11 @@ void RemoteConfigClient::Core::RunFetchSteps(TaskCompletion& completion,
 // ---------------------------------------------------------------------------------------------
 
 RemoteConfigClient::RemoteConfigClient(Options options) : core_(std::make_shared<Core>()) {
-    static std::once_flag curlOnce;
-    std::call_once(curlOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
     const std::filesystem::path folder =
         options.dataFolder.empty() ? engine::DataFolder::Path() : options.dataFolder;
     core_->source = std::move(options.source);
     core_->storeFile = folder / options.storeFileName;
-    core_->noProxy = NoProxyList();
+    core_->noProxy = engine::http::NoProxyList();
 
     LoadResult loaded = LoadStore(core_->storeFile);
     if (!loaded.error.empty())

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/Assert.h"
+#include "engine/core/CatchAll.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 
@@ -34,12 +35,9 @@ std::string DescribeException(const std::exception_ptr& error) {
 }
 
 void RunGuarded(const Task::Continuation& continuation, const Task& task) {
-    try {
-        continuation(task);
-    } catch (const std::exception& e) {
-        engine::Log::Error(std::string("task continuation threw: ") + e.what());
-    } catch (...) {
-        engine::Log::Error("task continuation threw a non-standard exception");
+    if (const auto caught = engine::CatchAll([&] { continuation(task); })) {
+        engine::Log::Error(caught->standard ? "task continuation threw: " + caught->what
+                                            : "task continuation threw a non-standard exception");
     }
 }
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,22 +35,8 @@ protected:
         return Start(run, {"--automation", "--profile", kProfile, "--settings", Settings(run + "-config", members).string(),
                            "--time", kStart});
     }
-    static json Do(e2e::AppProcess& app, const json& request) {
-        json answer = app.Send(request);
-        EXPECT_EQ(answer["ok"], true) << request.dump() << "\n -> " << answer.dump();
-        return answer;
-    }
-    static int Step(e2e::AppProcess& app, int frames) {
-        return Do(app, {{"cmd", "step"}, {"frames", frames}})["frame"].get<int>();
-    }
     // The frame the title showed at, or -1.
-    static int ReachTitle(e2e::AppProcess& app) {
-        json answer = Do(app, {{"cmd", "step"},
-                               {"frames", 600},
-                               {"until", {{"field", {{"object", "CanvasTitle"}, {"component", "UguiCanvas"},
-                                                     {"field", "shown"}, {"equals", true}}}}}});
-        return answer["met"] == true ? answer["frame"].get<int>() : -1;
-    }
+    static int ReachTitle(e2e::AppProcess& app) { return StepUntil(app, e2e::Shown("CanvasTitle"), 600); }
     static std::string Stored(e2e::AppProcess& app) {
         return Do(app, {{"cmd", "pref"}, {"key", "prefKeySendLogInterval"}}).value("value", "");
     }
@@ -76,6 +64,33 @@ protected:
         return out;
     }
 };
+
+// Whether the process has the HTTP library mapped.
+bool MapsCurl(const e2e::AppProcess& app) {
+    std::ifstream in("/proc/" + std::to_string(app.pid()) + "/maps");
+    const std::string maps{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_FALSE(maps.empty());
+    return maps.find("libcurl") != std::string::npos;
+}
+
+TEST_F(AccessLogTest, TheHttpLibraryIsLoadedOnlyOnceARequestIsMade) {
+    {
+        auto app = StartOn("quiet", {{"accessLog", false}});
+        ASSERT_GE(ReachTitle(*app), 0) << Stderr("quiet");
+        Step(*app, 2);
+        EXPECT_FALSE(MapsCurl(*app));
+        Do(*app, {{"cmd", "quit"}});
+        EXPECT_EQ(app->Wait(), 0);
+    }
+    e2e::RecordingServer server;
+    auto app = StartOn("sending", {{"makerSiteUrl", server.site()}});
+    ASSERT_GE(ReachTitle(*app), 0) << Stderr("sending");
+    Step(*app, 2);  // the answer lands in the frame after the request
+    ASSERT_EQ(server.received().size(), 1u);
+    EXPECT_TRUE(MapsCurl(*app));
+    Do(*app, {{"cmd", "quit"}});
+    EXPECT_EQ(app->Wait(), 0);
+}
 
 TEST_F(AccessLogTest, OneRequestAtLaunchNoneOnAResumeTenMinutesLaterOneAfterAnHour) {
     e2e::RecordingServer server;

@@ -18,10 +18,8 @@ constexpr const char* kStart = "2024-05-01T09:00:00Z";
 constexpr const char* kProfile = "android-phone-ja";  // 1080 x 2340, safe area y 66 .. 2260
 constexpr int kFps = 60;
 
-json FieldIs(const std::string& object, const std::string& component, const std::string& field, const json& value) {
-    return {{"field", {{"object", object}, {"component", component}, {"field", field}, {"equals", value}}}};
-}
-json Shown(const std::string& canvas) { return FieldIs(canvas, "UguiCanvas", "shown", true); }
+using e2e::FieldIs;
+using e2e::Shown;
 
 class AdsFlowTest : public e2e::AppRunFixture {
 protected:
@@ -37,20 +35,14 @@ protected:
         ASSERT_GE(StepUntil(Shown("CanvasGameSelect"), 120), 0);
     }
 
-    json Do(const json& request) {
-        json answer = app_->Send(request);
-        EXPECT_EQ(answer["ok"], true) << request.dump() << "\n -> " << answer.dump();
-        return answer;
-    }
+    // The fixture's requests, to this test's app.
+    json Do(const json& request) { return AppRunFixture::Do(*app_, request); }
     json Get(const std::string& object, const std::string& component, const std::string& field) {
-        return Do({{"cmd", "get"}, {"object", object}, {"component", component}, {"field", field}})["value"];
+        return AppRunFixture::Get(*app_, object, component, field);
     }
     int Tap(const std::string& object) { return Do({{"cmd", "tap"}, {"object", object}, {"wait", true}})["frame"]; }
-    int Step(int frames) { return Do({{"cmd", "step"}, {"frames", frames}})["frame"]; }
-    int StepUntil(const json& condition, int limit) {
-        json answer = Do({{"cmd", "step"}, {"until", condition}, {"frames", limit}});
-        return answer["met"] == true ? answer["frame"].get<int>() : -1;
-    }
+    int Step(int frames) { return AppRunFixture::Step(*app_, frames); }
+    int StepUntil(const json& condition, int limit) { return AppRunFixture::StepUntil(*app_, condition, limit); }
     void Quit() {
         app_->Send({{"cmd", "quit"}});
         EXPECT_EQ(app_->Wait(), 0) << Stderr(run_);

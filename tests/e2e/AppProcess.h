@@ -24,6 +24,7 @@ public:
     AppProcess& operator=(const AppProcess&) = delete;
 
     bool ok() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
 
     // Writes one request line and returns the parsed answer line (null on timeout or EOF).
     nlohmann::json Send(const nlohmann::json& request, double timeoutSeconds = 60);

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,17 @@
 #include <unistd.h>
 
 #include "AppProcess.h"
+#include "TempFolder.h"
 
 namespace e2e {
+
+// A step condition: the object's component field equals `value`.
+inline nlohmann::json FieldIs(const std::string& object, const std::string& component, const std::string& field,
+                              const nlohmann::json& value) {
+    return {{"field", {{"object", object}, {"component", component}, {"field", field}, {"equals", value}}}};
+}
+// A step condition: the canvas is shown.
+inline nlohmann::json Shown(const std::string& canvas) { return FieldIs(canvas, "UguiCanvas", "shown", true); }
 
 class AppRunFixture : public ::testing::Test {
 protected:
@@ -33,13 +43,16 @@ protected:
         std::string name = std::string(info->test_suite_name()) + "-" + info->name();
         for (char& c : name)
             if (c == '/') c = '_';  // parameterised tests carry a '/' in their names
-        dir = std::filesystem::temp_directory_path() / ("fyndle17-e2e-" + name + "-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        temp_.emplace("fyndle17-e2e-" + name);
+        ASSERT_TRUE(temp_->ok());
+        dir = temp_->path();
     }
     void TearDown() override {
-        if (!HasFailure()) std::filesystem::remove_all(dir);
-        else std::fprintf(stderr, "app output kept in %s\n", dir.c_str());
+        if (HasFailure() && temp_) {
+            temp_->Keep();
+            std::fprintf(stderr, "app output kept in %s\n", dir.c_str());
+        }
+        temp_.reset();
     }
 
     // Headless, seed 1, the run's data folder and trace; `extra` follows (a later option wins).
@@ -57,6 +70,26 @@ protected:
         auto app = std::make_unique<AppProcess>(Args(run, extra, data), (dir / (run + ".stderr")).string());
         EXPECT_TRUE(app->ok()) << "could not start " << FYNDLE_APP_PATH;
         return app;
+    }
+
+    // One automation request that must succeed; its answer.
+    static json Do(AppProcess& app, const json& request) {
+        json answer = app.Send(request);
+        EXPECT_EQ(answer["ok"], true) << request.dump() << "\n -> " << answer.dump();
+        return answer;
+    }
+    static json Get(AppProcess& app, const std::string& object, const std::string& component,
+                    const std::string& field) {
+        return Do(app, {{"cmd", "get"}, {"object", object}, {"component", component}, {"field", field}})["value"];
+    }
+    // Runs `frames` frames; the frame it is at then.
+    static int Step(AppProcess& app, int frames) {
+        return Do(app, {{"cmd", "step"}, {"frames", frames}})["frame"].get<int>();
+    }
+    // Steps until the condition holds (at most `limit` frames); the frame it held at, or -1.
+    static int StepUntil(AppProcess& app, const json& condition, int limit = 600) {
+        json answer = Do(app, {{"cmd", "step"}, {"until", condition}, {"frames", limit}});
+        return answer["met"] == true ? answer["frame"].get<int>() : -1;
     }
 
     std::filesystem::path DataDir(const std::string& run) const { return dir / (run + "-data"); }
@@ -114,6 +147,7 @@ protected:
         return path;
     }
 
+    std::optional<testing_support::TempFolder> temp_;
     std::filesystem::path dir;
 };
 

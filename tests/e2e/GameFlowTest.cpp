@@ -19,14 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include <httplib.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include "AppRunFixture.h"
+#include "LocalHttpServer.h"
+#include "LoopbackPorts.h"
 
 namespace {
 
@@ -39,10 +34,8 @@ constexpr double kTitleMusicDelay = 0.5;  // the title music starts this long af
 constexpr const char* kStart = "2024-05-01T09:00:00Z";
 
 // Conditions for "step" with "until".
-json FieldIs(const std::string& object, const std::string& component, const std::string& field, const json& value) {
-    return {{"field", {{"object", object}, {"component", component}, {"field", field}, {"equals", value}}}};
-}
-json Shown(const std::string& canvas) { return FieldIs(canvas, "UguiCanvas", "shown", true); }
+using e2e::FieldIs;
+using e2e::Shown;
 
 // The summary of the sixteen values the remote-configuration holder logs after each fetch
 // ("FirebaseRemoteConfigVariables...\nKey: value\n..."), as key -> value.
@@ -100,24 +93,6 @@ protected:
         return Start(run, args, data);
     }
 
-    // One request that must succeed; its answer.
-    static json Do(e2e::AppProcess& app, const json& request) {
-        json answer = app.Send(request);
-        EXPECT_EQ(answer["ok"], true) << request.dump() << "\n -> " << answer.dump();
-        return answer;
-    }
-    static json Get(e2e::AppProcess& app, const std::string& object, const std::string& component,
-                    const std::string& field) {
-        return Do(app, {{"cmd", "get"}, {"object", object}, {"component", component}, {"field", field}})["value"];
-    }
-    static int Step(e2e::AppProcess& app, int frames) {
-        return Do(app, {{"cmd", "step"}, {"frames", frames}})["frame"].get<int>();
-    }
-    // Steps until the condition holds (at most `limit` frames); the frame it held at, or -1.
-    static int StepUntil(e2e::AppProcess& app, const json& condition, int limit = 600) {
-        json answer = Do(app, {{"cmd", "step"}, {"until", condition}, {"frames", limit}});
-        return answer["met"] == true ? answer["frame"].get<int>() : -1;
-    }
     // Taps an object; the answer (with the frame whose input delivers the tap, "startFrame").
     static json Tap(e2e::AppProcess& app, const std::string& object) {
         json answer = Do(app, {{"cmd", "tap"}, {"object", object}});
@@ -481,66 +456,41 @@ TEST_F(GameFlowTest, AFirstRunSendsItsStartupUserPropertiesBeforeTheFirstSceneAn
 // Release (or its destruction), which a fetch with a short time-out gives up on.
 class ConfigServer {
 public:
-    ConfigServer(int status, std::string body, bool hold = false) : hold_(hold) {
-        server_.Get("/remote.json", [this, status, body](const httplib::Request&, httplib::Response& response) {
-            ++requests_;
-            if (hold_) {
-                std::unique_lock<std::mutex> lock(mutex_);
-                released_.wait_for(lock, std::chrono::seconds(20), [this] { return release_; });
-            }
-            response.status = status;
-            response.set_content(body, "application/json");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        // The socket listens from here on; connections wait in its backlog until the loop runs.
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
-    ~ConfigServer() {
-        Release();
-        server_.stop();
-        thread_.join();
-    }
+    ConfigServer(int status, std::string body, bool hold = false)
+        : hold_(hold), server_([this, status, body = std::move(body)](httplib::Server& s) {
+              s.Get("/remote.json", [this, status, body](const httplib::Request&, httplib::Response& response) {
+                  ++requests_;
+                  if (hold_) {
+                      std::unique_lock<std::mutex> lock(mutex_);
+                      released_.wait_for(lock, std::chrono::seconds(20), [this] { return release_; });
+                  }
+                  response.status = status;
+                  response.set_content(body, "application/json");
+              });
+          }) {}
+    ~ConfigServer() { Release(); }
     void Release() {
         std::lock_guard<std::mutex> lock(mutex_);
         release_ = true;
         released_.notify_all();
     }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/remote.json"; }
+    std::string url() const { return server_.Url("/remote.json"); }
     int requests() const { return requests_; }
 
 private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
     std::atomic<int> requests_{0};
     const bool hold_;
     std::mutex mutex_;
     std::condition_variable released_;
     bool release_ = false;
+    // Last: stopped first, after Release let a held answer go.
+    testing_support::LocalHttpServer server_;
 };
 
-// An address where nobody listens: a port the kernel handed out and that is closed again.
-// A port that refuses connections: bound but never listening, and held for the test's whole
-// life, so no server of a test running in parallel can be given the same port meanwhile.
-class RefusingPort {
-public:
-    RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        url_ = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/remote.json";
-    }
-    ~RefusingPort() { ::close(fd_); }
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-    const std::string& url() const { return url_; }
-
-private:
-    int fd_;
-    std::string url_;
+// A port that refuses connections (see LoopbackPorts.h), as the address of a configuration.
+struct RefusingPort {
+    testing_support::RefusedPort port;
+    std::string url() const { return port.site() + "/remote.json"; }
 };
 
 // Test mode: the log stays on (so the holder's summary of the values is traced) and every

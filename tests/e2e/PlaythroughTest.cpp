@@ -68,9 +68,7 @@ struct Case {
 };
 void PrintTo(const Case& c, std::ostream* out) { *out << "seed " << c.seed << " on " << c.profile; }
 
-json FieldIs(const std::string& object, const std::string& component, const std::string& field, const json& value) {
-    return {{"field", {{"object", object}, {"component", component}, {"field", field}, {"equals", value}}}};
-}
+using e2e::FieldIs;
 // The same of the index-th object of that name or path.
 json FieldIs(const std::string& object, std::size_t index, const std::string& component, const std::string& field,
              const json& value) {
@@ -93,7 +91,7 @@ std::vector<Named> Indexed(const std::vector<std::string>& names) {
                                                                     [&](const Named& n) { return n.name == name; }))});
     return out;
 }
-json Shown(const std::string& canvas) { return FieldIs(canvas, "UguiCanvas", "shown", true); }
+using e2e::Shown;
 
 struct Point {
     double x = 0, y = 0;
@@ -139,13 +137,10 @@ protected:
 
     static constexpr int kShotSeed = 1;
 
-    json Do(const json& request) {
-        json answer = app_->Send(request);
-        EXPECT_EQ(answer["ok"], true) << request.dump() << "\n -> " << answer.dump();
-        return answer;
-    }
+    // The fixture's requests, to this test's app.
+    json Do(const json& request) { return AppRunFixture::Do(*app_, request); }
     json Get(const std::string& object, const std::string& component, const std::string& field) {
-        return Do({{"cmd", "get"}, {"object", object}, {"component", component}, {"field", field}})["value"];
+        return AppRunFixture::Get(*app_, object, component, field);
     }
     json Get(const std::string& object, std::size_t index, const std::string& component, const std::string& field) {
         return Do({{"cmd", "get"}, {"object", object}, {"index", index}, {"component", component}, {"field", field}})
@@ -156,9 +151,7 @@ protected:
         EXPECT_EQ(found["index"], index) << path;
         return CenterOf(found);
     }
-    bool StepUntil(const json& condition, int limit) {
-        return Do({{"cmd", "step"}, {"until", condition}, {"frames", limit}})["met"] == true;
-    }
+    bool StepUntil(const json& condition, int limit) { return AppRunFixture::StepUntil(*app_, condition, limit) >= 0; }
     int Frame() { return Do({{"cmd", "time"}})["frame"].get<int>(); }
     // Taps a button and runs the frame that delivers it.
     void Press(const std::string& button) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EngineFixture.h"
+#include "TempFolder.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -69,18 +70,10 @@ protected:
     HeadlessAudioDevice* headless = nullptr;
 };
 
+// A scratch folder (TempFolder.h) under the name these tests use.
 struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "audio-test-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+    testing_support::TempFolder folder{"audio-test"};
+    const std::filesystem::path& path = folder.path();
 };
 
 }  // namespace engine::audio_test

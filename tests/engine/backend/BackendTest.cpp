@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "EngineFixture.h"
+#include "TempFolder.h"
 #include "engine/backend/HeadlessBackend.h"
 #include "engine/input/PointerEvents.h"
 #include "engine/backend/SdlBackend.h"
@@ -173,9 +174,8 @@ TEST_F(BackendTest, FramesArePresentedAndTheWindowCanBeCaptured) {
     MakeWindow();
     Frames(3);
     EXPECT_EQ(backend->presentedFrames(), 3);
-    auto dir =
-        std::filesystem::temp_directory_path() / ("backend_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testing_support::TempFolder folder("backend_test");
+    const std::filesystem::path& dir = folder.path();
     const std::string capture = (dir / "window.png").string();
     ASSERT_TRUE(backend->SaveWindowCapture(capture));
     auto image = engine::Texture::Load(capture);
@@ -194,7 +194,6 @@ TEST_F(BackendTest, FramesArePresentedAndTheWindowCanBeCaptured) {
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->width(), 100);
     EXPECT_EQ(screen->height(), 200);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(BackendTest, HooksGoInertWhenTheBackendIsGone) {

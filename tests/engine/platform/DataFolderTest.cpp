@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "TempFolder.h"
 #include "engine/core/Assert.h"
 
 namespace engine {
@@ -15,8 +16,8 @@ namespace fs = std::filesystem;
 class DataFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "data-folder-test-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
+        temp_.emplace("data-folder-test");
+        root_ = temp_->path();
         Remember("HOME", home_);
         Remember("XDG_DATA_HOME", xdg_);
         setenv("HOME", (root_ / "home").c_str(), 1);
@@ -27,10 +28,10 @@ protected:
         Restore("HOME", home_);
         Restore("XDG_DATA_HOME", xdg_);
         DataFolder::Reset();
-        std::error_code ec;
-        fs::remove_all(root_, ec);
+        temp_.reset();
     }
 
+    std::optional<testing_support::TempFolder> temp_;
     fs::path root_;
 
 private:

@@ -1,21 +1,19 @@
 #include "engine/platform/HttpRequest.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "EngineFixture.h"
+#include "LocalHttpServer.h"
+#include "LoopbackPorts.h"
 #include "engine/core/Assert.h"
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
@@ -23,36 +21,6 @@
 
 namespace engine {
 namespace {
-
-// A socket bound to a free loopback port. Listening, it accepts connections into the kernel's
-// queue and never answers; closed, the port refuses.
-class LoopbackSocket {
-public:
-    explicit LoopbackSocket(bool listening) {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        socklen_t length = sizeof(address);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        if (listening) ::listen(fd_, 8);
-    }
-    ~LoopbackSocket() { Close(); }
-    LoopbackSocket(const LoopbackSocket&) = delete;
-    LoopbackSocket& operator=(const LoopbackSocket&) = delete;
-    void Close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    int port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
 
 class Waiter : public Component {
 public:
@@ -73,33 +41,30 @@ class HttpRequestTest : public testing_support::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        server_.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("hello body", "text/plain");
+        server_.emplace([this](httplib::Server& s) {
+            s.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+                res.set_content("hello body", "text/plain");
+            });
+            s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+                res.status = 404;
+                res.set_content("not here", "text/plain");
+            });
+            s.Get("/moved", [](const httplib::Request&, httplib::Response& res) {
+                res.status = 302;
+                res.set_header("Location", "/hello");
+            });
+            s.Get("/query", [](const httplib::Request& req, httplib::Response& res) {
+                res.set_content(req.target, "text/plain");
+            });
+            // Holds the answer until the test lets it go (or a few seconds pass), so that a client
+            // time-out ends the transfer first.
+            s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+                std::unique_lock lock(slowMutex_);
+                slowReleased_.wait_for(lock, std::chrono::seconds(5), [this] { return release_; });
+                res.set_content("late", "text/plain");
+            });
         });
-        server_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 404;
-            res.set_content("not here", "text/plain");
-        });
-        server_.Get("/moved", [](const httplib::Request&, httplib::Response& res) {
-            res.status = 302;
-            res.set_header("Location", "/hello");
-        });
-        server_.Get("/query", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(req.target, "text/plain");
-        });
-        // Holds the answer until the test lets it go (or a few seconds pass), so that a client
-        // time-out ends the transfer first.
-        server_.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
-            std::unique_lock lock(slowMutex_);
-            slowReleased_.wait_for(lock, std::chrono::seconds(5), [this] { return release_; });
-            res.set_content("late", "text/plain");
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port_, 0);
-        serverThread_ = std::thread([this] { server_.listen_after_bind(); });
-        for (int i = 0; i < 2000 && !server_.is_running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(server_.is_running());
+        ASSERT_TRUE(server_->running());
     }
 
     void TearDown() override {
@@ -108,8 +73,7 @@ protected:
             release_ = true;
         }
         slowReleased_.notify_all();
-        server_.stop();
-        if (serverThread_.joinable()) serverThread_.join();
+        server_.reset();
         // Nothing of this test may still run into the next one.
         for (int i = 0; i < 5000 && HttpRequest::runningCount() > 0; ++i) {
             Step();
@@ -122,7 +86,7 @@ protected:
     }
 
     std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
+        return server_->Url(path);
     }
 
     // Steps frames until the request is done; the worker gets a moment between frames. Bounded.
@@ -135,12 +99,11 @@ protected:
         return false;
     }
 
-    httplib::Server server_;
-    std::thread serverThread_;
-    int port_ = 0;
     std::mutex slowMutex_;
     std::condition_variable slowReleased_;
     bool release_ = false;
+    // Last: stopped before what its handlers use goes.
+    std::optional<testing_support::LocalHttpServer> server_;
 };
 
 TEST_F(HttpRequestTest, AnAnswerWithItsBody) {
@@ -207,9 +170,8 @@ TEST_F(HttpRequestTest, ATimeOutIsANetworkError) {
 }
 
 TEST_F(HttpRequestTest, NetworkErrorsTellTheirKind) {
-    LoopbackSocket closed(false);
-    const std::string refused = "http://127.0.0.1:" + std::to_string(closed.port()) + "/";
-    closed.Close();
+    const testing_support::RefusedPort closed;
+    const std::string refused = closed.site() + "/";
     struct Case {
         std::string url;
         HttpErrorKind kind;
@@ -312,9 +274,8 @@ TEST(HttpRequestExitTest, ExitWithARequestInFlightStopsItsWorker) {
             // check, then (inside Get) the engine's handler, which therefore runs before it.
             (void)HttpRequest::runningCount();
             std::atexit([] { std::_Exit(HttpRequest::runningCount() == 0 ? 7 : 1); });
-            LoopbackSocket silent(true);
-            HttpRequest request =
-                HttpRequest::Get("http://127.0.0.1:" + std::to_string(silent.port()) + "/", 0);
+            const testing_support::SilentPort silent;
+            HttpRequest request = HttpRequest::Get(silent.site() + "/", 0);
             std::exit(HttpRequest::runningCount() == 1 ? 0 : 2);
         },
         ::testing::ExitedWithCode(7), "");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -206,4 +207,33 @@ TEST(JsonRecordTest, WriteGivesEveryMemberAndReadsBack) {
 }
 
 }  // namespace
+TEST(JsonParseInput, AnyErrorOfTheLibraryIsBadInputNeverAnException) {
+    nlohmann::json value;
+    std::string error;
+    EXPECT_TRUE(engine::json::ParseInput(R"({"a": [1, 2]})", value, error));
+    EXPECT_EQ(value["a"][1], 2);
+    struct Case {
+        const char* text;
+        nlohmann::json::parser_callback_t callback;
+    };
+    const Case cases[] = {
+        {"{\"a\": ", nullptr},                 // cut short
+        {"1e999", nullptr},                      // beyond a double
+        {"\"\xff\"", nullptr},                  // not UTF-8
+        {"{\"a\": 1}", [](int, nlohmann::json::parse_event_t, nlohmann::json&) -> bool {
+             throw std::runtime_error("the watcher gave up");
+         }},
+        {"[1]", [](int, nlohmann::json::parse_event_t, nlohmann::json&) -> bool { throw 7; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        error.clear();
+        EXPECT_FALSE(engine::json::ParseInput(c.text, value, error, c.callback));
+        EXPECT_FALSE(error.empty());
+    }
+    nlohmann::ordered_json ordered;
+    EXPECT_TRUE(engine::json::ParseInput(R"({"z": 1, "a": 2})", ordered, error));
+    EXPECT_EQ(ordered.begin().key(), "z");
+}
+
 }  // namespace engine

@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "TempFolder.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 
@@ -52,9 +54,9 @@ protected:
         Log::ClearSinks();
         Log::AddSink(log_);
 
-        std::string pattern = (fs::temp_directory_path() / "open-url-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
+        temp_.emplace("open-url");
+        ASSERT_TRUE(temp_->ok());
+        dir_ = temp_->path();
         out_ = dir_ / "argv";
         const fs::path script = dir_ / "xdg-open";
         std::ofstream(script)
@@ -71,8 +73,7 @@ protected:
 
     void TearDown() override {
         ::setenv("PATH", oldPath_.c_str(), 1);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
+        temp_.reset();
         Log::ClearSinks();
         Log::SetEnabled(false);
         Application::ResetToDefaults();
@@ -89,6 +90,7 @@ protected:
     }
 
     std::shared_ptr<CaptureSink> log_ = std::make_shared<CaptureSink>();
+    std::optional<testing_support::TempFolder> temp_;
     fs::path dir_;
     fs::path out_;
     std::string oldPath_;

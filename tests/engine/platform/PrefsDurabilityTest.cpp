@@ -16,9 +16,11 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <string>
 
+#include "TempFolder.h"
 #include "engine/core/Log.h"
 #include "engine/platform/PrefsBackendSqlite.h"
 
@@ -71,18 +73,18 @@ struct Acks {
 class PrefsDurability : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "prefs-durability-XXXXXX").string();
-        dir_ = mkdtemp(pattern.data());
+        temp_.emplace("prefs-durability");
+        dir_ = temp_->path();
         Log::SetEnabled(true);
         Log::AddSink(sink_);
     }
     void TearDown() override {
         Log::RemoveSink(sink_);
         Log::SetEnabled(logWasEnabled_);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
+        temp_.reset();
     }
 
+    std::optional<testing_support::TempFolder> temp_;
     fs::path dir_;
     std::shared_ptr<CaptureSink> sink_ = std::make_shared<CaptureSink>();
     bool logWasEnabled_ = Log::enabled();

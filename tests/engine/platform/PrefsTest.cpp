@@ -15,6 +15,7 @@
 #include <limits>
 #include <thread>
 
+#include "TempFolder.h"
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/platform/DataFolder.h"
@@ -29,18 +30,10 @@ using namespace std::string_literals;
 // [SECTION] Fixtures
 // ---------------------------------------------------------------------------------------------
 
+// A scratch folder (TempFolder.h) under the name these tests use.
 struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "prefs-test-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
+    testing_support::TempFolder folder{"prefs-test"};
+    const fs::path& path = folder.path();
 };
 
 // Switches the log on into a capture sink for the fixture's lifetime.

@@ -10,7 +10,9 @@
 #include <thread>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
+#include "TempFolder.h"
 #include "engine/core/Log.h"
 #include "engine/render/SpriteAtlas.h"
 #include "engine/render/Texture.h"
@@ -21,16 +23,14 @@ namespace fs = std::filesystem;
 class ImageFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("render_test_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
+        temp_.emplace("render_test");
+        dir = temp_->path();
         engine::Log::SetEnabled(true);
         engine::Log::ClearSinks();
         engine::Log::AddSink(log);
     }
     void TearDown() override {
-        fs::remove_all(dir);
+        temp_.reset();
         engine::Log::ClearSinks();
         engine::Log::SetEnabled(false);
     }
@@ -51,6 +51,7 @@ protected:
         return path;
     }
 
+    std::optional<testing_support::TempFolder> temp_;
     fs::path dir;
     std::shared_ptr<engine::CaptureSink> log = std::make_shared<engine::CaptureSink>();
 };

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "EngineFixture.h"
+#include "TempFolder.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
@@ -205,7 +206,8 @@ TEST_F(TraceTest, UninstallGivesTheSlotsBack) {
 }
 
 TEST(TraceFile, EachLineIsOnDiskAsSoonAsItIsWritten) {
-    auto path = std::filesystem::temp_directory_path() / ("trace-test-" + std::to_string(::getpid()) + ".jsonl");
+    const testing_support::TempFolder folder("trace-test");
+    const auto path = folder.path() / "trace.jsonl";
     ASSERT_TRUE(Trace::Open(path));
     Trace::Emit("one", {{"n", 1}});
     // Read while the trace is still open: nothing is held back in a buffer.
@@ -214,7 +216,6 @@ TEST(TraceFile, EachLineIsOnDiskAsSoonAsItIsWritten) {
     ASSERT_TRUE(std::getline(in, line));
     EXPECT_EQ(json::parse(line)["ev"], "one");
     Trace::Close();
-    std::filesystem::remove(path);
 }
 
 TEST(TraceFile, AnUnwritablePathLeavesTheTraceOff) {

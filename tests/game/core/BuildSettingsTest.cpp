@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
+#include "TempFolder.h"
 #include "game/core/BuildSettings.h"
 
 namespace {
@@ -20,18 +22,19 @@ class BuildSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         BuildSettings::Reset();
-        dir = fs::temp_directory_path() / ("fyndle17-settings-" + std::to_string(::getpid()));
-        fs::create_directories(dir);
+        temp_.emplace("fyndle17-settings");
+        dir = temp_->path();
     }
     void TearDown() override {
         BuildSettings::Reset();
-        fs::remove_all(dir);
+        temp_.reset();
     }
     fs::path Write(const std::string& name, const std::string& text) {
         const fs::path path = dir / name;
         std::ofstream(path, std::ios::binary) << text;
         return path;
     }
+    std::optional<testing_support::TempFolder> temp_;
     fs::path dir;
 };
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "../core/CoreTestSupport.h"
+#include "TempFolder.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/WavWriter.h"
 #include "engine/core/Log.h"
@@ -172,12 +173,11 @@ TEST_F(SoundManagerTest, AnIdentifierListedTwiceKeepsItsFirstClip) {
 }
 
 TEST_F(SoundManagerTest, LoadTableReadsClipsByNameAndLeavesMissingOnesSilent) {
-    const auto folder = std::filesystem::temp_directory_path() / ("fyndle_sound_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const testing_support::TempFolder temp("fyndle_sound");
+    const std::filesystem::path& folder = temp.path();
     std::vector<float> samples(480, 0.5f);
     ASSERT_TRUE(engine::WriteWav(folder / "title.wav", samples, 1, engine::kAudioSampleRate));
     auto table = SoundManager::LoadTable(folder, {"title", "east"});
-    std::filesystem::remove_all(folder);
     ASSERT_EQ(table.size(), 2u);
     EXPECT_EQ(table[0].id, "title");
     ASSERT_NE(table[0].clip, nullptr);
@@ -188,8 +188,8 @@ TEST_F(SoundManagerTest, LoadTableReadsClipsByNameAndLeavesMissingOnesSilent) {
 }
 
 TEST_F(SoundManagerTest, ADeferredTableDecodesEachFileOnItsFirstUseOnly) {
-    const auto folder = std::filesystem::temp_directory_path() / ("fyndle_defer_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const testing_support::TempFolder temp("fyndle_defer");
+    const std::filesystem::path& folder = temp.path();
     std::vector<float> samples(480, 0.5f);
     ASSERT_TRUE(engine::WriteWav(folder / "title.wav", samples, 1, engine::kAudioSampleRate));
     ASSERT_TRUE(engine::WriteWav(folder / "west.wav", samples, 1, engine::kAudioSampleRate));

@@ -1,19 +1,20 @@
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/trace/Trace.h"
+#include "LocalHttpServer.h"
+#include "TempFolder.h"
 #include "engine/core/Log.h"
 #include "engine/core/WallClock.h"
+#include "engine/trace/Trace.h"
 #include "services/analytics/FileAnalytics.h"
 #include "services/analytics/LogReader.h"
 #include "services/analytics/RecordingAnalytics.h"
@@ -34,9 +35,9 @@ std::string ReadAll(const std::filesystem::path& file) {
 class AnalyticsLogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fyndle-analytics-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
+        temp_.emplace("fyndle-analytics");
+        ASSERT_TRUE(temp_->ok());
+        folder_ = temp_->path();
         engine::Log::SetEnabled(true);
         engine::Log::ClearSinks();
         engine::Log::AddSink(log_);
@@ -46,8 +47,7 @@ protected:
         engine::WallClock::UseSystem();
         engine::Log::ClearSinks();
         engine::Log::SetEnabled(false);
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
+        temp_.reset();
     }
     std::unique_ptr<FileAnalytics> Make(std::string uploadUrl = {}, std::size_t batch = 100) {
         return std::make_unique<FileAnalytics>(FileAnalytics::Options{
@@ -56,6 +56,7 @@ protected:
     }
     std::filesystem::path LogPath() const { return folder_ / "analytics.jsonl"; }
 
+    std::optional<testing_support::TempFolder> temp_;
     std::filesystem::path folder_;
     std::shared_ptr<engine::CaptureSink> log_ = std::make_shared<engine::CaptureSink>();
 };
@@ -180,28 +181,25 @@ class AnalyticsUploadTest : public AnalyticsLogTest {
 protected:
     void SetUp() override {
         AnalyticsLogTest::SetUp();
-        server_.Post("/collect", [this](const httplib::Request& req, httplib::Response& res) {
-            std::lock_guard lock(mutex_);
-            if (failing_) {
-                res.status = 500;
-                return;
-            }
-            bodies_.push_back(req.body);
-            contentType_ = req.get_header_value("Content-Type");
-            res.status = 204;
+        server_.emplace([this](httplib::Server& s) {
+            s.Post("/collect", [this](const httplib::Request& req, httplib::Response& res) {
+                std::lock_guard lock(mutex_);
+                if (failing_) {
+                    res.status = 500;
+                    return;
+                }
+                bodies_.push_back(req.body);
+                contentType_ = req.get_header_value("Content-Type");
+                res.status = 204;
+            });
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        ASSERT_GT(port_, 0);
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        for (int i = 0; i < 2000 && !server_.is_running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(server_->running());
     }
     void TearDown() override {
-        server_.stop();
-        if (thread_.joinable()) thread_.join();
+        server_.reset();
         AnalyticsLogTest::TearDown();
     }
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/collect"; }
+    std::string Url() const { return server_->Url("/collect"); }
     void SetFailing(bool failing) {
         std::lock_guard lock(mutex_);
         failing_ = failing;
@@ -211,13 +209,12 @@ protected:
         return bodies_;
     }
 
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
     std::mutex mutex_;
     bool failing_ = false;
     std::vector<std::string> bodies_;
     std::string contentType_;
+    // Last: stopped before what its handler uses goes.
+    std::optional<testing_support::LocalHttpServer> server_;
 };
 
 TEST_F(AnalyticsUploadTest, AFailedUploadKeepsTheLinesForTheNextOne) {

@@ -1,14 +1,10 @@
 #include "services/remoteconfig/RemoteConfigClient.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <fstream>
 #include <memory>
 #include <vector>
 
+#include "LoopbackPorts.h"
 #include "ServiceTestSupport.h"
 #include "engine/trace/Trace.h"
 #include "engine/core/Log.h"
@@ -30,29 +26,6 @@ constexpr const char* kDocument = R"({"parameters": {
 }})";
 
 const engine::DateTime kStart(2024, 5, 1, 9, 0, 0, 0, engine::DateTimeKind::Utc);
-
-// A socket bound to a loopback port that never listens: connecting to it is refused.
-class RefusingPort {
-public:
-    RefusingPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        socklen_t length = sizeof(address);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
-    ~RefusingPort() { ::close(fd_); }
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/config"; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-};
 
 class RemoteConfigClientTest : public ::testing::Test {
 protected:
@@ -284,7 +257,7 @@ TEST_F(RemoteConfigClientTest, EachKindOfSourceDeliversTheDocument) {
 }
 
 TEST_F(RemoteConfigClientTest, EveryFailureEndsOnceWithTheDefaults) {
-    RefusingPort refusing;
+    const testing_support::RefusedPort refusing;
     const std::filesystem::path array = folder_.path() / "array.json";
     const std::filesystem::path nested = folder_.path() / "nested.json";
     const std::filesystem::path bare = folder_.path() / "bare.json";
@@ -300,7 +273,7 @@ TEST_F(RemoteConfigClientTest, EveryFailureEndsOnceWithTheDefaults) {
     };
     const Case cases[] = {
         {"no source", "", Mode::Ok, 0, "no source"},
-        {"refused", refusing.Url(), Mode::Ok, 0, "onnect"},
+        {"refused", refusing.site() + "/config", Mode::Ok, 0, "onnect"},
         {"slow server", server_.Url("/config"), Mode::Hold, 300, "imeout"},
         {"server error", server_.Url("/config"), Mode::Error, 0, "500"},
         {"not JSON", server_.Url("/config"), Mode::NotJson, 0, "not JSON"},

@@ -1,10 +1,8 @@
-// Helpers of the remote-config tests: a fresh data folder per test, a local HTTP server whose
-// answer a test switches, and a probe that counts a task's continuations.
+// Helpers of the remote-config tests: a fresh data folder per test and a local HTTP server (the
+// shared ones, by their names here), and a probe that counts a task's continuations.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <httplib.h>
-#include <stdlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -15,28 +13,13 @@
 #include <string>
 #include <thread>
 
+#include "LocalHttpServer.h"
+#include "TempFolder.h"
 #include "services/remoteconfig/Task.h"
 
 namespace services_test {
 
-// A folder of its own under the system's temporary folder, removed with the object.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fyndle-services-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempFolder = testing_support::TempFolder;
 
 // Counts the continuations a task runs and remembers the thread of the first one.
 class Probe {
@@ -82,31 +65,6 @@ private:
     std::function<void(const services::Task&)> onFirst_;
 };
 
-// A server on 127.0.0.1 run on its own thread for the test's life.
-class LocalServer {
-public:
-    explicit LocalServer(const std::function<void(httplib::Server&)>& routes) {
-        routes(server_);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        for (int i = 0; i < 2000 && !server_.is_running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~LocalServer() {
-        server_.stop();
-        if (thread_.joinable()) thread_.join();
-    }
-    LocalServer(const LocalServer&) = delete;
-    LocalServer& operator=(const LocalServer&) = delete;
-    bool running() const { return port_ > 0 && server_.is_running(); }
-    std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-
-private:
-    httplib::Server server_;
-    std::thread thread_;
-    int port_ = 0;
-};
+using LocalServer = testing_support::LocalHttpServer;
 
 }  // namespace services_test
