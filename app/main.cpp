@@ -44,9 +44,9 @@
 #include "engine/platform/Prefs.h"
 #include "game/core/BuildSettings.h"
 #include "game/core/GameManager.h"
-#include "game/helper/accesslog/RuntimeInitializer.h"
-#include "game/helper/ads/RuntimeInitializer.h"
-#include "game/helper/remoteconfig/RuntimeInitializer.h"
+#include "game/accesslog/RuntimeInitializer.h"
+#include "game/ads/RuntimeInitializer.h"
+#include "game/remoteconfig/RuntimeInitializer.h"
 #include "game/title/TitleController.h"
 
 namespace {

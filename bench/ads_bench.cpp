@@ -13,8 +13,9 @@
 //   loading       the emulated network with an interstitial loading (a latency of a day);
 //   interstitial  the emulated network with an interstitial on screen (its overlay drawn).
 // Blocks of 400 measured frames (after 60 warm-up frames) run interleaved: no-ads, banner,
-// loading, interstitial, no-ads, ... 12 rounds. Reported per condition: min / median / max of
-// the per-frame time over all its frames, and the median's difference to no-ads.
+// loading, interstitial, no-ads, ... 12 rounds. Reported per condition: min / median / max over
+// its blocks of the block's median frame time, the longest frame of all its blocks, and the
+// median's difference to no-ads.
 //
 //   ads_bench [--rounds N] [--screenshots DIR]
 // --screenshots writes banner.png, interstitial.png and rewarded.png of the same screen (what
@@ -29,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_spread.h"
 #include "engine/backend/OffscreenTarget.h"
 #include "engine/loop/Engine.h"
 #include "engine/core/MainThread.h"
@@ -165,11 +167,6 @@ void End(World& w) {
     engine::MainThread::Clear();
 }
 
-double Percentile(std::vector<double> v, double q) {
-    std::sort(v.begin(), v.end());
-    return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
-}
-
 int Screenshots(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
     for (Condition c : {Condition::Banner, Condition::Interstitial, Condition::Rewarded}) {
@@ -209,26 +206,32 @@ int main(int argc, char** argv) {
     constexpr int kFrames = 400;
     const std::vector<Condition> conditions = {Condition::NoAds, Condition::Banner, Condition::Loading,
                                                Condition::Interstitial};
-    std::vector<std::vector<double>> us(conditions.size());
+    // Per condition, each block's median frame and longest frame.
+    std::vector<std::vector<double>> medians(conditions.size()), longest(conditions.size());
+    std::vector<double> us(kFrames);
     for (int round = 0; round < rounds; ++round) {
         for (std::size_t c = 0; c < conditions.size(); ++c) {
             World w = Make(conditions[c]);
-            for (int f = 0; f < kFrames; ++f) {
+            for (double& frame : us) {
                 const auto start = std::chrono::steady_clock::now();
                 w.Frame();
                 const auto end = std::chrono::steady_clock::now();
-                us[c].push_back(std::chrono::duration<double, std::micro>(end - start).count());
+                frame = std::chrono::duration<double, std::micro>(end - start).count();
             }
             End(w);
+            const bench::Spread block = bench::SpreadOf(us);
+            medians[c].push_back(block.median);
+            longest[c].push_back(block.max);
         }
     }
-    const double base = Percentile(us[0], 0.5);
-    std::printf("ad layer per frame (Step + draw pass), %d rounds x %d frames, interleaved\n", rounds, kFrames);
-    std::printf("%-13s %10s %10s %10s %14s\n", "condition", "min_us", "median_us", "max_us", "median-no_ads");
+    const double base = bench::SpreadOf(medians[0]).median;
+    std::printf("ad layer per frame (Step + draw pass), %d rounds x %d frames, interleaved blocks\n", rounds, kFrames);
+    std::printf("%-13s %34s %12s %14s\n", "condition", "block median us min/median/max", "longest_us",
+                "median-no_ads");
     for (std::size_t c = 0; c < conditions.size(); ++c) {
-        const double median = Percentile(us[c], 0.5);
-        std::printf("%-13s %10.1f %10.1f %10.1f %+14.1f\n", Name(conditions[c]), Percentile(us[c], 0.0), median,
-                    Percentile(us[c], 1.0), median - base);
+        const bench::Spread m = bench::SpreadOf(medians[c]);
+        std::printf("%-13s %10.1f / %8.1f / %8.1f %12.1f %+14.1f\n", Name(conditions[c]), m.min, m.median, m.max,
+                    bench::SpreadOf(longest[c]).max, m.median - base);
     }
     return 0;
 }

@@ -12,10 +12,20 @@
 // time after the last move for its completion (which must show: the completion effect), and
 // left with BackToTitle to the game select.
 //
-// Counters of BM_Playthrough_FifteenStages (one warm-up playthrough first, so decoding the
-// clips and loading the atlases are not in the figures):
+// Its floor, in the same run: the same engine set-up (headless audio device, input, manual
+// clock) with one empty scene, stepped as many frames as the playthrough took. It is what any
+// game costs a frame on this engine; the playthrough over it is what this game's scenes add.
+// (The code before a change cannot run in the same process, so the floor is the peer.) Each
+// round is a block of one playthrough, on a session opened for it after a warm-up playthrough
+// there (so that reading the clips and atlases is not in the figures), and then a block of the
+// floor.
+//
+// Counters of BM_Playthrough_FifteenStages (an iteration is a round):
 //   sim_per_wall          game seconds per wall-clock second over the measured playthroughs
-//   warmup_sim_per_wall   the same for the warm-up playthrough
+//   warmup_sim_per_wall   the same for the last round's warm-up playthrough
+//   {play,floor}_frame_us_{min,median,max}  a round's mean Step time, min / median / max over
+//                         the rounds, for the playthrough and for its floor
+//   play_over_floor_{min,median,max}  the playthrough's mean Step over the floor's, per round
 //   median_frame_us       the largest per-stage median of one engine Step while playing
 //   p90_frame_us          the 90th percentile of that same stage
 //   worst_p90_frame_us    the largest per-stage 90th percentile
@@ -37,6 +47,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_spread.h"
 #include "engine/audio/Audio.h"
 #include "game_flow.h"
 #include "engine/audio/HeadlessAudioDevice.h"
@@ -75,7 +86,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr double kFrame = 1.0 / 60.0;
 constexpr double kBudgetUs = 1e6 / 60.0;
-constexpr int kMeasuredPlaythroughs = 3;
+constexpr int kMeasuredPlaythroughs = 9;
 // What the player leaves between the game's start and the first move, and between two taps.
 constexpr double kLookSeconds = 1.0;
 constexpr double kTapGapSeconds = 0.3;
@@ -94,6 +105,8 @@ struct StageFrames {
 struct PlaythroughResult {
     double simSeconds = 0;
     double wallSeconds = 0;
+    double stepSeconds = 0;  // the part of wallSeconds spent in engine Steps
+    long frames = 0;
     double longestFlowFrameUs = 0;  // the longest Step outside the play (loads, menus)
 };
 
@@ -155,6 +168,8 @@ class Session {
     // Every stage of every kind once; the frames of each stage's play go to `frames`.
     bool Playthrough(PlaythroughResult& result, std::vector<StageFrames>& frames, std::string& error) {
         simSeconds_ = 0;
+        stepSeconds_ = 0;
+        frames_ = 0;
         longestFlowFrameUs_ = 0;
         const auto begin = Clock::now();
         for (const char* kind : {"Game01", "Game02", "Game03"}) {
@@ -169,6 +184,8 @@ class Session {
         }
         result.wallSeconds = std::chrono::duration<double>(Clock::now() - begin).count();
         result.simSeconds = simSeconds_;
+        result.stepSeconds = stepSeconds_;
+        result.frames = frames_;
         result.longestFlowFrameUs = longestFlowFrameUs_;
         return true;
     }
@@ -179,6 +196,8 @@ class Session {
         engine_->Step(kFrame);
         const auto t1 = Clock::now();
         simSeconds_ += kFrame;
+        ++frames_;
+        stepSeconds_ += std::chrono::duration<double>(t1 - t0).count();
         const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
         if (recording_) recording_->push_back(us);
         else longestFlowFrameUs_ = std::max(longestFlowFrameUs_, us);
@@ -327,38 +346,76 @@ class Session {
     std::unique_ptr<engine::Engine> engine_;
     std::vector<double>* recording_ = nullptr;
     double simSeconds_ = 0;
+    double stepSeconds_ = 0;
+    long frames_ = 0;
     double longestFlowFrameUs_ = 0;
 };
 
-void BM_Playthrough_FifteenStages(benchmark::State& state) {
-    Session session;
+// The floor: the session's engine set-up with one empty scene, `frames` Steps; their wall time.
+double FloorSeconds(long frames) {
+    engine::Log::ClearSinks();
+    engine::Log::SetEnabled(false);
+    engine::SceneRegistry::Clear();
+    engine::Tweens::Reset();
+    engine::WallClock::UseManual();
     std::string error;
-    if (!session.Open(error)) {
-        session.Close();
-        state.SkipWithError(error.c_str());
-        return;
+    bench::ApplyPhoneProfile(FYNDLE_SOURCE_DIR, error);
+    double seconds = 0;
+    {
+        engine::Engine engine;
+        engine::Audio::Open(std::make_unique<engine::HeadlessAudioDevice>());
+        engine::InstallInput(engine);
+        engine::SceneRegistry::Register("Empty", [](engine::Scene&) {});
+        engine.Boot("Empty");
+        for (long i = 0; i < frames; ++i) {
+            const auto t0 = Clock::now();
+            engine.Step(kFrame);
+            seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        }
+        engine::Audio::Close();
     }
-    PlaythroughResult warmup;
-    std::vector<StageFrames> warmupFrames;
-    if (!session.Playthrough(warmup, warmupFrames, error)) {
-        session.Close();
-        state.SkipWithError(("warm-up: " + error).c_str());
-        return;
-    }
+    engine::Tweens::Reset();
+    engine::SceneRegistry::Clear();
+    engine::Application::ResetToDefaults();
+    return seconds;
+}
 
+// One round: a playthrough on a session opened for it, after a first playthrough there that
+// reads the clips and atlases (`warmup`, untimed as a block), then the floor for as many frames.
+bool Round(PlaythroughResult& warmup, PlaythroughResult& run, double& floorSeconds, std::vector<StageFrames>& frames,
+           std::string& error) {
+    Session session;
+    std::vector<StageFrames> warmupFrames;
+    bool ok = session.Open(error) && session.Playthrough(warmup, warmupFrames, error);
+    if (!ok) error = "warm-up: " + error;
+    ok = ok && session.Playthrough(run, frames, error);
+    session.Close();
+    if (!ok) return false;
+    floorSeconds = FloorSeconds(run.frames);
+    return true;
+}
+
+void BM_Playthrough_FifteenStages(benchmark::State& state) {
+    std::string error;
+    PlaythroughResult warmup;
     double sim = 0, wall = 0, longestFlowFrame = 0;
+    std::vector<double> playUs, floorUs, ratio;
     std::vector<StageFrames> frames;
     for (auto _ : state) {
         PlaythroughResult run;
-        if (!session.Playthrough(run, frames, error)) {
+        double floorSeconds = 0;
+        if (!Round(warmup, run, floorSeconds, frames, error)) {
             state.SkipWithError(error.c_str());
             break;
         }
         sim += run.simSeconds;
         wall += run.wallSeconds;
         longestFlowFrame = std::max(longestFlowFrame, run.longestFlowFrameUs);
+        const auto n = static_cast<double>(std::max(run.frames, 1L));
+        playUs.push_back(run.stepSeconds * 1e6 / n);
+        floorUs.push_back(floorSeconds * 1e6 / n);
+        ratio.push_back(floorSeconds > 0 ? run.stepSeconds / floorSeconds : 0);
     }
-    session.Close();
     if (!error.empty()) return;
 
     // Every stage's frames of all measured playthroughs together.
@@ -389,6 +446,15 @@ void BM_Playthrough_FifteenStages(benchmark::State& state) {
     state.counters["budget_fraction"] = worstMedian / kBudgetUs;
     state.counters["longest_flow_frame_us"] = longestFlowFrame;
     state.counters["warmup_longest_flow_frame_us"] = warmup.longestFlowFrameUs;
+    const auto spread = [&](const char* name, const std::vector<double>& v) {
+        const bench::Spread s = bench::SpreadOf(v);
+        state.counters[std::string(name) + "_min"] = s.min;
+        state.counters[std::string(name) + "_median"] = s.median;
+        state.counters[std::string(name) + "_max"] = s.max;
+    };
+    spread("play_frame_us", playUs);
+    spread("floor_frame_us", floorUs);
+    spread("play_over_floor", ratio);
     state.SetLabel("busiest Game" + busiest);
 }
 BENCHMARK(BM_Playthrough_FifteenStages)->Iterations(kMeasuredPlaythroughs)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -11,21 +11,32 @@
 // interpolation, once, at creation.
 //
 // Streaming: Stream() is for long music. It decodes the first kStreamHeadSeconds at once and
-// keeps the file open; the rest is decoded when the mixer reaches it, a window of
-// kStreamWindowFrames at a time, on the mixer's thread, so a streamed clip holds about a
-// second of samples instead of the whole piece. A loop goes back to the head, which stays
-// decoded, and the frames after it are found again by seeking. Only a file at the mixer's
-// rate is streamed (others, and short ones, are loaded whole as by Load). The samples are
-// those Load gives. data() of a streamed clip is its head only; players read any clip through
-// Frames(). A streamed clip is read by one mixer at a time: the frames Frames() points to stay
-// valid until its next call (the mixer reads under its own lock). A read that fails later on
-// (the file went away) gives silence for that window.
+// keeps the file open; the rest is decoded while it plays, a window of kStreamWindowFrames at a
+// time into a ring of kStreamWindows, so a streamed clip holds about a second of samples instead
+// of the whole piece. The windows lie end to end after the head. By default (StreamDecode::Ahead)
+// a thread of the clip's own decodes them ahead of the reader: while the reader is in the head
+// it fills the first windows, while it is in a window the next ones, so the reader (the mixer,
+// under its lock) only copies frames already decoded. A loop goes back to the head, which stays
+// decoded, and meanwhile the worker decodes the file again from its start up to the first
+// window (the decoder only goes forward or back to the start, where it gives exactly Load's
+// samples; a seek into the middle of a Vorbis file may not). A read that reaches a window not yet decoded (a
+// jump: a voice unmuted mid-piece, or a worker that fell behind) waits for the worker to decode
+// it and counts the wait (streamWaits()); it never plays silence in its place, so what a clip
+// gives never depends on how fast the worker ran. StreamDecode::OnRead decodes in the reader's
+// call instead, when it reaches a window (no thread; also what a clip falls back to when its
+// thread cannot start). Only a file at the mixer's rate is streamed (others, and short ones, are
+// loaded whole as by Load). The samples are those Load gives. data() of a streamed clip is its
+// head only; players read any clip through Frames(). A streamed clip is read by one mixer at a
+// time: the frames Frames() points to stay valid until its next call (the mixer reads under its
+// own lock). A read that fails later on (the file went away) gives silence for that window. The
+// clip's destructor waits for the window being decoded, if any (at most one window's decode).
 //
 // Misuse: FromSamples with a channel count other than 1 or 2, a rate that is not positive or
 // a sample count that is not a whole number of frames asserts.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -45,11 +56,14 @@ public:
     // Null (with a warning) when the file cannot be decoded. The clip is named after the file's
     // stem ("music/title.ogg" gives "title").
     static AudioClipPtr Load(const std::filesystem::path& path);
+    // Where a streamed clip's windows are decoded (above).
+    enum class StreamDecode : uint8_t { Ahead, OnRead };
     // Decodes the head now and the rest while playing (above); null (with a warning) when the
     // file cannot be decoded.
-    static AudioClipPtr Stream(const std::filesystem::path& path);
+    static AudioClipPtr Stream(const std::filesystem::path& path, StreamDecode decode = StreamDecode::Ahead);
     static constexpr double kStreamHeadSeconds = 1.0;
     static constexpr std::size_t kStreamWindowFrames = 4096;
+    static constexpr std::size_t kStreamWindows = 4;
 
     ~AudioClip();
 
@@ -64,6 +78,9 @@ public:
     // Interleaved frames, channels() samples each (a streamed clip: the head).
     std::span<const float> data() const { return data_; }
     bool streamed() const { return stream_ != nullptr; }
+    // Streamed: reads that found their window not decoded yet (Ahead: and waited for it; OnRead:
+    // every window reached). 0 for a clip in memory.
+    std::size_t streamWaits() const;
     // Points `frames` at the interleaved frames from `position` on and returns how many follow
     // there, at most `wanted`: at least one while position < samples(), else 0.
     std::size_t Frames(uint64_t position, std::size_t wanted, const float*& frames) const;

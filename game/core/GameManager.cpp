@@ -12,7 +12,7 @@
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Canvas.h"
 #include "game/fit/ScreenFit.h"
-#include "game/helper/ads/GoogleMobileAdsClient.h"
+#include "game/ads/GoogleMobileAdsClient.h"
 #include "game/title/UguiCanvas.h"
 
 namespace Tavrek::Fyndle17 {

@@ -13,6 +13,11 @@
 //   naming the survivor's object; the first keeps its object across scene loads when
 //   dontDestroyOnLoad is set. A derived class that overrides Awake calls this one first.
 //
+// The long-lived services use the second kind, SingletonLookup::Awoken: Instance() answers only
+// the instance whose Awake has run (null before that and after it died; no search, nothing
+// logged, so a reader may test for a service that was never made); a later instance destroys
+// itself and its object without a word; the first always keeps its object across scene loads.
+//
 // Main thread only.
 #pragma once
 
@@ -55,20 +60,27 @@ T* FindFirstInLoadedScenes() {
 }
 }  // namespace detail
 
-template <class T>
+enum class SingletonLookup {
+    Search,  // the loaded scenes are searched while the slot is empty; none found is an error
+    Awoken,  // only an instance that has awoken counts; it always survives scene loads
+};
+
+template <class T, SingletonLookup Lookup = SingletonLookup::Search>
 class SingletonComponent : public engine::Component {
 public:
     static T* Instance() {
-        if (!instance_) {
-            instance_ = engine::Ref<T>(detail::FindFirstInLoadedScenes<T>());
-            if (!instance_)
-                engine::Log::Error(FullTypeName() +
-                                   " をアタッチしているシーンオブジェクトが見つかりません。");
+        if constexpr (Lookup == SingletonLookup::Search) {
+            if (!instance_) {
+                instance_ = engine::Ref<T>(detail::FindFirstInLoadedScenes<T>());
+                if (!instance_)
+                    engine::Log::Error(FullTypeName() +
+                                       " をアタッチしているシーンオブジェクトが見つかりません。");
+            }
         }
         return instance_.get();
     }
 
-    // Editor value: keep the instance's object across scene loads.
+    // Editor value: keep the instance's object across scene loads (the Awoken kind always does).
     bool dontDestroyOnLoad = false;
 
 protected:
@@ -77,11 +89,15 @@ protected:
         : engine::Component(other), dontDestroyOnLoad(other.dontDestroyOnLoad) {}
 
     void Awake() override {
+        if constexpr (Lookup == SingletonLookup::Awoken) {
+            if (!instance_) instance_ = engine::Ref<T>(static_cast<T*>(this));
+        }
         T* found = Instance();
         if (static_cast<engine::Component*>(found) != static_cast<engine::Component*>(this)) {
             engine::SceneObject& own = sceneObject();
             engine::Destroy(static_cast<engine::Component*>(this));
             engine::Destroy(own);
+            if (Lookup == SingletonLookup::Awoken) return;
             const std::string survivor = found ? found->sceneObject().name() : std::string();
             engine::Log::Warning(FullTypeName() +
                                  " は既に他のシーンオブジェクトにアタッチされているため破棄しました。 "
@@ -89,7 +105,7 @@ protected:
                                  survivor + " です.");
             return;
         }
-        if (dontDestroyOnLoad) engine::KeepAcrossLoads(sceneObject());
+        if (Lookup == SingletonLookup::Awoken || dontDestroyOnLoad) engine::KeepAcrossLoads(sceneObject());
     }
 
     static std::string FullTypeName() { return detail::DottedTypeName(typeid(T).name()); }

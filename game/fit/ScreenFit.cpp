@@ -5,15 +5,13 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/TextForms.h"
-#include "game/helper/ads/GoogleMobileAdsClient.h"
-#include "game/helper/remoteconfig/FirebaseRemoteConfigVariables.h"
+#include "game/ads/GoogleMobileAdsClient.h"
+#include "game/remoteconfig/FirebaseRemoteConfigVariables.h"
 
 namespace Tavrek::Fyndle17 {
 
 bool BannerOn() {
-    using Tavrek::Helper::Firebase::FirebaseRemoteConfigVariables;
-    const FirebaseRemoteConfigVariables* config = FirebaseRemoteConfigVariables::Instance();
-    return config ? config->Banner_on() : FirebaseRemoteConfigVariables::DEFAULT_Banner_on;
+    return Tavrek::Helper::Firebase::FirebaseRemoteConfigVariables::Banner_on();
 }
 
 float BannerBand(const Tavrek::Helper::Ads::GoogleMobileAdsClient& ads) {

@@ -4,7 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
-#include "game/helper/remoteconfig/FirebaseRemoteConfigVariables.h"
+#include "game/remoteconfig/FirebaseRemoteConfigVariables.h"
 #include "game/title/UguiCanvas.h"
 
 namespace Tavrek::Fyndle17 {

@@ -6,7 +6,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "game/games/GameController.h"
-#include "game/helper/ads/GoogleMobileAdsClient.h"
+#include "game/ads/GoogleMobileAdsClient.h"
 #include "game/title/TitleController.h"
 #include "game/title/UguiCanvas.h"
 

@@ -7,7 +7,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/PointerRaycaster.h"
-#include "game/helper/dialogs/ATTDialog.h"
+#include "game/dialogs/ATTDialog.h"
 #include "game/fit/UguiFitRectTransform.h"
 #include "game/scenes/UiKit.h"
 

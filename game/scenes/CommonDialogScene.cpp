@@ -3,7 +3,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/SceneObject.h"
 #include "engine/ui/PointerRaycaster.h"
-#include "game/helper/dialogs/CommonDialog.h"
+#include "game/dialogs/CommonDialog.h"
 #include "game/fit/UguiFitRectTransform.h"
 #include "game/title/ParentalGate.h"
 #include "game/scenes/UiKit.h"

@@ -13,11 +13,11 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/Prefs.h"
 #include "game/core/GameManager.h"
-#include "game/helper/analytics/FirebaseAnalyticsUtility.h"
-#include "game/helper/dialogs/ATTDialog.h"
-#include "game/helper/dialogs/CommonDialog.h"
-#include "game/helper/remoteconfig/FirebaseRemoteConfigVariables.h"
-#include "game/helper/social/LineController.h"
+#include "game/analytics/FirebaseAnalyticsUtility.h"
+#include "game/dialogs/ATTDialog.h"
+#include "game/dialogs/CommonDialog.h"
+#include "game/remoteconfig/FirebaseRemoteConfigVariables.h"
+#include "game/social/LineController.h"
 #include "game/title/UguiCanvasSettings.h"
 #include "game/sound/Sounds.h"
 
@@ -71,9 +71,7 @@ void TitleController::AnnouncementDialog() {
     // Only title visits that begin within the first half minute after launch.
     if (engine::Time::time() >= kAnnouncementWindowSeconds) return;
     // Without the holder the default record applies, which shows nothing.
-    const FirebaseRemoteConfigVariables* config = FirebaseRemoteConfigVariables::Instance();
-    if (!config) return;
-    const std::string json = config->CommonDialog_contents();
+    const std::string json = FirebaseRemoteConfigVariables::CommonDialog_contents();
     if (json.empty()) return;
     engine::Canvas* dialog = canvasCommonDialog.get();
     if (!dialog) return;
@@ -94,15 +92,11 @@ void TitleController::ReviewDialog() {
     engine::Prefs::Save();
     engine::Log::Info(std::to_string(games));
 
-    const FirebaseRemoteConfigVariables* config = FirebaseRemoteConfigVariables::Instance();
     // Without the holder the shipped defaults decide, as a failed fetch would leave them.
-    const bool on = config ? config->ReviewRequest_on() : FirebaseRemoteConfigVariables::DEFAULT_ReviewRequest_on;
-    const int64_t startCount =
-        config ? config->ReviewRequest_startCount() : FirebaseRemoteConfigVariables::DEFAULT_ReviewRequest_startCount;
-    const int64_t retryMinutes = config ? config->ReviewRequest_retryInterval()
-                                        : FirebaseRemoteConfigVariables::DEFAULT_ReviewRequest_retryInterval;
-    const int64_t endCount =
-        config ? config->ReviewRequest_endCount() : FirebaseRemoteConfigVariables::DEFAULT_ReviewRequest_endCount;
+    const bool on = FirebaseRemoteConfigVariables::ReviewRequest_on();
+    const int64_t startCount = FirebaseRemoteConfigVariables::ReviewRequest_startCount();
+    const int64_t retryMinutes = FirebaseRemoteConfigVariables::ReviewRequest_retryInterval();
+    const int64_t endCount = FirebaseRemoteConfigVariables::ReviewRequest_endCount();
 
     if (!on || engine::Prefs::GetInt(kPrefKeyNeverReview, 0) == 1) return;
     const int64_t later = engine::Prefs::GetInt(kPrefKeyReviewLater, 0);

@@ -2,7 +2,7 @@
 // written back and read again.
 #include "FuzzSupport.h"
 #include "engine/platform/JsonRecord.h"
-#include "game/helper/dialogs/CommonDialog.h"
+#include "game/dialogs/CommonDialog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     using Tavrek::Helper::CommonDialog::CommonDialog;

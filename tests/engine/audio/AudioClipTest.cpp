@@ -298,24 +298,76 @@ fs::path WriteSweep(const fs::path& dir) {
     return ::testing::AssertionSuccess();
 }
 
-TEST(AudioClipStream, GivesTheSamplesOfTheWholeClipWhileHoldingOnlyItsHead) {
+// Both ways of decoding a streamed clip give exactly the samples of the whole one.
+class AudioClipStreamDecode : public AudioTest, public ::testing::WithParamInterface<AudioClip::StreamDecode> {};
+
+TEST_P(AudioClipStreamDecode, GivesTheSamplesOfTheWholeClipWhileHoldingOnlyItsHead) {
     TempDir dir;
     const fs::path path = WriteSweep(dir.path);
     AudioClipPtr whole = AudioClip::Load(path);
-    AudioClipPtr streamed = AudioClip::Stream(path);
+    AudioClipPtr streamed = AudioClip::Stream(path, GetParam());
     ASSERT_TRUE(whole && streamed);
     EXPECT_TRUE(streamed->streamed());
     EXPECT_EQ(streamed->samples(), whole->samples());
     EXPECT_EQ(streamed->name(), "sweep");
     EXPECT_EQ(streamed->data().size(), static_cast<std::size_t>(AudioClip::kStreamHeadSeconds * kAudioSampleRate) * 2);
     // In order, as it plays; then again from the start, as a loop does (the frames after the
-    // head are found again by seeking); then from the middle, as a jump.
+    // head are found again by seeking); then from the middle, as a jump; then backwards in
+    // windows, each a jump away from the last.
     EXPECT_TRUE(SameFrames(*streamed, *whole, 0, 1024));
     EXPECT_TRUE(SameFrames(*streamed, *whole, 0, 777));
     EXPECT_TRUE(SameFrames(*streamed, *whole, 100000, 1024));
+    for (uint64_t p = whole->samples() - 100; p > 50000; p -= 9000)
+        EXPECT_TRUE(SameFrames(*streamed, *whole, p, 1024)) << "from " << p;
     const float* frames = nullptr;
     EXPECT_EQ(streamed->Frames(whole->samples(), 16, frames), 0u);
+    // On the reader's side every window reached is decoded there, so the count is exact.
+    if (GetParam() == AudioClip::StreamDecode::OnRead) {
+        EXPECT_GT(streamed->streamWaits(), 30u);
+    }
+    EXPECT_EQ(whole->streamWaits(), 0u);
 }
+
+TEST_P(AudioClipStreamDecode, AVoiceUnmutedMidPieceHearsTheFramesItHasReached) {
+    // Muted, the voice moves on without reading; unmuted, its first read is a jump.
+    TempDir dir;
+    const fs::path path = WriteSweep(dir.path);
+    AudioClipPtr whole = AudioClip::Load(path);
+    AudioSource& s = MakeSource();
+    s.SetClip(AudioClip::Stream(path, GetParam()));
+    s.SetMute(true);
+    s.Play();
+    Mix(70001);
+    s.SetMute(false);
+    Mix(40000);
+    for (uint64_t f = 70001; f < 110001; ++f) {
+        ASSERT_EQ(L(f), whole->data()[f * 2]) << "frame " << f;
+        ASSERT_EQ(R(f), whole->data()[f * 2 + 1]) << "frame " << f;
+    }
+}
+
+TEST_P(AudioClipStreamDecode, AFileThatGoesAwayWhilePlayingGivesSilenceAndPlaybackGoesOn) {
+    TempDir dir;
+    const fs::path path = WriteSweep(dir.path);
+    AudioClipPtr streamed = AudioClip::Stream(path, GetParam());
+    ASSERT_TRUE(streamed);
+    fs::resize_file(path, 0);
+    // Past the head and any window decoded ahead before the file was cut.
+    const uint64_t from = 2 * static_cast<uint64_t>(kAudioSampleRate);
+    for (uint64_t p = from; p < streamed->samples();) {
+        const float* frames = nullptr;
+        const std::size_t n = streamed->Frames(p, 1024, frames);
+        ASSERT_GT(n, 0u) << "at " << p;
+        for (std::size_t i = 0; i < n * 2; ++i) ASSERT_EQ(frames[i], 0.0f) << "frame " << p + i / 2;
+        p += n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Audio, AudioClipStreamDecode,
+                         ::testing::Values(AudioClip::StreamDecode::Ahead, AudioClip::StreamDecode::OnRead),
+                         [](const auto& p) {
+                             return std::string(p.param == AudioClip::StreamDecode::Ahead ? "ahead" : "on_read");
+                         });
 
 TEST(AudioClipStream, ShortFilesAndOtherRatesAreLoadedWhole) {
     TempDir dir;

@@ -30,9 +30,9 @@
 #include "engine/platform/NativeBridge.h"
 #include "engine/platform/Prefs.h"
 #include "game/core/BuildSettings.h"
-#include "game/helper/accesslog/AccessLoggerPlatformUtility.h"
-#include "game/helper/accesslog/RuntimeInitializer.h"
-#include "game/helper/accesslog/TavrekAccessLogger.h"
+#include "game/accesslog/AccessLoggerPlatformUtility.h"
+#include "game/accesslog/RuntimeInitializer.h"
+#include "game/accesslog/TavrekAccessLogger.h"
 
 namespace {
 

@@ -31,12 +31,13 @@
 #include "engine/platform/Prefs.h"
 #include "game/core/GameManager.h"
 #include "game/sound/SoundManager.h"
-#include "game/helper/ads/GoogleMobileAdsClient.h"
-#include "game/helper/ads/GoogleMobileAdsManager.h"
-#include "game/helper/ads/RuntimeInitializer.h"
-#include "game/helper/remoteconfig/FirebaseRemoteConfigVariables.h"
-#include "game/helper/remoteconfig/RuntimeInitializer.h"
+#include "game/ads/GoogleMobileAdsClient.h"
+#include "game/ads/GoogleMobileAdsManager.h"
+#include "game/ads/RuntimeInitializer.h"
+#include "game/remoteconfig/FirebaseRemoteConfigVariables.h"
+#include "game/remoteconfig/RuntimeInitializer.h"
 #include "game/platform/PlatformUtility.h"
+#include "game/startup/ServiceObjects.h"
 #include "services/ads/ScriptedAdNetwork.h"
 #include "services/remoteconfig/RemoteConfig.h"
 #include "services/remoteconfig/ScriptedRemoteConfig.h"
@@ -158,7 +159,7 @@ protected:
         engine::SceneObject::Create("FirebaseRemoteConfigVariables")
             .AddComponent<Tavrek::Helper::Firebase::FirebaseRemoteConfigVariables>(false);
         engine::SceneObject* object =
-            Tavrek::Helper::Firebase::RuntimeInitializer::CreateFromTemplate("GoogleMobileAdsClient");
+            Tavrek::Helper::CreateFromTemplate("GoogleMobileAdsClient", "RuntimeInitializer");
         client = object ? object->GetComponent<GoogleMobileAdsClient>() : nullptr;
         gm->playBGM("title", 0);
     }

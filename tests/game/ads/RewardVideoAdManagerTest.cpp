@@ -9,7 +9,7 @@
 #include "AdsFixture.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/StartupHooks.h"
-#include "game/helper/ads/RewardVideoAdManager.h"
+#include "game/ads/RewardVideoAdManager.h"
 
 namespace {
 

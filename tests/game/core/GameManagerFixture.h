@@ -26,7 +26,7 @@
 #include "engine/ui/UiRect.h"
 #include "game/core/GameManager.h"
 #include "game/sound/SoundManager.h"
-#include "game/helper/remoteconfig/FirebaseRemoteConfigVariables.h"
+#include "game/remoteconfig/FirebaseRemoteConfigVariables.h"
 #include "services/remoteconfig/RemoteConfig.h"
 #include "services/remoteconfig/ScriptedRemoteConfig.h"
 #include "game/title/UguiCanvas.h"

@@ -28,6 +28,9 @@ protected:
     void Awake() override { seen = Probe::Instance(); }
 };
 
+// The kind the long-lived services use.
+class Service : public Tavrek::Fyndle17::SingletonComponent<Service, Tavrek::Fyndle17::SingletonLookup::Awoken> {};
+
 class SingletonComponentTest : public testing_support::EngineTest {};
 
 TEST_F(SingletonComponentTest, TheFirstFoundSurvivesAndTheSecondRemovesItselfWithItsObject) {
@@ -82,6 +85,31 @@ TEST_F(SingletonComponentTest, DontDestroyOnLoadKeepsTheObjectAcrossUnloads) {
     Frames(3);
     ASSERT_NE(Probe::Instance(), nullptr);
     EXPECT_TRUE(Probe::Instance()->sceneObject().scene()->isPersistent());
+}
+
+TEST_F(SingletonComponentTest, AnAwokenSingletonIsNoneUntilItsAwakeAndKeepsTheFirstSilently) {
+    engine::SceneRegistry::Register("Services", [](engine::Scene& s) {
+        s.CreateObject("Inactive").SetActive(false);
+        s.Find("Inactive")->AddComponent<Service>();
+    });
+    engine::Scene* scene = engine::SceneManager::LoadNow("Services");
+    EXPECT_EQ(Service::Instance(), nullptr) << "no search finds one that has not awoken";
+    EXPECT_FALSE(log->Contains(engine::LogLevel::Error, "singleton_test.Service"));
+
+    Service& first = engine::SceneObject::Create("First").AddComponent<Service>();
+    EXPECT_EQ(Service::Instance(), &first);
+    engine::Ref<engine::SceneObject> second(&engine::SceneObject::Create("Second").AddComponent<Service>().sceneObject());
+    scene->Find("Inactive")->SetActive(true);
+    Step();
+    EXPECT_FALSE(second);
+    EXPECT_EQ(scene->Find("Inactive"), nullptr) << "a late awakening is a duplicate too";
+    EXPECT_EQ(Service::Instance(), &first);
+    EXPECT_FALSE(log->Contains(engine::LogLevel::Warning, "singleton_test.Service"));
+
+    EXPECT_TRUE(first.sceneObject().scene()->isPersistent()) << "kept across loads without dontDestroyOnLoad";
+    engine::Destroy(first.sceneObject());
+    Step();
+    EXPECT_EQ(Service::Instance(), nullptr);
 }
 
 TEST(DottedTypeName, WritesNamespacesWithDots) {

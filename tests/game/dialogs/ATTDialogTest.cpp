@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../firebase/AnalyticsRecorder.h"
+#include "../analytics/AnalyticsRecorder.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/ui/Button.h"
@@ -18,9 +18,9 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRect.h"
-#include "game/helper/analytics/FirebaseAnalyticsUtility.h"
-#include "game/helper/dialogs/ATTDialog.h"
-#include "game/helper/remoteconfig/FirebaseRemoteConfigVariables.h"
+#include "game/analytics/FirebaseAnalyticsUtility.h"
+#include "game/dialogs/ATTDialog.h"
+#include "game/remoteconfig/FirebaseRemoteConfigVariables.h"
 #include "game/scenes/ATTDialogScene.h"
 #include "game/scenes/GameArt.h"
 #include "services/remoteconfig/ScriptedRemoteConfig.h"
@@ -42,7 +42,7 @@ const std::vector<std::string> kTexts = {
 };
 const std::vector<std::string> kFigures = {"ATTDialog/Frame2/Upper/Fig", "ATTDialog/Frame3/Upper/Fig"};
 
-class ATTDialogTest : public firebase_tests::AnalyticsTest {
+class ATTDialogTest : public analytics_tests::AnalyticsTest {
 protected:
     void SetUp() override {
         AnalyticsTest::SetUp();

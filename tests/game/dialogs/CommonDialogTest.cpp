@@ -12,7 +12,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
 #include "EngineFixture.h"
-#include "game/helper/dialogs/CommonDialog.h"
+#include "game/dialogs/CommonDialog.h"
 #include "game/scenes/CommonDialogScene.h"
 #include "game/scenes/GameArt.h"
 

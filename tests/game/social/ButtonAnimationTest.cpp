@@ -10,7 +10,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/UiRect.h"
-#include "game/helper/social/ButtonAnimation.h"
+#include "game/social/ButtonAnimation.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/NativeBridge.h"
 #include "engine/platform/NativeEmulation.h"
-#include "game/helper/social/LineController.h"
-#include "game/helper/social/LinePlatformUtility.h"
+#include "game/social/LineController.h"
+#include "game/social/LinePlatformUtility.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "engine/core/DateTime.h"
 #include "engine/core/WallClock.h"
 #include "engine/ui/Text.h"
-#include "game/helper/analytics/FirebaseAnalyticsUtility.h"
-#include "game/helper/remoteconfig/FirebaseRemoteConfigVariables.h"
+#include "game/analytics/FirebaseAnalyticsUtility.h"
+#include "game/remoteconfig/FirebaseRemoteConfigVariables.h"
 #include "services/analytics/RecordingAnalytics.h"
 #include "services/remoteconfig/ScriptedRemoteConfig.h"
 

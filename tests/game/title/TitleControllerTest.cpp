@@ -6,7 +6,7 @@
 #include "TitleSceneFixture.h"
 #include "engine/automation/FieldRegistry.h"
 #include "engine/ui/CanvasGroup.h"
-#include "game/helper/social/LineController.h"
+#include "game/social/LineController.h"
 
 namespace {
 
