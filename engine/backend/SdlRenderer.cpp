@@ -109,10 +109,19 @@ SDL_Texture* SdlRenderer::TextureFor(const Texture& source, bool greyscale) {
         entry.height = h;
         entry.residency = source.residency();
         ++*entry.residency;
+        if (!greyscale && source.fileBacked()) entry.source = source.weak_from_this();
     }
     Upload(entry, pixels);
     // Released at once unless this frame also draws the other variant (made from the same
-    // pixels), so that one picture's pixels at a time are in memory twice.
+    // pixels), so that one picture's pixels at a time are in memory twice. Only a frame that
+    // uploads needs to know which those are.
+    if (!bothVariantsKnown_) {
+        bothVariants_.clear();
+        if (submitting_)
+            for (const DrawQuad& quad : *submitting_)
+                if (quad.greyscale && quad.texture) bothVariants_.push_back(quad.texture);
+        bothVariantsKnown_ = true;
+    }
     if (std::find(bothVariants_.begin(), bothVariants_.end(), &source) == bothVariants_.end()) source.ReleasePixels();
     else uploaded_.push_back(&source);
     entry.failed = false;
@@ -132,6 +141,10 @@ void SdlRenderer::Evict() {
     for (auto it = cache_.begin(); it != cache_.end();) {
         if (frame_ - it->second.lastUsed > kEvictAfterFrames) {
             Destroy(it->second);
+            // Its pixels were released at upload: decoded ahead again if it may be drawn again.
+            if (std::shared_ptr<const Texture> source = it->second.source.lock();
+                source && source->fileBacked() && keepReady_ && keepReady_(*source))
+                source->Prefetch();
             it = cache_.erase(it);
         } else {
             ++it;
@@ -193,10 +206,10 @@ void SdlRenderer::Submit(const DrawList& list, const Letterbox& box, Color clear
     Rect clip;
     vertices_.clear();
     indices_.clear();
-    // Textures drawn in colour and in greyscale this frame (the black-and-white material).
-    bothVariants_.clear();
-    for (std::size_t q = first; q < quads.size(); ++q)
-        if (quads[q].greyscale && quads[q].texture) bothVariants_.push_back(quads[q].texture);
+    // Textures drawn in colour and in greyscale this frame (the black-and-white material):
+    // looked up by the first upload of this Submit, if there is one.
+    submitting_ = &quads;
+    bothVariantsKnown_ = false;
 
     for (std::size_t q = first; q < quads.size(); ++q) {
         const DrawQuad& quad = quads[q];
@@ -267,6 +280,7 @@ void SdlRenderer::Submit(const DrawList& list, const Letterbox& box, Color clear
     }
     Flush(batchTexture);
     SDL_RenderSetClipRect(renderer_, nullptr);
+    submitting_ = nullptr;
     Evict();
     for (const Texture* texture : uploaded_) texture->ReleasePixels();
     uploaded_.clear();

@@ -82,10 +82,32 @@ SpriteAtlasResult SpriteAtlas::ParseJson(std::string_view jsonText,
         result.error = "sprite sheet: the top level must be an object";
         return result;
     }
+    // One texture, or several pages that the sprites pick by index.
+    std::vector<std::string> texturePaths;
     auto textureIt = root.find("texture");
-    if (textureIt == root.end() || !textureIt->is_string()) {
-        result.error = "sprite sheet: \"texture\" must be a string";
+    auto pagesIt = root.find("pages");
+    if ((textureIt == root.end()) == (pagesIt == root.end())) {
+        result.error = "sprite sheet: exactly one of \"texture\" and \"pages\" is needed";
         return result;
+    }
+    if (textureIt != root.end()) {
+        if (!textureIt->is_string()) {
+            result.error = "sprite sheet: \"texture\" must be a string";
+            return result;
+        }
+        texturePaths.push_back(textureIt->get<std::string>());
+    } else {
+        if (!pagesIt->is_array() || pagesIt->empty()) {
+            result.error = "sprite sheet: \"pages\" must be a list of texture files";
+            return result;
+        }
+        for (const Json& page : *pagesIt) {
+            if (!page.is_string()) {
+                result.error = "sprite sheet: \"pages\" must be a list of texture files";
+                return result;
+            }
+            texturePaths.push_back(page.get<std::string>());
+        }
     }
     float defaultPpu = 100.0f;
     if (!ReadNumber(root, "ppu", defaultPpu, false, "sprite sheet", result.error)) return result;
@@ -98,21 +120,33 @@ SpriteAtlasResult SpriteAtlas::ParseJson(std::string_view jsonText,
         result.error = "sprite sheet: \"sprites\" must be an object";
         return result;
     }
-    const std::string texturePath = textureIt->get<std::string>();
-    std::shared_ptr<Texture> texture = loadTexture ? loadTexture(texturePath) : nullptr;
-    if (!texture) {
-        result.error = "sprite sheet: cannot load texture '" + texturePath + "'";
-        return result;
+    std::vector<std::shared_ptr<Texture>> textures;
+    for (const std::string& path : texturePaths) {
+        std::shared_ptr<Texture> texture = loadTexture ? loadTexture(path) : nullptr;
+        if (!texture) {
+            result.error = "sprite sheet: cannot load texture '" + path + "'";
+            return result;
+        }
+        textures.push_back(std::move(texture));
     }
 
     auto atlas = std::make_shared<SpriteAtlas>(std::move(name));
-    const auto textureHeight = static_cast<float>(texture->height());
     for (const auto& [spriteName, entry] : spritesIt->items()) {
         const std::string where = "sprite '" + spriteName + "'";
         if (!entry.is_object()) {
             result.error = where + ": must be an object";
             return result;
         }
+        std::size_t page = 0;
+        if (auto pageIt = entry.find("page"); pageIt != entry.end()) {
+            if (!pageIt->is_number_unsigned() || pageIt->get<std::size_t>() >= textures.size()) {
+                result.error = where + ": \"page\" must be the index of one of the sheet's pages";
+                return result;
+            }
+            page = pageIt->get<std::size_t>();
+        }
+        const std::shared_ptr<Texture>& texture = textures[page];
+        const auto textureHeight = static_cast<float>(texture->height());
         float x = 0, y = 0, w = 0, h = 0, ppu = defaultPpu;
         if (!ReadNumber(entry, "x", x, true, where, result.error) ||
             !ReadNumber(entry, "y", y, true, where, result.error) ||

@@ -1,11 +1,12 @@
-// SpriteAtlas: a set of sprites cut from one texture, looked up by name.
+// SpriteAtlas: a set of sprites cut from one texture (or a few pages), looked up by name.
 //
 // Built in code from a texture and named rectangles (Add / FromRects), or from a sheet
 // description in JSON written by the asset pipeline:
 //
 //   {
 //     "texture": "items.png",          // path relative to the JSON file (LoadJson) or as
-//                                      // given to the texture loader (ParseJson)
+//                                      // given to the texture loader (ParseJson); or, for a
+//                                      // sheet cut into pages, "pages": ["a.png", "b.png"]
 //     "ppu": 100,                      // optional: default pixels per unit of every sprite
 //     "sprites": {
 //       "chara_01": {"x": 0, "y": 0, "w": 128, "h": 128,   // texture pixels, origin at the
@@ -13,9 +14,15 @@
 //                                                          // as image editors show it
 //                    "pivot": [0.5, 0.5],                  // optional, normalised, origin
 //                                                          // bottom left (default centre)
-//                    "ppu": 100}                           // optional, overrides the default
+//                    "ppu": 100,                           // optional, overrides the default
+//                    "page": 1}                            // optional: index into "pages"
+//                                                          // (default 0), the texture the
+//                                                          // rectangle lies in
 //     }
 //   }
+//
+// Pages spread one sheet over several textures, each loaded (and so decoded) on its own:
+// pictures drawn together share a page, and a screen waits only for the pages it draws from.
 //
 // The rectangle is converted to the engine's bottom-left texture coordinates when loaded, so
 // Sprite::rect follows the rest of the engine. A rectangle must lie inside the texture and
@@ -65,10 +72,10 @@ public:
 
     static SpriteAtlasPtr FromRects(std::string name, std::shared_ptr<Texture> texture,
                                     const std::vector<Region>& regions);
-    // Parses a sheet; `loadTexture` receives the "texture" member as written.
+    // Parses a sheet; `loadTexture` receives the "texture" member (or each page) as written.
     static SpriteAtlasResult ParseJson(std::string_view jsonText, const TextureLoader& loadTexture,
                                        std::string name = {});
-    // Reads the file and its texture (Texture::Load, relative to the file's folder). The
+    // Reads the file and its textures (Texture::Load, relative to the file's folder). The
     // atlas is named after the file's stem.
     static SpriteAtlasPtr LoadJson(const std::string& path);
 

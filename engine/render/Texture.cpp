@@ -18,6 +18,7 @@
 namespace engine {
 namespace {
 std::atomic<uint64_t> g_nextUid{1};
+std::atomic<uint64_t> g_decodesOnCaller{0};
 bool g_decodeAhead = false;
 
 // Larger pictures than this are left to SDL2_image (which refuses what it cannot hold).
@@ -176,6 +177,7 @@ std::shared_ptr<Texture> Texture::Load(const std::string& path) {
 }
 
 void Texture::SetDecodeAhead(bool on) { g_decodeAhead = on; }
+uint64_t Texture::decodesOnCaller() { return g_decodesOnCaller; }
 bool Texture::decodeAhead() { return g_decodeAhead; }
 
 void Texture::Prefetch() const {
@@ -198,6 +200,7 @@ void Texture::EnsurePixels() const {
         rgba_ = std::move(decode_->rgba);
         error = std::move(decode_->error);
     } else {
+        ++g_decodesOnCaller;
         ok = DecodePng(path_, width_, height_, rgba_, error);
     }
     decode_.reset();

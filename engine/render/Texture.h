@@ -17,7 +17,8 @@
 // decoded at once by SDL2_image.
 //
 // A renderer that keeps a copy of the pixels counts it with residency() (a shared counter that
-// outlives the texture), so a scene load knows which textures need no decode to be drawn.
+// outlives the texture), so a scene load knows which textures need no decode to be drawn. A
+// renderer may keep a weak handle (weak_from_this) to decode a texture ahead again.
 //
 // Loading failures are run-time failures: a file that cannot be opened or read as an image is
 // logged as a warning and gives null; a PNG whose data turns out broken when it is decoded
@@ -32,7 +33,7 @@
 
 namespace engine {
 
-class Texture {
+class Texture : public std::enable_shared_from_this<Texture> {
 public:
     Texture(int width, int height, std::vector<uint8_t> rgba, std::string name = {});
     ~Texture();
@@ -73,6 +74,9 @@ public:
     bool fileBacked() const { return !path_.empty(); }
     // Copies of the pixels held by renderers.
     const std::shared_ptr<int>& residency() const { return residency_; }
+    // PNG decodes the process has run on the thread that asked for the pixels (no decode
+    // ahead had been started): each is a wait for the whole decode wherever pixels() was called.
+    static uint64_t decodesOnCaller();
 
 private:
     struct Decode;

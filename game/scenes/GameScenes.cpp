@@ -534,6 +534,10 @@ void BuildTitleScene(engine::Scene& scene, GameArt& art) {
 
 std::string RegisterGameScenes(const std::filesystem::path& assets) {
     auto art = std::make_shared<GameArt>(assets, std::vector<std::string>{kMenuAtlas});
+    // The title's two full-screen pictures are read now: in a window they decode on worker
+    // threads while the window and its renderer open, instead of after the title is built.
+    art->Get("menu_bg");
+    art->Get("title_bg");
     engine::SceneRegistry::Register(std::string(kFirstSceneName),
                                     [art](engine::Scene& scene) { BuildFirstScene(scene, *art); });
     engine::SceneRegistry::Register(std::string(GameManager::kTitleSceneName),

@@ -4,9 +4,11 @@
 #include <cstdint>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace assetgen {
 namespace {
@@ -92,6 +94,25 @@ AtlasLayout PackAtlas(std::vector<AtlasPicture> pictures, int padding) {
     return best;
 }
 
+std::vector<AtlasPage> PackAtlasPages(std::vector<AtlasPicture> pictures, int padding) {
+    if (pictures.empty()) throw std::runtime_error("an atlas needs at least one picture");
+    std::set<std::string> names;
+    std::map<std::string, std::vector<AtlasPicture>> byPage;  // "" (the main page) sorts first
+    for (AtlasPicture& p : pictures) {
+        if (!p.page.empty()) CheckName(p.page, "page name");
+        if (!names.insert(p.name).second) throw std::runtime_error("two pictures named '" + p.name + "'");
+        std::string page = p.page;
+        byPage[page].push_back(std::move(p));
+    }
+    std::vector<AtlasPage> pages;
+    for (auto& [name, group] : byPage) pages.push_back({name, PackAtlas(std::move(group), padding)});
+    return pages;
+}
+
+std::string PageFileName(const std::string& base, const std::string& page, const std::string& extension) {
+    return (page.empty() ? base : base + "-" + page) + extension;
+}
+
 std::string AtlasSvg(const AtlasLayout& layout) {
     std::ostringstream svg;
     svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << layout.width << "\" height=\""
@@ -118,6 +139,30 @@ std::string AtlasSheetJson(const AtlasLayout& layout, const std::string& texture
         const AtlasPlacement& p = layout.placements[i];
         sheet << (i ? ",\n" : "\n") << "    \"" << p.picture.name << "\": {\"x\": " << p.x << ", \"y\": " << p.y
               << ", \"w\": " << p.picture.width << ", \"h\": " << p.picture.height << "}";
+    }
+    sheet << "\n  }\n}\n";
+    return sheet.str();
+}
+
+std::string AtlasSheetJson(const std::vector<AtlasPage>& pages, const std::string& textureBase) {
+    if (pages.size() == 1 && pages[0].name.empty()) return AtlasSheetJson(pages[0].layout, textureBase + ".png");
+    std::ostringstream sheet;
+    sheet << "{\n  \"pages\": [";
+    std::vector<std::pair<const AtlasPlacement*, std::size_t>> sprites;  // and the index of its page
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::string file = PageFileName(textureBase, pages[i].name, ".png");
+        CheckName(file, "texture");
+        sheet << (i ? ", " : "") << '"' << file << '"';
+        for (const AtlasPlacement& p : pages[i].layout.placements) sprites.emplace_back(&p, i);
+    }
+    std::sort(sprites.begin(), sprites.end(),
+              [](const auto& a, const auto& b) { return a.first->picture.name < b.first->picture.name; });
+    sheet << "],\n  \"ppu\": 100,\n  \"sprites\": {";
+    for (std::size_t k = 0; k < sprites.size(); ++k) {
+        const AtlasPlacement& p = *sprites[k].first;
+        sheet << (k ? ",\n" : "\n") << "    \"" << p.picture.name << "\": {\"page\": " << sprites[k].second
+              << ", \"x\": " << p.x << ", \"y\": " << p.y << ", \"w\": " << p.picture.width
+              << ", \"h\": " << p.picture.height << "}";
     }
     sheet << "\n  }\n}\n";
     return sheet.str();

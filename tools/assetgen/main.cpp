@@ -8,9 +8,11 @@
 //   assetgen loudness FILE.wav ...
 //       Prints the peak and that loudness of finished sound files, one line each, loudest
 //       first, with each file's distance from the loudest: the balance of the effects.
-//   assetgen atlas SHEET.json ATLAS.svg TEXTURE.png PADDING NAME=PICTURE.svg:WxH ...
-//       Packs the pictures and writes the sheet and the SVG that rsvg-convert turns into
-//       TEXTURE.png (the sheet names the texture by that file name).
+//   assetgen atlas SHEET.json SVG_BASE TEXTURE_BASE PADDING NAME=PICTURE.svg:WxH[@PAGE] ...
+//       Packs the pictures, page by page, and writes the sheet and for each page the SVG that
+//       rsvg-convert turns into its texture: SVG_BASE.svg -> TEXTURE_BASE.png for the pictures
+//       that name no page, SVG_BASE-PAGE.svg -> TEXTURE_BASE-PAGE.png for page PAGE (the sheet
+//       names the textures by those file names).
 //
 // Exit status 0 on success; 1 with a message on standard error when a source is wrong or a
 // file cannot be written, so the build stops at the faulty asset.
@@ -34,7 +36,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: assetgen sound SCORE.json OUT.ogg|OUT.wav\n"
-                 "       assetgen atlas SHEET.json ATLAS.svg TEXTURE.png PADDING NAME=PICTURE.svg:WxH ...\n"
+                 "       assetgen atlas SHEET.json SVG_BASE TEXTURE_BASE PADDING NAME=PICTURE.svg:WxH[@PAGE] ...\n"
                  "       assetgen loudness FILE.wav ...\n");
     return 2;
 }
@@ -85,13 +87,17 @@ int Loudness(int argc, char** argv) {
     return 0;
 }
 
-assetgen::AtlasPicture ParsePicture(const std::string& arg) {
-    const auto eq = arg.find('=');
+assetgen::AtlasPicture ParsePicture(std::string arg) {
+    assetgen::AtlasPicture p;
     const auto colon = arg.rfind(':');
+    if (const auto at = arg.rfind('@'); at != std::string::npos && colon != std::string::npos && at > colon) {
+        p.page = arg.substr(at + 1);
+        arg.resize(at);
+    }
+    const auto eq = arg.find('=');
     const auto x = arg.rfind('x');
     if (eq == std::string::npos || colon == std::string::npos || x == std::string::npos || colon < eq || x < colon)
         throw std::runtime_error("'" + arg + "' is not NAME=PICTURE.svg:WxH");
-    assetgen::AtlasPicture p;
     p.name = arg.substr(0, eq);
     p.svgPath = arg.substr(eq + 1, colon - eq - 1);
     p.width = std::atoi(arg.c_str() + colon + 1);
@@ -103,10 +109,13 @@ int Atlas(int argc, char** argv) {
     if (argc < 7) return Usage();
     std::vector<assetgen::AtlasPicture> pictures;
     for (int i = 6; i < argc; ++i) pictures.push_back(ParsePicture(argv[i]));
-    const assetgen::AtlasLayout layout = assetgen::PackAtlas(std::move(pictures), std::atoi(argv[5]));
-    WriteText(argv[2], assetgen::AtlasSheetJson(layout, argv[4]));
-    WriteText(argv[3], assetgen::AtlasSvg(layout));
-    std::printf("%s: %zu pictures in %d x %d\n", argv[2], layout.placements.size(), layout.width, layout.height);
+    const std::vector<assetgen::AtlasPage> pages = assetgen::PackAtlasPages(std::move(pictures), std::atoi(argv[5]));
+    WriteText(argv[2], assetgen::AtlasSheetJson(pages, argv[4]));
+    for (const assetgen::AtlasPage& page : pages) {
+        WriteText(assetgen::PageFileName(argv[3], page.name, ".svg"), assetgen::AtlasSvg(page.layout));
+        std::printf("%s: %zu pictures in %d x %d%s%s\n", argv[2], page.layout.placements.size(), page.layout.width,
+                    page.layout.height, page.name.empty() ? "" : " on page ", page.name.c_str());
+    }
     return 0;
 }
 

@@ -251,6 +251,13 @@ TEST(SpriteAtlasJsonTest, RejectsBadSheetsNamingTheFault) {
         {R"({"texture": "t.png", "sprites": {"a": {"x": 0, "y": 0, "w": 0, "h": 1}}})", "no size"},
         {R"({"texture": "t.png", "sprites": {"a": {"x": 0, "y": 0, "w": 1, "h": 1, "pivot": [1]}}})",
          "\"pivot\""},
+        {R"({"texture": "t.png", "pages": ["t.png"], "sprites": {}})", "exactly one"},
+        {R"({"pages": [], "sprites": {}})", "\"pages\""},
+        {R"({"pages": ["a.png", 2], "sprites": {}})", "\"pages\""},
+        {R"({"pages": ["a.png", "b.png"], "sprites": {"a": {"page": 2, "x": 0, "y": 0, "w": 1, "h": 1}}})",
+         "sprite 'a': \"page\""},
+        {R"({"pages": ["a.png"], "sprites": {"a": {"page": -1, "x": 0, "y": 0, "w": 1, "h": 1}}})", "\"page\""},
+        {R"({"texture": "t.png", "sprites": {"a": {"page": 1, "x": 0, "y": 0, "w": 1, "h": 1}}})", "\"page\""},
     };
     for (const Case& c : cases) {
         auto result = engine::SpriteAtlas::ParseJson(c.json, SheetTexture);
@@ -262,6 +269,42 @@ TEST(SpriteAtlasJsonTest, RejectsBadSheetsNamingTheFault) {
     auto noTexture = engine::SpriteAtlas::ParseJson(R"({"texture": "t.png", "sprites": {}})",
                                                     [](const std::string&) { return nullptr; });
     EXPECT_NE(noTexture.error.find("cannot load texture 't.png'"), std::string::npos);
+}
+
+TEST(SpriteAtlasJsonTest, PagedSheetsCutEachSpriteFromItsOwnPage) {
+    // Pages of different heights: each rectangle turns bottom-up within its own page.
+    const char* json = R"({
+        "pages": ["menu-title.png", "menu-dialogs.png"],
+        "sprites": {
+            "logo": {"page": 0, "x": 0, "y": 0, "w": 16, "h": 8},
+            "panel": {"page": 1, "x": 4, "y": 2, "w": 20, "h": 30},
+            "first": {"x": 1, "y": 1, "w": 2, "h": 2}
+        }})";
+    std::vector<std::string> requested;
+    auto result = engine::SpriteAtlas::ParseJson(json, [&](const std::string& p) {
+        requested.push_back(p);
+        return p == "menu-title.png" ? engine::Texture::Solid(40, 20, 1, 2, 3) : engine::Texture::Solid(32, 64, 4, 5, 6);
+    });
+    ASSERT_TRUE(result) << result.error;
+    EXPECT_EQ(requested, (std::vector<std::string>{"menu-title.png", "menu-dialogs.png"}));
+    auto logo = result.atlas->GetSprite("logo");
+    auto panel = result.atlas->GetSprite("panel");
+    auto first = result.atlas->GetSprite("first");
+    ASSERT_TRUE(logo && panel && first);
+    EXPECT_EQ(logo->texture->height(), 20);
+    EXPECT_EQ(logo->rect, (engine::Rect{0, 12, 16, 8}));
+    EXPECT_EQ(panel->texture->height(), 64);
+    EXPECT_EQ(panel->rect, (engine::Rect{4, 32, 20, 30}));  // 64 - (2 + 30)
+    EXPECT_NE(panel->texture, logo->texture);
+    EXPECT_EQ(first->texture, logo->texture);  // no page named: the first
+
+    // A rectangle is checked against its own page: inside the tall page, outside the short one.
+    auto outside = engine::SpriteAtlas::ParseJson(
+        R"({"pages": ["a.png", "b.png"], "sprites": {"p": {"page": 0, "x": 0, "y": 0, "w": 20, "h": 30}}})",
+        [](const std::string& p) {
+            return p == "a.png" ? engine::Texture::Solid(40, 20, 1, 2, 3) : engine::Texture::Solid(32, 64, 4, 5, 6);
+        });
+    EXPECT_NE(outside.error.find("outside the texture"), std::string::npos) << outside.error;
 }
 
 TEST_F(ImageFileTest, LoadJsonReadsTheTextureBesideTheSheet) {

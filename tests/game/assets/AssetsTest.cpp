@@ -16,6 +16,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Loudness.h"
@@ -353,7 +354,8 @@ TEST(AssetPictures, AtlasesLoadWithEverySpriteDrawnInItsOwnRectangle) {
             engine::SpriteAtlas::LoadJson((kAssets / entry.at("file").get<std::string>()).string());
         ASSERT_NE(atlas, nullptr);
         EXPECT_EQ(atlas->spriteCount(), entry.at("sprites").size());
-        std::vector<engine::Rect> rects;
+        // Sprites of one texture lie apart; an atlas's pages are textures of their own.
+        std::vector<std::pair<const engine::Texture*, engine::Rect>> rects;
         for (const json& listed : entry.at("sprites")) {
             const std::string sprite = listed.at("name").get<std::string>();
             SCOPED_TRACE(sprite);
@@ -364,12 +366,13 @@ TEST(AssetPictures, AtlasesLoadWithEverySpriteDrawnInItsOwnRectangle) {
             const auto h = static_cast<int>(s->rect.height);
             const int yTop = t.height() - static_cast<int>(s->rect.y) - h;  // rect is bottom-up
             EXPECT_GT(Coverage(t, x, yTop, w, h), 0.2);
-            for (const engine::Rect& other : rects) {
+            for (const auto& [page, other] : rects) {
+                if (page != &t) continue;
                 const bool apart = s->rect.x + s->rect.width <= other.x || other.x + other.width <= s->rect.x ||
                                    s->rect.y + s->rect.height <= other.y || other.y + other.height <= s->rect.y;
                 EXPECT_TRUE(apart) << "overlaps another sprite";
             }
-            rects.push_back(s->rect);
+            rects.emplace_back(&t, s->rect);
         }
     }
 }

@@ -319,6 +319,46 @@ TEST(AssetgenAtlas, TheSheetIsWhatTheEngineReads) {
     EXPECT_EQ(parsed.atlas->GetSprite("star")->rect.height, 64);
 }
 
+TEST(AssetgenAtlas, PagesArePackedApartAndTheSheetNamesEachSpritesPage) {
+    const std::vector<AtlasPage> pages = PackAtlasPages({{"logo", "l.svg", 300, 100, "title"},
+                                                         {"start", "s.svg", 120, 120, "title"},
+                                                         {"panel", "p.svg", 500, 600, "dialogs"},
+                                                         {"dot", "d.svg", 10, 10, ""}},
+                                                        2);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0].name, "");  // the main page first, then by name
+    EXPECT_EQ(pages[1].name, "dialogs");
+    EXPECT_EQ(pages[2].name, "title");
+    ASSERT_EQ(pages[2].layout.placements.size(), 2u);
+    // Each page is as small as its own pictures allow, not as large as the whole set.
+    EXPECT_LT(pages[2].layout.width * pages[2].layout.height, pages[1].layout.width * pages[1].layout.height);
+    EXPECT_EQ(PageFileName("menu", "title", ".png"), "menu-title.png");
+    EXPECT_EQ(PageFileName("menu", "", ".svg"), "menu.svg");
+
+    std::vector<std::string> requested;
+    const engine::SpriteAtlasResult parsed =
+        engine::SpriteAtlas::ParseJson(AtlasSheetJson(pages, "menu"), [&](const std::string& texture) {
+            requested.push_back(texture);
+            for (const AtlasPage& page : pages)
+                if (PageFileName("menu", page.name, ".png") == texture)
+                    return engine::Texture::Solid(page.layout.width, page.layout.height, 255, 255, 255);
+            return std::shared_ptr<engine::Texture>();
+        });
+    ASSERT_TRUE(parsed) << parsed.error;
+    EXPECT_EQ(requested, (std::vector<std::string>{"menu.png", "menu-dialogs.png", "menu-title.png"}));
+    EXPECT_EQ(parsed.atlas->GetSprite("logo")->texture, parsed.atlas->GetSprite("start")->texture);
+    EXPECT_NE(parsed.atlas->GetSprite("logo")->texture, parsed.atlas->GetSprite("panel")->texture);
+    EXPECT_EQ(parsed.atlas->GetSprite("dot")->texture->width(), pages[0].layout.width);
+    EXPECT_EQ(parsed.atlas->GetSprite("panel")->rect.height, 600);
+
+    // Only a main page: the sheet of one texture, as before pages existed.
+    const std::vector<AtlasPage> single = PackAtlasPages({{"star", "s.svg", 64, 64}}, 2);
+    EXPECT_EQ(AtlasSheetJson(single, "common"), AtlasSheetJson(single[0].layout, "common.png"));
+    // Names are unique across pages, and pages are named plainly.
+    EXPECT_THROW(PackAtlasPages({{"a", "a.svg", 10, 10, "x"}, {"a", "b.svg", 10, 10, "y"}}, 2), std::runtime_error);
+    EXPECT_THROW(PackAtlasPages({{"a", "a.svg", 10, 10, "my page"}}, 2), std::runtime_error);
+}
+
 TEST(AssetgenAtlas, DuplicateOrUnplainNamesAndOversizedPicturesAreRejected) {
     EXPECT_THROW(PackAtlas({{"a", "a.svg", 10, 10}, {"a", "b.svg", 10, 10}}, 2), std::runtime_error);
     EXPECT_THROW(PackAtlas({{"a\"b", "a.svg", 10, 10}}, 2), std::runtime_error);
