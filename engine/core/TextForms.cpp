@@ -141,4 +141,11 @@ std::optional<bool> ParseBool(std::string_view text) {
     return std::nullopt;
 }
 
+std::size_t Utf8SequenceLength(unsigned char lead) {
+    if (lead >= 0xF0) return 4;
+    if (lead >= 0xE0) return 3;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
 }  // namespace engine

@@ -24,9 +24,14 @@
 //   not accepted.
 // - ParseBool: "True" or "False" in any letter case; nothing else (no white space either).
 //
+// Stepping through UTF-8 text:
+// - Utf8SequenceLength: the byte length of the sequence that `lead` starts (4, 3, 2 or 1); a
+//   stray continuation byte counts as 1, so a walk over broken text still moves on.
+//
 // Threading: pure functions, any thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,5 +49,7 @@ std::optional<int64_t> ParseInt64(std::string_view text);
 std::optional<float> ParseFloat(std::string_view text);
 std::optional<double> ParseDouble(std::string_view text);
 std::optional<bool> ParseBool(std::string_view text);
+
+std::size_t Utf8SequenceLength(unsigned char lead);
 
 }  // namespace engine

@@ -55,14 +55,19 @@ const std::vector<std::string>& Font::DefaultCandidates() {
     return candidates;
 }
 
+std::shared_ptr<Font> Font::LoadFirst(const std::vector<std::string>& candidates) {
+    std::error_code ec;
+    for (const auto& path : candidates)
+        if (std::filesystem::exists(path, ec))
+            if (auto f = Load(path)) return f;
+    return nullptr;
+}
+
 std::shared_ptr<Font> Font::Default() {
     static std::shared_ptr<Font> font = [] {
-        std::error_code ec;
-        for (const auto& path : DefaultCandidates())
-            if (std::filesystem::exists(path, ec))
-                if (auto f = Load(path)) return f;
-        Log::Warning("no font with Japanese glyphs found; texts will not be drawn (run scripts/deps.sh)");
-        return std::shared_ptr<Font>();
+        std::shared_ptr<Font> found = LoadFirst(DefaultCandidates());
+        if (!found) Log::Warning("no font with Japanese glyphs found; texts will not be drawn (run scripts/deps.sh)");
+        return found;
     }();
     return font;
 }

@@ -25,6 +25,8 @@ public:
     Font& operator=(const Font&) = delete;
 
     static std::shared_ptr<Font> Load(const std::string& path);
+    // The first of `candidates` (best first) that exists and loads; null when none does.
+    static std::shared_ptr<Font> LoadFirst(const std::vector<std::string>& candidates);
     // The game's font, loaded once; null (and a warning, once) when no candidate exists.
     static std::shared_ptr<Font> Default();
     // The files Default() tries, best first.

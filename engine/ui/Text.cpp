@@ -3,20 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/TextForms.h"
+
 namespace engine {
 namespace {
 
-// Byte length of the UTF-8 sequence that starts with `lead` (1 for stray continuation bytes,
-// so broken input still advances).
-std::size_t SequenceLength(unsigned char lead) {
-    if (lead >= 0xF0) return 4;
-    if (lead >= 0xE0) return 3;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
-
 std::size_t NextCodepoint(const std::string& s, std::size_t pos) {
-    return std::min(s.size(), pos + SequenceLength(static_cast<unsigned char>(s[pos])));
+    return std::min(s.size(), pos + Utf8SequenceLength(static_cast<unsigned char>(s[pos])));
 }
 
 int Horizontal(TextAnchor a) { return static_cast<int>(a) % 3; }  // 0 left, 1 centre, 2 right
@@ -54,7 +47,7 @@ std::string Ellipsized(const Font& font, int px, float maxWidth, std::string_vie
     // No visible glyph is narrower than a pixel, so no more code points than pixels can fit.
     std::vector<std::size_t> ends;  // byte offset after each code point
     for (std::size_t pos = 0; pos < line.size() && static_cast<float>(ends.size()) <= maxWidth;)
-        ends.push_back(pos = std::min(line.size(), pos + SequenceLength(static_cast<unsigned char>(line[pos]))));
+        ends.push_back(pos = std::min(line.size(), pos + Utf8SequenceLength(static_cast<unsigned char>(line[pos]))));
     auto fits = [&](std::size_t count) {
         std::string candidate(line.substr(0, count == 0 ? 0 : ends[count - 1]));
         candidate += mark;

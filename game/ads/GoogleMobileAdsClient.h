@@ -64,6 +64,13 @@ public:
     bool isChangeBannerHeightInPixels = true;
     float safeAreaOffsetPixels = 0;
     float bannerMarginPixels = 0;
+    // Told, on the main thread, each time the ads manager raises isChangeBannerHeightInPixels
+    // for a loaded banner taller than the band (the game manager fits again at once).
+    std::function<void()> onBannerHeightChanged;
+    void BannerHeightChanged() {
+        isChangeBannerHeightInPixels = true;
+        if (onBannerHeightChanged) onBannerHeightChanged();
+    }
 
     void RequestBanner();
     void ShowBanner();

@@ -157,7 +157,7 @@ void GoogleMobileAdsManager::BannerHandleOnAdLoaded(Self self, uint64_t ad) {
         const float height = manager->bannerView->GetHeightInPixels();
         if (height > client->bannerHeightInPixels) {
             client->bannerHeightInPixels = height;
-            client->isChangeBannerHeightInPixels = true;
+            client->BannerHeightChanged();
         }
     });
 }

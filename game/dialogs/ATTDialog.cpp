@@ -13,7 +13,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRect.h"
-#include "game/core/UguiImageAdjuster.h"
+#include "game/fit/UguiImageAdjuster.h"
 #include "game/analytics/FirebaseAnalyticsUtility.h"
 #include "game/remoteconfig/FirebaseRemoteConfigVariables.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/trace/Trace.h"
 #include "engine/render/ParticleEffect.h"
-#include "game/core/GameManager.h"
+#include "game/sound/Sounds.h"
 
 namespace Tavrek::Fyndle17 {
 
@@ -12,7 +12,7 @@ void GameController::GameStart() {
 }
 
 void GameController::playMusic() {
-    if (GameManager* gm = GameManager::Instance()) gm->playBGM("neutral", kMusicDelaySeconds);
+    PlayBGM("neutral");
 }
 
 void GameController::PlayCompleteEffect() {

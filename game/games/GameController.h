@@ -22,8 +22,6 @@ namespace Tavrek::Fyndle17 {
 
 class GameController : public engine::Cloneable<GameController> {
 public:
-    static constexpr float kMusicDelaySeconds = 0.5f;
-
     engine::Ref<engine::ParticleEffect> completeEffectPS;
 
     virtual void GameStart();

@@ -8,7 +8,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/PointerRaycaster.h"
 #include "game/dialogs/ATTDialog.h"
-#include "game/core/UguiFitRectTransform.h"
+#include "game/fit/UguiFitRectTransform.h"
 #include "game/scenes/UiKit.h"
 
 namespace Tavrek::Fyndle17::Scenes {

@@ -4,7 +4,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/ui/PointerRaycaster.h"
 #include "game/dialogs/CommonDialog.h"
-#include "game/core/UguiFitRectTransform.h"
+#include "game/fit/UguiFitRectTransform.h"
 #include "game/title/ParentalGate.h"
 #include "game/scenes/UiKit.h"
 
@@ -36,7 +36,7 @@ void DialogButton(SceneObject& parent, const char* name, const Place& place, Gam
                                             auto press = [dialog, action] {
                                                 if (dialog) (dialog.get()->*action)();
                                             };
-                                            if (gate && OpensAddress(type)) gate->Ask(press);
+                                            if (OpensAddress(type)) ParentalGate::AskOrRun(gate, press);
                                             else press();
                                         },
                                         face);

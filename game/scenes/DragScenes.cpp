@@ -18,9 +18,9 @@
 #include "engine/render/SpriteAtlas.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
-#include "game/games/DragStages.h"
-#include "game/games/Draggable.h"
-#include "game/games/SnapTargets.h"
+#include "game/games/drag/DragStages.h"
+#include "game/games/drag/Draggable.h"
+#include "game/games/drag/SnapTargets.h"
 
 namespace Tavrek::Fyndle17::Scenes {
 

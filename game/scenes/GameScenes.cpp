@@ -11,15 +11,16 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/TextForms.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/PointerRaycaster.h"
 #include "game/core/BackKey.h"
-#include "game/core/FitWorldCamera.h"
+#include "game/fit/FitWorldCamera.h"
 #include "game/core/GameManager.h"
 #include "game/core/BuildSettings.h"
-#include "game/core/SoundManager.h"
+#include "game/sound/SoundManager.h"
 #include "game/dialogs/ATTDialog.h"
 #include "game/dialogs/CommonDialog.h"
 #include "game/social/ButtonAnimation.h"
@@ -71,11 +72,7 @@ void Logotype(SceneObject& parent, const std::string& name, const Place& place, 
     SceneObject& row = Box(parent, name, place);
     std::vector<std::pair<std::string, int>> glyphs;
     for (std::size_t i = 0; i < letters.size();) {
-        std::size_t n = 1;
-        const auto lead = static_cast<unsigned char>(letters[i]);
-        if (lead >= 0xF0) n = 4;
-        else if (lead >= 0xE0) n = 3;
-        else if (lead >= 0xC0) n = 2;
+        const std::size_t n = engine::Utf8SequenceLength(static_cast<unsigned char>(letters[i]));
         const std::string glyph(letters.substr(i, n));
         const bool small = kSmallKana.find(glyph) != std::string_view::npos;
         glyphs.emplace_back(glyph, small ? static_cast<int>(static_cast<float>(fontSize) * kSmallKanaScale) : fontSize);
@@ -297,11 +294,9 @@ void BuildTitleScreen(engine::Scene& scene, GameArt& art, TitleController& contr
                         if (c) c->ActionSettings();
                     });
     CaptionedButton(fit, "ButtonMoreApps", At({1, 0}, {-160, 260}, {220, 220}), art.Get("button_moreapps"),
-                    "ほかの アプリ", "More apps", [c, gate] {
-                        if (gate) gate->Ask([c] {
-                            if (c) c->ActionMoreApps();
-                        });
-                    });
+                    "ほかの アプリ", "More apps", ParentalGate::Guard(gate, [c] {
+                        if (c) c->ActionMoreApps();
+                    }));
     CaptionedButton(fit, "ButtonShare", At({0.5f, 0}, {0, 260}, {220, 220}), art.Get("button_share"), "おしえる",
                     "Share", [c] {
                         if (c) c->ActionLine();
@@ -467,11 +462,9 @@ engine::Canvas& BuildLineCanvas(engine::Scene& scene, GameArt& art, TitleControl
         // through the parental gate.
         auto& press = button.sceneObject().AddComponent<Tavrek::Helper::Line::ButtonAnimation>();
         Ref<LineController> l(&line);
-        press.callBack.AddListener([gate, l, action = e.action] {
-            if (gate) gate->Ask([l, action] {
-                if (l) (l.get()->*action)();
-            });
-        });
+        press.callBack.AddListener(ParentalGate::Guard(gate, [l, action = e.action] {
+            if (l) (l.get()->*action)();
+        }));
         button.onClick.AddPersistentListener(&press, &Tavrek::Helper::Line::ButtonAnimation::pushButton);
     }
     Ref<TitleController> c(&controller);
@@ -498,11 +491,9 @@ engine::Canvas& BuildReviewDialog(engine::Scene& scene, GameArt& art, TitleContr
         .lineSpacing = 1.2f;
     Ref<TitleController> c(&controller);
     engine::Button& yes = MakeButton(frame, "ButtonYes", At({0.5f, 0}, {-190, 170}, {380, 155}), art.Get("button_pill"),
-                                     [c, gate] {
-                                         if (gate) gate->Ask([c] {
-                                             if (c) c->actionReviewRequestYes();
-                                         });
-                                     });
+                                     ParentalGate::Guard(gate, [c] {
+                                         if (c) c->actionReviewRequestYes();
+                                     }));
     Words(yes.sceneObject(), "Label", Fill(), "ひょうかする", "Rate it", 52, Color::White());
     engine::Button& later = MakeButton(frame, "ButtonLater", At({0.5f, 0}, {190, 170}, {380, 155}),
                                        art.Get("button_pill"), [c] {

@@ -17,10 +17,10 @@
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/SpriteAtlas.h"
 #include "engine/render/SpriteRenderer.h"
-#include "game/games/Game01.h"
-#include "game/games/Item01.h"
-#include "game/games/Mob.h"
-#include "game/games/PairsStages.h"
+#include "game/games/pairs/Game01.h"
+#include "game/games/pairs/Item01.h"
+#include "game/games/pairs/Mob.h"
+#include "game/games/pairs/PairsStages.h"
 
 namespace Tavrek::Fyndle17::Scenes {
 namespace {

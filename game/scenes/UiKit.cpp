@@ -1,12 +1,11 @@
 #include "game/scenes/UiKit.h"
 
-#include <filesystem>
 #include <system_error>
 #include <utility>
 
 #include "engine/platform/Screen.h"
-#include "game/core/UguiFitRectTransform.h"
-#include "game/core/UguiTextAdjuster.h"
+#include "game/fit/UguiFitRectTransform.h"
+#include "game/fit/UguiTextAdjuster.h"
 
 namespace Tavrek::Fyndle17::UiKit {
 
@@ -97,13 +96,7 @@ const std::vector<std::string>& EnglishFontCandidates() {
 }
 
 std::shared_ptr<engine::Font> EnglishFont() {
-    static const std::shared_ptr<engine::Font> font = [] {
-        std::error_code ec;
-        for (const std::string& path : EnglishFontCandidates())
-            if (std::filesystem::exists(path, ec))
-                if (auto f = engine::Font::Load(path)) return f;
-        return std::shared_ptr<engine::Font>();
-    }();
+    static const std::shared_ptr<engine::Font> font = engine::Font::LoadFirst(EnglishFontCandidates());
     return font;
 }
 

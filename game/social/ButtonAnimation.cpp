@@ -1,12 +1,13 @@
 #include "game/social/ButtonAnimation.h"
 
+#include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/tween/Sequence.h"
 #include "engine/tween/TransformTweens.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/UiTweens.h"
-#include "game/core/GameManager.h"
+#include "game/sound/Sounds.h"
 
 namespace Tavrek::Helper::Line {
 
@@ -31,8 +32,7 @@ void ButtonAnimation::pushButton() {
     if (buttonPushed) return;
     buttonPushed = true;
     timer = pressTwiceSaveTime;
-    if (!muteBtnSE)
-        if (auto* gm = Tavrek::Fyndle17::GameManager::Instance()) gm->playSE("button_main", 1.0f);
+    if (!muteBtnSE) Tavrek::Fyndle17::PlaySE("button_main");
     if (callBackOnPush) callBack.Invoke();
 
     engine::Ref<ButtonAnimation> self(this);

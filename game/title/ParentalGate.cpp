@@ -43,6 +43,15 @@ void ParentalGate::Ask(std::function<void()> onPassed) {
     sceneObject().SetActive(true);
 }
 
+void ParentalGate::AskOrRun(const engine::Ref<ParentalGate>& gate, std::function<void()> onPassed) {
+    if (ParentalGate* g = gate.get()) g->Ask(std::move(onPassed));
+    else if (onPassed) onPassed();
+}
+
+std::function<void()> ParentalGate::Guard(engine::Ref<ParentalGate> gate, std::function<void()> action) {
+    return [gate = std::move(gate), action = std::move(action)] { AskOrRun(gate, action); };
+}
+
 void ParentalGate::ActionDigit(int digit) {
     if (!isOpen() || digit < 0 || digit > 9) return;
     typed_ += static_cast<char>('0' + digit);

@@ -10,7 +10,8 @@
 // the right answer closes the canvas and then does what the press asked for; a wrong one, the
 // close button or the back key close it and nothing else happens, so the child is back on the
 // screen they were on, with that screen's dialog still up where there was one. Off, Ask runs
-// the action at once, as if there were no gate.
+// the action at once, as if there were no gate; so does AskOrRun where there is no gate at all.
+// Guard wraps a button's action so that every press goes through AskOrRun.
 //
 // The canvas's object is inactive while it is closed. Main thread only.
 #pragma once
@@ -33,6 +34,10 @@ public:
     // Runs `onPassed` now when the gate is off; otherwise opens the question, and runs it once
     // the right answer is typed. A second Ask while the question is open replaces the first.
     void Ask(std::function<void()> onPassed);
+    // Asks `gate` when there is one; otherwise runs `onPassed` at once.
+    static void AskOrRun(const engine::Ref<ParentalGate>& gate, std::function<void()> onPassed);
+    // `action` behind the gate: each call of the result is an AskOrRun of `action`.
+    static std::function<void()> Guard(engine::Ref<ParentalGate> gate, std::function<void()> action);
     // A digit key.
     void ActionDigit(int digit);
     // The close button (and the back key through it).

@@ -19,6 +19,7 @@
 #include "game/remoteconfig/FirebaseRemoteConfigVariables.h"
 #include "game/social/LineController.h"
 #include "game/title/UguiCanvasSettings.h"
+#include "game/sound/Sounds.h"
 
 namespace Tavrek::Fyndle17 {
 
@@ -27,14 +28,6 @@ namespace {
 constexpr std::array<std::string_view, 5> kGame01Stages{"0101", "0102", "0103", "0104", "0105"};
 constexpr std::array<std::string_view, 5> kGame02Stages{"0204", "0206", "0207", "0208", "0209"};
 constexpr std::array<std::string_view, 5> kGame03Stages{"0304", "0305", "0306", "0307", "0309"};
-
-void PlaySE(const char* id) {
-    if (GameManager* gm = GameManager::Instance()) gm->playSE(id, 1.0f);
-}
-
-void PlayTitleMusic() {
-    if (GameManager* gm = GameManager::Instance()) gm->playBGM("title", 0.5f);
-}
 
 }  // namespace
 
@@ -160,12 +153,12 @@ void TitleController::actionReviewRequestLater() {
 
 void TitleController::TitleStart() {
     if (canvasTitle) canvasTitle->Show();
-    PlayTitleMusic();
+    PlayTitleBGM();
 }
 
 void TitleController::TitleGameSelectStart() {
     if (canvasGameSelect) canvasGameSelect->Show();
-    PlayTitleMusic();
+    PlayTitleBGM();
 }
 
 void TitleController::FadeOutThen(const engine::Ref<UguiCanvas>& from, std::function<void()> then) {
@@ -243,17 +236,9 @@ void TitleController::ActionLineClose() {
             controller->ActionClose();
 }
 
-void TitleController::SettingHandlerOnChangeMusicMode(bool val) {
-    GameManager* gm = GameManager::Instance();
-    if (!gm) return;
-    gm->setMusicOn(val);
-    if (gm->isMusicOn()) gm->playBGM("title", 0.5f);
-    else gm->stopBGM();
-}
+void TitleController::SettingHandlerOnChangeMusicMode(bool val) { SetMusicSwitch(val); }
 
-void TitleController::SettingHandlerOnChangeSEMode(bool val) {
-    if (GameManager* gm = GameManager::Instance()) gm->setSEOn(val);
-}
+void TitleController::SettingHandlerOnChangeSEMode(bool val) { SetSESwitch(val); }
 
 std::string TitleController::shownScreen() const {
     for (const engine::Ref<UguiCanvas>* each :

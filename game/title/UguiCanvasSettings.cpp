@@ -8,7 +8,7 @@
 #include "engine/tween/Sequence.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/UiTweens.h"
-#include "game/core/GameManager.h"
+#include "game/sound/Sounds.h"
 
 namespace Tavrek::Fyndle17 {
 
@@ -19,10 +19,6 @@ void SetView(engine::CanvasGroup* group, bool on) {
     group->alpha = on ? 1.0f : 0.0f;
     group->interactable = on;
     group->blocksRaycasts = on;
-}
-
-void PlaySE(const char* id) {
-    if (GameManager* gm = GameManager::Instance()) gm->playSE(id, 1.0f);
 }
 
 // A sequence that starts with the frame raised and invisible, waits `delay`, then slides it to

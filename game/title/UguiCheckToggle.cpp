@@ -1,7 +1,7 @@
 #include "game/title/UguiCheckToggle.h"
 
 #include "engine/automation/FieldRegistry.h"
-#include "game/core/GameManager.h"
+#include "game/sound/Sounds.h"
 
 namespace Tavrek::Fyndle17 {
 
@@ -29,7 +29,7 @@ void UguiCheckToggle::OnPointerDown(const engine::PointerEventData& event) {
 }
 
 void UguiCheckToggle::PlayBtnSound() {
-    if (GameManager* gm = GameManager::Instance()) gm->playSE("button_main", 1.0f);
+    PlaySE("button_main");
 }
 
 bool UguiCheckToggle::checkedShown() const {

@@ -30,7 +30,7 @@
 #include "engine/platform/NativeBridge.h"
 #include "engine/platform/Prefs.h"
 #include "game/core/GameManager.h"
-#include "game/core/SoundManager.h"
+#include "game/sound/SoundManager.h"
 #include "game/ads/GoogleMobileAdsClient.h"
 #include "game/ads/GoogleMobileAdsManager.h"
 #include "game/ads/RuntimeInitializer.h"

@@ -13,8 +13,8 @@
 #include "engine/render/Camera.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiRect.h"
-#include "game/core/FitWorldCamera.h"
-#include "game/core/UguiFitRectTransform.h"
+#include "game/fit/FitWorldCamera.h"
+#include "game/fit/UguiFitRectTransform.h"
 
 namespace {
 

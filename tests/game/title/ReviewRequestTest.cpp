@@ -3,6 +3,7 @@
 // and the answers, what the answers store and report, and the remote switches).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <map>
@@ -62,6 +63,18 @@ protected:
         Step();
         return reviewCanvas->sceneObject().activeSelf();
     }
+    // A title start whose first frame runs at `now` exactly (a frame of no time, so the check
+    // sees the clock as set).
+    bool TitleStartAt(engine::DateTime now) {
+        if (engine::SceneManager::GetSceneByName("Title")) {
+            engine::SceneManager::UnloadAsync("Title");
+            Frames(2);
+        }
+        LoadTitle();
+        engine::WallClock::Set(now);
+        Step(0.0);
+        return reviewCanvas->sceneObject().activeSelf();
+    }
     std::string Never() const { return analytics->userProperty("review_request").value_or("<unset>"); }
 
     std::shared_ptr<services::analytics::RecordingAnalytics> analytics;
@@ -82,10 +95,30 @@ TEST_F(ReviewRequestTest, TheThirdTitleStartOpensItAndAfterALaterAnswerItWaitsTh
     EXPECT_EQ(analytics->eventCount("review_request_later"), 1u);
     EXPECT_EQ(Never(), "later");
 
-    engine::WallClock::Advance(2879 * 60.0);
-    EXPECT_FALSE(TitleStart()) << "one minute before the interval has passed";
-    engine::WallClock::Advance(60.0);
-    EXPECT_TRUE(TitleStart());
+    // The shipped interval is two days: one tick short of it the dialog stays closed, on it it
+    // opens.
+    const engine::DateTime shown(2026, 12, 1, 9, 0, 0, 0, engine::DateTimeKind::Utc);
+    EXPECT_FALSE(TitleStartAt(shown + std::chrono::minutes(2880) - engine::TickDuration{1}))
+        << "one tick before the interval has passed";
+    EXPECT_TRUE(TitleStartAt(shown + std::chrono::minutes(2880)));
+}
+
+// The interval is measured from the stored time to the tick: one tick short of it the dialog
+// stays closed; on the boundary and one tick past it, it opens.
+TEST_F(ReviewRequestTest, TheRetryIntervalEndsExactlyOnItsBoundary) {
+    Remote({{"ReviewRequest_retryInterval", "60"}});
+    const engine::DateTime shown(2026, 12, 1, 9, 0, 0, 0, engine::DateTimeKind::Utc);
+    const engine::DateTime boundary = shown + std::chrono::minutes(60);
+    const engine::TickDuration tick{1};
+    const struct {
+        engine::DateTime now;
+        bool opens;
+    } cases[] = {{boundary - tick, false}, {boundary, true}, {boundary + tick, true}};
+    for (const auto& c : cases) {
+        engine::Prefs::SetInt("HOWMANYGAMES", 5);
+        engine::Prefs::SetString("LASTCALLREVIEWDATE", shown.Format(engine::DateTime::kPatternSeconds));
+        EXPECT_EQ(TitleStartAt(c.now), c.opens) << (c.now - boundary).count() << " ticks from the boundary";
+    }
 }
 
 TEST_F(ReviewRequestTest, TheThirdLaterAnswerStopsItAndEveryLaterStartSaysNever) {

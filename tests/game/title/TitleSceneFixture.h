@@ -22,7 +22,7 @@
 #include "engine/ui/PointerRaycaster.h"
 #include "engine/ui/UiRect.h"
 #include "game/core/GameManager.h"
-#include "game/core/SoundManager.h"
+#include "game/sound/SoundManager.h"
 #include "game/title/TitleController.h"
 #include "game/title/UguiCanvas.h"
 #include "game/title/UguiCanvasSettings.h"
