@@ -35,7 +35,7 @@ void SetMusicSwitch(bool on) {
     GameManager* gm = GameManager::Instance();
     if (!gm) return;
     gm->setMusicOn(on);
-    if (gm->isMusicOn())
+    if (on)
         PlayTitleBGM();
     else
         gm->stopBGM();
