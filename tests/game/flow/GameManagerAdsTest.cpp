@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "AdsFixture.h"
+#include "../ads/AdsFixture.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/PointerRaycaster.h"

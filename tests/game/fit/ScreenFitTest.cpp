@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "AdsFixture.h"
+#include "../ads/AdsFixture.h"
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
@@ -188,8 +188,8 @@ TEST_F(ScreenFitTest, ATallerBannerLoadedLaterMovesTheGameAreaUp) {
     ASSERT_NEAR(first, 223.5f / 2340, kTolerance);
     // The smart banner is 90 units: 236.25 px against the 131.25 kept for it.
     network->Fire(network->lastBanner(), ads::AdEventKind::Loaded);
-    Step();  // the client's height is raised on the main thread
-    Step();  // and the game manager fits again
+    Step();  // the client's height is raised on the main thread, and the game manager fits again
+    Step();  // a frame later nothing has moved a second time
     const float height = network->lastBanner()->GetHeightInPixels();
     EXPECT_FLOAT_EQ(client->bannerHeightInPixels, height);
     EXPECT_NEAR(gm->fitRectAnchorMin.y, (height + 26.25f + 66) / 2340, kTolerance);
