@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, if any is missing (apt-get update runs once,
 # only when something has to be installed). With --fuzz also what the fuzz targets need: clang
-# and its libFuzzer runtime (scripts/fuzz.sh asks for it).
+# and its libFuzzer runtime (scripts/fuzz.sh asks for it); with --format the formatter
+# (scripts/check-format.sh asks for it).
 # apt's own output goes to a log, shown on failure.
 set -euo pipefail
 
@@ -16,7 +17,10 @@ packages=(
   libcli11-dev
   librsvg2-bin
 )
-if [ "${1:-}" = "--fuzz" ]; then packages+=(clang libclang-rt-dev); fi
+case "${1:-}" in
+  --fuzz) packages+=(clang libclang-rt-dev) ;;
+  --format) packages+=(clang-format) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
