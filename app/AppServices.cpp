@@ -3,8 +3,8 @@
 #include <atomic>
 #include <utility>
 
-#include "engine/trace/Trace.h"
 #include "engine/core/Log.h"
+#include "engine/trace/Trace.h"
 #include "services/ads/EmulatedAdNetwork.h"
 #include "services/analytics/Analytics.h"
 #include "services/analytics/FileAnalytics.h"
@@ -17,9 +17,10 @@ namespace rc = services::remoteconfig;
 
 // Forwards to the client it owns until Close; afterwards behaves as an unavailable service.
 class ClosableRemoteConfig final : public rc::RemoteConfig {
-public:
+  public:
     explicit ClosableRemoteConfig(rc::RemoteConfigClient::Options options)
-        : owned_(std::make_unique<rc::RemoteConfigClient>(std::move(options))), live_(owned_.get()) {}
+        : owned_(std::make_unique<rc::RemoteConfigClient>(std::move(options))),
+          live_(owned_.get()) {}
 
     // Main thread. The client's worker may still call in while the client shuts down (the
     // continuations of the fetches it ends); it still reaches the client then, whose members
@@ -71,16 +72,18 @@ public:
         return {};
     }
 
-private:
-    static services::Task Closed() { return services::Task::FromCancelled("the remote configuration service has shut down"); }
+  private:
+    static services::Task Closed() {
+        return services::Task::FromCancelled("the remote configuration service has shut down");
+    }
 
     std::unique_ptr<rc::RemoteConfigClient> owned_;
     std::atomic<rc::RemoteConfigClient*> live_;
 };
 
 AppServices::AppServices(const Options& options) {
-    remoteConfig_ = std::make_shared<ClosableRemoteConfig>(
-        rc::RemoteConfigClient::Options{.source = options.remoteConfigSource, .dataFolder = options.dataFolder});
+    remoteConfig_ = std::make_shared<ClosableRemoteConfig>(rc::RemoteConfigClient::Options{
+        .source = options.remoteConfigSource, .dataFolder = options.dataFolder});
     rc::RemoteConfig::SetInstance(remoteConfig_);
 
     services::analytics::FileAnalytics::Options analyticsOptions;
@@ -90,8 +93,9 @@ AppServices::AppServices(const Options& options) {
     services::analytics::Analytics::SetInstance(analytics_);
 
     if (options.adsEmulation.enabled) {
-        ads_ = std::make_shared<services::ads::EmulatedAdNetwork>(services::ads::EmulatedAdNetwork::Options{
-            .emulation = options.adsEmulation, .runSeed = options.seed});
+        ads_ = std::make_shared<services::ads::EmulatedAdNetwork>(
+            services::ads::EmulatedAdNetwork::Options{.emulation = options.adsEmulation,
+                                                      .runSeed = options.seed});
         services::ads::MobileAds::SetInstance(ads_);
     }
     engine::automation::Trace::Emit("ads.network", {{"backend", ads_ ? "emulated" : "none"},
@@ -102,7 +106,9 @@ void AppServices::AttachTo(engine::Engine& engine) {
     if (ads_) ads_->Attach(engine);
 }
 
-AppServices::~AppServices() { Shutdown(); }
+AppServices::~AppServices() {
+    Shutdown();
+}
 
 void AppServices::Shutdown() {
     if (remoteConfig_) {

@@ -47,7 +47,7 @@ namespace app {
 class ClosableRemoteConfig;
 
 class AppServices {
-public:
+  public:
     struct Options {
         std::string remoteConfigSource;
         std::string analyticsUploadUrl;
@@ -68,7 +68,7 @@ public:
     // Idempotent.
     void Shutdown();
 
-private:
+  private:
     std::shared_ptr<ClosableRemoteConfig> remoteConfig_;
     std::shared_ptr<services::analytics::FileAnalytics> analytics_;
     std::shared_ptr<services::ads::EmulatedAdNetwork> ads_;

@@ -26,8 +26,8 @@ struct CliOptions {
     std::string assets;
     std::string time;  // "yyyy-MM-ddTHH:mm:ssZ"
     bool log = false;
-    std::string scene;  // empty: the registered first scene
-    std::string wav;    // headless: what the mixer produced, as a WAV file
+    std::string scene;     // empty: the registered first scene
+    std::string wav;       // headless: what the mixer produced, as a WAV file
     bool summary = false;  // end with a few lines for a person instead of the one-line end
     std::string settings;  // the build's settings file; empty: the default lookup
     std::string ads;       // the ad network's emulation over the settings' (NetworkEmulation items)

@@ -23,7 +23,8 @@ InstanceLock::InstanceLock(const std::filesystem::path& dataFolder) {
     }
     if (result != 0) {
         inUse_ = errno == EWOULDBLOCK;
-        error_ = inUse_ ? "the data folder " + dataFolder.string() + " is in use by another running instance"
+        error_ = inUse_ ? "the data folder " + dataFolder.string() +
+                              " is in use by another running instance"
                         : "cannot lock " + file.string() + ": " + std::strerror(errno);
         ::close(fd_);
         fd_ = -1;

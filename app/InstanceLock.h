@@ -15,7 +15,7 @@
 namespace app {
 
 class InstanceLock {
-public:
+  public:
     // Takes the lock; check ok() and error().
     explicit InstanceLock(const std::filesystem::path& dataFolder);
     ~InstanceLock();
@@ -30,7 +30,7 @@ public:
 
     static constexpr const char* kFileName = "instance.lock";
 
-private:
+  private:
     int fd_ = -1;
     bool inUse_ = false;
     std::string error_;

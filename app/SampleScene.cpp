@@ -1,7 +1,8 @@
 // The sample scene ("--scene Sample"): a small, visible scene that shows the engine's parts at
-// work without the game, and the example of docs/automation.md. A sky, a hill, a sun and a ball rolling to and fro in the world; a
-// canvas with a title and a button that counts its taps. Every picture is made in code, so
-// the scene needs no asset files. A burst of confetti greets the start and every tap.
+// work without the game, and the example of docs/automation.md. A sky, a hill, a sun and a ball
+// rolling to and fro in the world; a canvas with a title and a button that counts its taps. Every
+// picture is made in code, so the scene needs no asset files. A burst of confetti greets the start
+// and every tap.
 //
 // What automation and the trace can see of it (docs/automation.md uses it as the example):
 //   objects  "Main Camera", "Sun", "Hill", "Ball", "Confetti", "Canvas", "Canvas/Title",
@@ -19,7 +20,6 @@
 
 #include "app/AppScenes.h"
 #include "engine/automation/FieldRegistry.h"
-#include "engine/trace/Trace.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
@@ -29,6 +29,7 @@
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
+#include "engine/trace/Trace.h"
 #include "engine/tween/TransformTweens.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -46,7 +47,9 @@ using engine::Vec3;
 
 // ---- Pictures made in code -------------------------------------------------------------------
 
-uint8_t Channel(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
+uint8_t Channel(float v) {
+    return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 
 // An ellipse filling the texture, with a one-pixel soft edge and a lighter top.
 std::shared_ptr<engine::Texture> Ellipse(int width, int height, Color color, std::string name) {
@@ -54,11 +57,13 @@ std::shared_ptr<engine::Texture> Ellipse(int width, int height, Color color, std
     const float rx = static_cast<float>(width) * 0.5f, ry = static_cast<float>(height) * 0.5f;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            float dx = (static_cast<float>(x) + 0.5f - rx) / rx, dy = (static_cast<float>(y) + 0.5f - ry) / ry;
+            float dx = (static_cast<float>(x) + 0.5f - rx) / rx,
+                  dy = (static_cast<float>(y) + 0.5f - ry) / ry;
             float d = std::sqrt(dx * dx + dy * dy);
             float edge = std::clamp((1.0f - d) * std::min(rx, ry), 0.0f, 1.0f);
             // Rows run top to bottom: a small y is the top of the picture.
-            float light = 1.0f + 0.25f * (1.0f - static_cast<float>(y) / static_cast<float>(height));
+            float light =
+                1.0f + 0.25f * (1.0f - static_cast<float>(y) / static_cast<float>(height));
             std::size_t i = static_cast<std::size_t>(y * width + x) * 4;
             rgba[i + 0] = Channel(color.r * light);
             rgba[i + 1] = Channel(color.g * light);
@@ -73,7 +78,7 @@ std::shared_ptr<engine::Texture> Ellipse(int width, int height, Color color, std
 
 // Counts the clicks of the button on its object and shows the count on the label.
 class SampleTapCounter : public engine::Cloneable<SampleTapCounter> {
-public:
+  public:
     int taps = 0;
     engine::Ref<engine::Text> label;
     engine::Ref<engine::ParticleEffect> confetti;
@@ -83,13 +88,14 @@ public:
         v(confetti);
     }
 
-protected:
+  protected:
     void Awake() override {
         if (auto* button = sceneObject().GetComponent<engine::Button>())
-            button->onClick.AddListener(engine::Ref<SampleTapCounter>(this), &SampleTapCounter::OnClick);
+            button->onClick.AddListener(engine::Ref<SampleTapCounter>(this),
+                                        &SampleTapCounter::OnClick);
     }
 
-private:
+  private:
     void OnClick() {
         ++taps;
         if (engine::Text* text = label.get()) text->text = "Tapped " + std::to_string(taps);
@@ -101,7 +107,7 @@ private:
 
 // Rolls its object to and fro, and counts clicks on it (world input through its collider).
 class BallMark : public engine::Cloneable<BallMark>, public engine::IPointerClick {
-public:
+  public:
     int taps = 0;
     float reach = 2.5f;
 
@@ -111,7 +117,7 @@ public:
         engine::automation::Trace::Emit("sample.ballTap", {{"taps", taps}});
     }
 
-protected:
+  protected:
     void Start() override {
         engine::TweenLocalMoveX(transform(), reach, 2.0)
             .SetEase(engine::Ease::InOutSine)
@@ -127,7 +133,8 @@ protected:
 
 // ---- The scene -------------------------------------------------------------------------------
 
-engine::UiRect& Rect(engine::SceneObject& o, Vec2 anchorMin, Vec2 anchorMax, Vec2 position, Vec2 size) {
+engine::UiRect& Rect(engine::SceneObject& o, Vec2 anchorMin, Vec2 anchorMax, Vec2 position,
+                     Vec2 size) {
     auto& r = o.AddComponent<engine::UiRect>();
     r.anchorMin = anchorMin;
     r.anchorMax = anchorMax;
@@ -156,18 +163,18 @@ void BuildSample(engine::Scene& scene) {
 
     auto& hill = scene.CreateObject("Hill");
     hill.transform().SetLocalPosition({0, -4.6f, 0});
-    hill.AddComponent<engine::SpriteRenderer>(
-        engine::Sprite::FromTexture(Ellipse(256, 96, {0.36f, 0.7f, 0.32f, 1}, "hill"), "hill", 20.0f));
+    hill.AddComponent<engine::SpriteRenderer>(engine::Sprite::FromTexture(
+        Ellipse(256, 96, {0.36f, 0.7f, 0.32f, 1}, "hill"), "hill", 20.0f));
 
     auto& sun = scene.CreateObject("Sun");
     sun.transform().SetLocalPosition({1.7f, 2.1f, 0});
-    sun.AddComponent<engine::SpriteRenderer>(
-        engine::Sprite::FromTexture(Ellipse(128, 128, {1.0f, 0.82f, 0.2f, 1}, "sun"), "sun", 100.0f));
+    sun.AddComponent<engine::SpriteRenderer>(engine::Sprite::FromTexture(
+        Ellipse(128, 128, {1.0f, 0.82f, 0.2f, 1}, "sun"), "sun", 100.0f));
 
     auto& ball = scene.CreateObject("Ball");
     ball.transform().SetLocalPosition({-2.5f, -1.2f, 0});
-    auto& ballRenderer = ball.AddComponent<engine::SpriteRenderer>(
-        engine::Sprite::FromTexture(Ellipse(96, 96, {0.9f, 0.25f, 0.3f, 1}, "ball"), "ball", 100.0f));
+    auto& ballRenderer = ball.AddComponent<engine::SpriteRenderer>(engine::Sprite::FromTexture(
+        Ellipse(96, 96, {0.9f, 0.25f, 0.3f, 1}, "ball"), "ball", 100.0f));
     ballRenderer.sortingOrder = 1;
     ball.AddComponent<engine::CircleCollider2D>().radius = 0.48f;
     ball.AddComponent<BallMark>();
@@ -210,9 +217,10 @@ void BuildSample(engine::Scene& scene) {
 
 void RegisterSampleScene() {
     engine::SceneRegistry::Register("Sample", BuildSample);
-    engine::automation::ExposeFields<SampleTapCounter>("SampleTapCounter",
-                                                       {engine::automation::Member("taps", &SampleTapCounter::taps)});
-    engine::automation::ExposeFields<BallMark>("BallMark", {engine::automation::Member("taps", &BallMark::taps)});
+    engine::automation::ExposeFields<SampleTapCounter>(
+        "SampleTapCounter", {engine::automation::Member("taps", &SampleTapCounter::taps)});
+    engine::automation::ExposeFields<BallMark>(
+        "BallMark", {engine::automation::Member("taps", &BallMark::taps)});
 }
 
 }  // namespace app

@@ -8,8 +8,8 @@
 // [SECTION] Engine and backend
 // [SECTION] Runs: headless, headless automation, window
 // [SECTION] End of the run
-#include <deque>
 #include <cstdio>
+#include <deque>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -25,11 +25,8 @@
 #include "engine/audio/SdlAudioDevice.h"
 #include "engine/automation/Automation.h"
 #include "engine/automation/Protocol.h"
-#include "engine/trace/Trace.h"
-#include "engine/trace/TraceSources.h"
 #include "engine/backend/OffscreenTarget.h"
 #include "engine/backend/SdlBackend.h"
-#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/Random.h"
@@ -37,15 +34,18 @@
 #include "engine/core/Time.h"
 #include "engine/core/WallClock.h"
 #include "engine/input/InputInstall.h"
+#include "engine/loop/Engine.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/OpenUrl.h"
 #include "engine/platform/Prefs.h"
-#include "game/core/BuildSettings.h"
-#include "game/core/GameManager.h"
+#include "engine/trace/Trace.h"
+#include "engine/trace/TraceSources.h"
 #include "game/accesslog/RuntimeInitializer.h"
 #include "game/ads/RuntimeInitializer.h"
+#include "game/core/BuildSettings.h"
+#include "game/core/GameManager.h"
 #include "game/remoteconfig/RuntimeInitializer.h"
 #include "game/title/TitleController.h"
 
@@ -72,7 +72,7 @@ void WriteStdoutLine(const std::string& line) {
 // Lines read from stdin on a thread of their own (windowed runs), handed to the driver on the
 // main thread.
 class LineQueue {
-public:
+  public:
     void Push(std::string line) {
         std::lock_guard lock(mutex_);
         lines_.push_back(std::move(line));
@@ -94,7 +94,7 @@ public:
         if (ended) driver.PostEndOfInput();
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::deque<std::string> lines_;
     bool ended_ = false;
@@ -117,7 +117,9 @@ int main(int argc, char** argv) {
 
     bool headless = options.headless;
     if (!headless && !HasDisplay()) {
-        std::fprintf(stderr, "fyndle17: no display (DISPLAY and WAYLAND_DISPLAY are unset); running headless\n");
+        std::fprintf(
+            stderr,
+            "fyndle17: no display (DISPLAY and WAYLAND_DISPLAY are unset); running headless\n");
         headless = true;
     }
 
@@ -138,11 +140,14 @@ int main(int argc, char** argv) {
     // run goes on, keeping its settings in memory as the preference store does then.
     const app::InstanceLock instanceLock(engine::DataFolder::Path());
     if (instanceLock.inUse()) return Fail(instanceLock.error());
-    if (!instanceLock.ok()) std::fprintf(stderr, "fyndle17: %s; going on without the lock\n", instanceLock.error().c_str());
+    if (!instanceLock.ok())
+        std::fprintf(stderr, "fyndle17: %s; going on without the lock\n",
+                     instanceLock.error().c_str());
 
     std::string tried;
     std::filesystem::path profilePath = app::ResolveProfile(options.profile, tried);
-    if (profilePath.empty()) return Fail("no device profile '" + options.profile + "' (looked at: " + tried + ")");
+    if (profilePath.empty())
+        return Fail("no device profile '" + options.profile + "' (looked at: " + tried + ")");
     engine::DeviceProfileResult profile = engine::LoadDeviceProfile(profilePath.string());
     if (!profile) return Fail("device profile " + profilePath.string() + ": " + profile.error);
     engine::Application::ApplyDeviceProfile(*profile.profile);
@@ -151,13 +156,17 @@ int main(int argc, char** argv) {
     std::filesystem::path settingsPath = app::ResolveSettings(options.settings, tried);
     if (settingsPath.empty()) return Fail("no settings file (looked at: " + tried + ")");
     std::string settingsError;
-    if (!Tavrek::Fyndle17::BuildSettings::Load(settingsPath, settingsError)) return Fail("settings " + settingsError);
-    const Tavrek::Fyndle17::BuildSettings& buildSettings = Tavrek::Fyndle17::BuildSettings::Current();
+    if (!Tavrek::Fyndle17::BuildSettings::Load(settingsPath, settingsError))
+        return Fail("settings " + settingsError);
+    const Tavrek::Fyndle17::BuildSettings& buildSettings =
+        Tavrek::Fyndle17::BuildSettings::Current();
     // Before any game object exists, so every reader sees one value for the whole run.
     Tavrek::Fyndle17::GameManager::testMode = buildSettings.testMode;
 
-    if (!options.time.empty()) engine::WallClock::Set(*automation::ParseUtcText(options.time));
-    else if (headless) engine::WallClock::UseManual();
+    if (!options.time.empty())
+        engine::WallClock::Set(*automation::ParseUtcText(options.time));
+    else if (headless)
+        engine::WallClock::UseManual();
 
     if (options.trace == "-") {
         automation::Trace::SetWriter(WriteStdoutLine);
@@ -172,19 +181,21 @@ int main(int argc, char** argv) {
     app::AppContext context{.assets = app::ResolveAssets(options.assets), .headless = headless};
     std::string firstScene = app::RegisterAppScenes(context);
     if (!options.scene.empty()) firstScene = options.scene;
-    if (!engine::SceneRegistry::Contains(firstScene)) return Fail("no scene named '" + firstScene + "' is registered");
+    if (!engine::SceneRegistry::Contains(firstScene))
+        return Fail("no scene named '" + firstScene + "' is registered");
 
     // The first line of the trace: what it takes to run this again.
-    automation::Trace::Emit("app.start", {
-        {"seed", seed},
-        {"utc", automation::FormatUtcText(engine::WallClock::UtcNow())},
-        {"profile", profile.profile->name},
-        {"scene", firstScene},
-        {"headless", headless},
-        {"fps", options.fps},
-        {"automation", options.automation},
-        {"version", engine::Application::version()},
-    });
+    automation::Trace::Emit("app.start",
+                            {
+                                {"seed", seed},
+                                {"utc", automation::FormatUtcText(engine::WallClock::UtcNow())},
+                                {"profile", profile.profile->name},
+                                {"scene", firstScene},
+                                {"headless", headless},
+                                {"fps", options.fps},
+                                {"automation", options.automation},
+                                {"version", engine::Application::version()},
+                            });
 
     // -----------------------------------------------------------------------------------------
     // [SECTION] Services and the game's start-up hooks
@@ -218,7 +229,8 @@ int main(int argc, char** argv) {
         engine::Engine::Settings settings;
         settings.clock = std::make_unique<engine::SystemClock>();
         engine = std::make_unique<engine::Engine>(std::move(settings));
-        window = std::make_unique<engine::SdlBackend>(*engine, engine::SdlBackendSettings{.title = "Fyndle 17"});
+        window = std::make_unique<engine::SdlBackend>(
+            *engine, engine::SdlBackendSettings{.title = "Fyndle 17"});
         if (!window->ok()) {
             std::fprintf(stderr, "fyndle17: the window could not be opened; running headless\n");
             automation::Trace::Emit("app.headless", {{"reason", "the window could not be opened"}});
@@ -227,14 +239,16 @@ int main(int argc, char** argv) {
             headless = true;
             automation::InstallTraceSources({});  // no browser from a headless run
             engine::WallClock::UseManual();
-            if (!options.time.empty()) engine::WallClock::Set(*automation::ParseUtcText(options.time));
+            if (!options.time.empty())
+                engine::WallClock::Set(*automation::ParseUtcText(options.time));
         }
     }
     if (!engine) engine = std::make_unique<engine::Engine>();
 
     // Headless frames run as fast as the machine allows; results from the services' threads
     // (the remote-configuration fetch) must still land on the same frame in every run.
-    if (headless) engine::MainThread::AwaitBackgroundWork(std::chrono::milliseconds(kBackgroundWaitLimitMs));
+    if (headless)
+        engine::MainThread::AwaitBackgroundWork(std::chrono::milliseconds(kBackgroundWaitLimitMs));
 
     engine::HeadlessAudioDevice* recorder = nullptr;
     if (headless) {
@@ -273,7 +287,8 @@ int main(int argc, char** argv) {
     auto lines = std::make_shared<LineQueue>();
     engine->AddPhaseHook(engine::FramePhase::Input, [] { automation::Trace::NoteFrame(); });
     if (options.automation && !headless)
-        engine->AddPhaseHook(engine::FramePhase::Input, [lines, &driver] { lines->HandTo(driver); });
+        engine->AddPhaseHook(engine::FramePhase::Input,
+                             [lines, &driver] { lines->HandTo(driver); });
     if (options.automation) driver.Attach(*engine);
     appServices->AttachTo(*engine);
     engine::InstallInput(*engine);
@@ -282,15 +297,16 @@ int main(int argc, char** argv) {
     // windowed run stops at its length. (The engine's frame itself advances the audio clock.)
     std::string endReason = "quit";
     const long long frameLimit = options.frames ? *options.frames
-                                 : options.seconds ? static_cast<long long>(*options.seconds * options.fps + 0.5)
-                                                   : -1;
+                                 : options.seconds
+                                     ? static_cast<long long>(*options.seconds * options.fps + 0.5)
+                                     : -1;
     engine->AddPhaseHook(engine::FramePhase::Draw, [&] {
         if (engine::Application::quitRequested() && !engine->quitRequested()) {
             endReason = "the game quit";
             engine->Quit();
         }
         if (!headless && !engine->quitRequested()) {
-            bool reached = options.frames ? engine::Time::frameCount() >= *options.frames
+            bool reached = options.frames    ? engine::Time::frameCount() >= *options.frames
                            : options.seconds ? engine::Time::unscaledTime() >= *options.seconds
                                              : false;
             if (reached) {
@@ -326,7 +342,9 @@ int main(int argc, char** argv) {
             ++framesRun;
         }
     } else if (headless) {
-        long long limit = frameLimit >= 0 ? frameLimit : static_cast<long long>(kDefaultHeadlessSeconds * options.fps);
+        long long limit = frameLimit >= 0
+                              ? frameLimit
+                              : static_cast<long long>(kDefaultHeadlessSeconds * options.fps);
         long long framesRun = 0;
         while (!engine->hasQuit()) {
             if (framesRun + 1 >= limit && !engine->quitRequested()) {
@@ -356,7 +374,8 @@ int main(int argc, char** argv) {
 
     int exitCode = 0;
     if (!options.screenshot.empty() && !engine::SaveScreenshot(options.screenshot)) {
-        std::fprintf(stderr, "fyndle17: could not write the screenshot %s\n", options.screenshot.c_str());
+        std::fprintf(stderr, "fyndle17: could not write the screenshot %s\n",
+                     options.screenshot.c_str());
         exitCode = 1;
     }
     if (!options.wav.empty()) {
@@ -369,27 +388,35 @@ int main(int argc, char** argv) {
     }
     // Read before the services shut down and the store closes.
     const int titleStarts =
-        options.summary ? engine::Prefs::GetInt(Tavrek::Fyndle17::TitleController::kPrefKeyHowManyGames, 0) : 0;
+        options.summary
+            ? engine::Prefs::GetInt(Tavrek::Fyndle17::TitleController::kPrefKeyHowManyGames, 0)
+            : 0;
     // Fetches still queued or in flight end here (cancelled, and traced); analytics are written
     // out. The game's objects, destroyed with the engine below, then find no services.
     appServices->Shutdown();
 
-    automation::Trace::Emit("app.end", {{"reason", endReason}, {"frames", engine::Time::frameCount()}});
+    automation::Trace::Emit("app.end",
+                            {{"reason", endReason}, {"frames", engine::Time::frameCount()}});
     if (options.summary && !options.automation) {
         // On standard output, unless the trace is there: then beside the other messages.
         std::FILE* out = options.trace == "-" ? stderr : stdout;
-        std::fprintf(out, "\nFyndle 17 ran %s for %.1f s of game time (%lld frames) on the %s profile, until: %s.\n",
-                     headless ? "headless" : "in a window", engine::Time::time(), engine::Time::frameCount(),
-                     profile.profile->name.c_str(), endReason.c_str());
+        std::fprintf(out,
+                     "\nFyndle 17 ran %s for %.1f s of game time (%lld frames) on the %s profile, "
+                     "until: %s.\n",
+                     headless ? "headless" : "in a window", engine::Time::time(),
+                     engine::Time::frameCount(), profile.profile->name.c_str(), endReason.c_str());
         std::fprintf(out, "  Data folder: %s (the title has opened %d %s with it)\n",
-                     engine::DataFolder::Path().string().c_str(), titleStarts, titleStarts == 1 ? "time" : "times");
-        if (!options.screenshot.empty()) std::fprintf(out, "  Screenshot:  %s\n", options.screenshot.c_str());
+                     engine::DataFolder::Path().string().c_str(), titleStarts,
+                     titleStarts == 1 ? "time" : "times");
+        if (!options.screenshot.empty())
+            std::fprintf(out, "  Screenshot:  %s\n", options.screenshot.c_str());
         if (!options.trace.empty())
-            std::fprintf(out, "  Trace:       %s\n", options.trace == "-" ? "standard output" : options.trace.c_str());
+            std::fprintf(out, "  Trace:       %s\n",
+                         options.trace == "-" ? "standard output" : options.trace.c_str());
     } else if (!options.automation)
-        std::fprintf(stderr, "fyndle17: %s after %lld frames (%.2f s of game time)%s%s\n", endReason.c_str(),
-                     engine::Time::frameCount(), engine::Time::time(), options.screenshot.empty() ? "" : "; screenshot ",
-                     options.screenshot.c_str());
+        std::fprintf(stderr, "fyndle17: %s after %lld frames (%.2f s of game time)%s%s\n",
+                     endReason.c_str(), engine::Time::frameCount(), engine::Time::time(),
+                     options.screenshot.empty() ? "" : "; screenshot ", options.screenshot.c_str());
     automation::UninstallTraceSources();
     automation::Trace::Close();
 

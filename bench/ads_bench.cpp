@@ -2,10 +2,11 @@
 //
 // The frame is app-like and built at the level of the ad layer (the game's ads code is not
 // involved): an engine on the manual clock with the input installed, on the shipped Japanese
-// phone's profile (devices/android-phone-ja.json: 1080 x 2340, scale 2.625), a canvas of 40 images and 6 texts standing in for a game
-// screen, and per frame one engine Step plus the draw pass (RenderSystem::BuildFrame: every
-// quad the backend would submit, texts laid out and cached). Rasterising is left out: it is the
-// backend's, the same with and without ads, and would only add noise.
+// phone's profile (devices/android-phone-ja.json: 1080 x 2340, scale 2.625), a canvas of 40 images
+// and 6 texts standing in for a game screen, and per frame one engine Step plus the draw pass
+// (RenderSystem::BuildFrame: every quad the backend would submit, texts laid out and cached).
+// Rasterising is left out: it is the backend's, the same with and without ads, and would only add
+// noise.
 //
 // Conditions, each block on a fresh engine and network:
 //   no-ads        no ad network installed at all;
@@ -32,11 +33,11 @@
 
 #include "bench_spread.h"
 #include "engine/backend/OffscreenTarget.h"
-#include "engine/loop/Engine.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/InputInstall.h"
+#include "engine/loop/Engine.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/render/DrawList.h"
@@ -73,8 +74,8 @@ const char* Name(Condition c) {
 
 // The shipped Japanese phone (1080 x 2340, gesture bar, scale 2.625).
 engine::DeviceProfile Phone() {
-    static const engine::DeviceProfileResult loaded =
-        engine::LoadDeviceProfile(std::string(FYNDLE_SOURCE_DIR) + "/devices/android-phone-ja.json");
+    static const engine::DeviceProfileResult loaded = engine::LoadDeviceProfile(
+        std::string(FYNDLE_SOURCE_DIR) + "/devices/android-phone-ja.json");
     if (!loaded) {
         std::fprintf(stderr, "ads_bench: %s\n", loaded.error.c_str());
         std::exit(2);
@@ -89,7 +90,8 @@ void BuildScreen(engine::Scene& scene) {
     canvas.scaleMode = engine::Canvas::ScaleMode::ScaleWithScreenSize;
     canvas.referenceResolution = {1080, 1920};
     canvas.matchWidthOrHeight = 0.5f;
-    auto add = [&](const std::string& name, engine::Vec2 min, engine::Vec2 max) -> engine::SceneObject& {
+    auto add = [&](const std::string& name, engine::Vec2 min,
+                   engine::Vec2 max) -> engine::SceneObject& {
         auto& o = engine::SceneObject::Create(name, &root);
         auto& r = o.AddComponent<engine::UiRect>();
         r.anchorMin = min;
@@ -100,12 +102,15 @@ void BuildScreen(engine::Scene& scene) {
     add("Backdrop", {0, 0}, {1, 1}).AddComponent<engine::Image>().color = {0.95f, 0.9f, 0.8f, 1};
     for (int i = 0; i < 40; ++i) {
         const float x = static_cast<float>(i % 5) / 5, y = 0.15f + static_cast<float>(i / 5) / 10;
-        auto& tile = add("Tile" + std::to_string(i), {x + 0.01f, y + 0.005f}, {x + 0.19f, y + 0.095f});
-        tile.AddComponent<engine::Image>().color = {0.3f + 0.015f * static_cast<float>(i), 0.5f, 0.7f, 1};
+        auto& tile =
+            add("Tile" + std::to_string(i), {x + 0.01f, y + 0.005f}, {x + 0.19f, y + 0.095f});
+        tile.AddComponent<engine::Image>().color = {0.3f + 0.015f * static_cast<float>(i), 0.5f,
+                                                    0.7f, 1};
     }
     for (int i = 0; i < 6; ++i) {
-        auto& label = add("Label" + std::to_string(i), {0.05f, 0.92f - 0.02f * static_cast<float>(i)},
-                          {0.95f, 0.94f - 0.02f * static_cast<float>(i)});
+        auto& label =
+            add("Label" + std::to_string(i), {0.05f, 0.92f - 0.02f * static_cast<float>(i)},
+                {0.95f, 0.94f - 0.02f * static_cast<float>(i)});
         auto& text = label.AddComponent<engine::Text>();
         text.text = "Stage " + std::to_string(i + 1);
         text.fontSize = 40;
@@ -136,13 +141,15 @@ World Make(Condition condition) {
         NetworkEmulation emulation;
         emulation.latency = condition == Condition::Loading ? 86400 : 0;
         emulation.closeAfter = 0;
-        w.network = std::make_shared<EmulatedAdNetwork>(EmulatedAdNetwork::Options{.emulation = emulation});
+        w.network =
+            std::make_shared<EmulatedAdNetwork>(EmulatedAdNetwork::Options{.emulation = emulation});
         w.network->Attach(*w.engine);
     }
     engine::InstallInput(*w.engine);
     const AdRequest request = AdRequest::Builder().AddTestDevice("BENCH-DEVICE").Build();
     if (condition == Condition::Banner) {
-        w.banner = w.network->CreateBannerView("bench-banner-unit", w.network->PortraitAnchoredAdaptiveBannerSize(411),
+        w.banner = w.network->CreateBannerView("bench-banner-unit",
+                                               w.network->PortraitAnchoredAdaptiveBannerSize(411),
                                                AdPosition::Bottom);
         w.banner->LoadAd(request);
     }
@@ -150,7 +157,8 @@ World Make(Condition condition) {
         w.interstitial = w.network->CreateInterstitialAd("bench-interstitial-unit");
         w.interstitial->LoadAd(request);
     }
-    if (condition == Condition::Rewarded) w.network->RewardBasedVideo()->LoadAd(request, "bench-rewarded-unit");
+    if (condition == Condition::Rewarded)
+        w.network->RewardBasedVideo()->LoadAd(request, "bench-rewarded-unit");
     w.Frame();
     if (condition == Condition::Interstitial) w.interstitial->Show();
     if (condition == Condition::Rewarded) w.network->RewardBasedVideo()->Show();
@@ -173,8 +181,9 @@ int Screenshots(const std::filesystem::path& folder) {
         World w = Make(c);
         if (c != Condition::Banner) {
             // A banner under the full-screen ad too, as in the game.
-            auto banner = w.network->CreateBannerView("bench-banner-unit", w.network->PortraitAnchoredAdaptiveBannerSize(411),
-                                                      AdPosition::Bottom);
+            auto banner = w.network->CreateBannerView(
+                "bench-banner-unit", w.network->PortraitAnchoredAdaptiveBannerSize(411),
+                AdPosition::Bottom);
             banner->LoadAd(AdRequest());
             for (int i = 0; i < 120; ++i) w.Frame();
         }
@@ -204,8 +213,8 @@ int main(int argc, char** argv) {
         }
     }
     constexpr int kFrames = 400;
-    const std::vector<Condition> conditions = {Condition::NoAds, Condition::Banner, Condition::Loading,
-                                               Condition::Interstitial};
+    const std::vector<Condition> conditions = {Condition::NoAds, Condition::Banner,
+                                               Condition::Loading, Condition::Interstitial};
     // Per condition, each block's median frame and longest frame.
     std::vector<std::vector<double>> medians(conditions.size()), longest(conditions.size());
     std::vector<double> us(kFrames);
@@ -225,13 +234,15 @@ int main(int argc, char** argv) {
         }
     }
     const double base = bench::SpreadOf(medians[0]).median;
-    std::printf("ad layer per frame (Step + draw pass), %d rounds x %d frames, interleaved blocks\n", rounds, kFrames);
-    std::printf("%-13s %34s %12s %14s\n", "condition", "block median us min/median/max", "longest_us",
-                "median-no_ads");
+    std::printf(
+        "ad layer per frame (Step + draw pass), %d rounds x %d frames, interleaved blocks\n",
+        rounds, kFrames);
+    std::printf("%-13s %34s %12s %14s\n", "condition", "block median us min/median/max",
+                "longest_us", "median-no_ads");
     for (std::size_t c = 0; c < conditions.size(); ++c) {
         const bench::Spread m = bench::SpreadOf(medians[c]);
-        std::printf("%-13s %10.1f / %8.1f / %8.1f %12.1f %+14.1f\n", Name(conditions[c]), m.min, m.median, m.max,
-                    bench::SpreadOf(longest[c]).max, m.median - base);
+        std::printf("%-13s %10.1f / %8.1f / %8.1f %12.1f %+14.1f\n", Name(conditions[c]), m.min,
+                    m.median, m.max, bench::SpreadOf(longest[c]).max, m.median - base);
     }
     return 0;
 }

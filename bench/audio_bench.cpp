@@ -1,9 +1,10 @@
 // Mixer cost of one second of audio (48000 frames, in device-sized blocks of 1024) with 16
 // voices sounding the whole time: 8 looping stereo music-like clips and 8 voices each with a
-// mono one-shot (each voice its own clip), all at volumes below 1 so every sample takes the gain path. The peer, measured
-// in the same run, is the least any mixer of 16 voices must do: sum 16 stereo float buffers of
-// one second into one. Each reports the milliseconds one second of audio costs, and that as a
-// share of one core ("16 voices cost X ms per second of audio = Y % of one core").
+// mono one-shot (each voice its own clip), all at volumes below 1 so every sample takes the gain
+// path. The peer, measured in the same run, is the least any mixer of 16 voices must do: sum 16
+// stereo float buffers of one second into one. Each reports the milliseconds one second of audio
+// costs, and that as a share of one core ("16 voices cost X ms per second of audio = Y % of one
+// core").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -23,8 +24,8 @@ constexpr std::size_t kBlock = 1024;
 std::vector<float> Tone(std::size_t frames, int channels, float hz) {
     std::vector<float> s(frames * static_cast<std::size_t>(channels));
     for (std::size_t i = 0; i < s.size(); ++i)
-        s[i] = 0.3f * std::sin(static_cast<float>(i / static_cast<std::size_t>(channels)) * hz * 6.2831853f /
-                               static_cast<float>(engine::kAudioSampleRate));
+        s[i] = 0.3f * std::sin(static_cast<float>(i / static_cast<std::size_t>(channels)) * hz *
+                               6.2831853f / static_cast<float>(engine::kAudioSampleRate));
     return s;
 }
 
@@ -44,14 +45,16 @@ void BM_Mixer_16Voices_OneSecond(benchmark::State& state) {
     for (int i = 0; i < kVoices / 2; ++i) {
         auto hz = 110.0f * static_cast<float>(i + 1);
         engine::VoiceId v = mixer.CreateVoice();
-        mixer.SetClip(v, engine::AudioClip::FromSamples("loop", Tone(72000, 2, hz), 2, engine::kAudioSampleRate));
+        mixer.SetClip(v, engine::AudioClip::FromSamples("loop", Tone(72000, 2, hz), 2,
+                                                        engine::kAudioSampleRate));
         mixer.SetLoop(v, true);
         mixer.SetVolume(v, 0.4f);
         mixer.Play(v);
         engine::VoiceId e = mixer.CreateVoice();
         mixer.SetVolume(e, 0.8f);
         effects.push_back(e);
-        shots.push_back(engine::AudioClip::FromSamples("shot", Tone(96000, 1, hz * 1.5f), 1, engine::kAudioSampleRate));
+        shots.push_back(engine::AudioClip::FromSamples("shot", Tone(96000, 1, hz * 1.5f), 1,
+                                                       engine::kAudioSampleRate));
     }
     std::vector<float> out(kBlock * 2);
     double seconds = 0;
@@ -79,7 +82,8 @@ BENCHMARK(BM_Mixer_16Voices_OneSecond)->Unit(benchmark::kMillisecond);
 // no clamp, no bookkeeping.
 void BM_Peer_Sum16Buffers_OneSecond(benchmark::State& state) {
     std::vector<std::vector<float>> inputs;
-    for (int i = 0; i < kVoices; ++i) inputs.push_back(Tone(kFrames, 2, 100.0f + 50.0f * static_cast<float>(i)));
+    for (int i = 0; i < kVoices; ++i)
+        inputs.push_back(Tone(kFrames, 2, 100.0f + 50.0f * static_cast<float>(i)));
     std::vector<float> out(kBlock * 2);
     double seconds = 0;
     for (auto _ : state) {

@@ -7,21 +7,21 @@
 
 #include <chrono>
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "engine/loop/Engine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/loop/Engine.h"
 
 namespace {
 
 class Idle : public engine::Component {
-public:
+  public:
     int frames = 0;
 
-protected:
+  protected:
     void Update() override { ++frames; }
 };
 
@@ -56,9 +56,9 @@ void BM_Routines_NextFrame(benchmark::State& state) {
     world.engine.Step();
     for (auto _ : state) world.engine.Step();
     benchmark::DoNotOptimize(counter);
-    state.counters["per_routine_ns"] = benchmark::Counter(
-        static_cast<double>(n) * static_cast<double>(state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_routine_ns"] =
+        benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Routines_NextFrame)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -89,13 +89,16 @@ BENCHMARK(BM_Peer_Callbacks)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_Frame_1000Objects(benchmark::State& state) {
     World world;
-    for (int i = 0; i < 1000; ++i) engine::SceneObject::Create(std::to_string(i)).AddComponent<Idle>();
+    for (int i = 0; i < 1000; ++i)
+        engine::SceneObject::Create(std::to_string(i)).AddComponent<Idle>();
     world.engine.Step();
     auto begin = std::chrono::steady_clock::now();
     for (auto _ : state) world.engine.Step();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     // Share of a 60 fps frame (16.7 ms) that one frame of the loop costs.
-    state.counters["budget_percent"] = 100.0 * seconds / static_cast<double>(state.iterations()) * 60.0;
+    state.counters["budget_percent"] =
+        100.0 * seconds / static_cast<double>(state.iterations()) * 60.0;
 }
 BENCHMARK(BM_Frame_1000Objects)->Unit(benchmark::kMicrosecond);
 

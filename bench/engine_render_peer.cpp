@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "engine/backend/SdlBackend.h"
-#include "engine/loop/Engine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/loop/Engine.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
@@ -28,7 +28,9 @@ int main(int argc, char** argv) {
         engine::DeviceProfile{.screenWidth = kScreenWidth, .screenHeight = kScreenHeight});
     engine::Engine eng(engine::Engine::Settings{.clock = std::make_unique<engine::SystemClock>()});
     engine::SceneRegistry::Register("Bench", [](engine::Scene& scene) {
-        AddDiscScene([&scene](const char* name) -> engine::SceneObject& { return scene.CreateObject(name); });
+        AddDiscScene([&scene](const char* name) -> engine::SceneObject& {
+            return scene.CreateObject(name);
+        });
     });
     {
         engine::SdlBackend backend(eng, engine::SdlBackendSettings{.title = "engine",

@@ -49,9 +49,7 @@
 
 #include "bench_spread.h"
 #include "engine/audio/Audio.h"
-#include "game_flow.h"
 #include "engine/audio/HeadlessAudioDevice.h"
-#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Resources.h"
@@ -61,6 +59,7 @@
 #include "engine/core/WallClock.h"
 #include "engine/input/InputInstall.h"
 #include "engine/input/PointerHandlers.h"
+#include "engine/loop/Engine.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/Prefs.h"
@@ -68,16 +67,17 @@
 #include "engine/render/ParticleEffect.h"
 #include "engine/tween/TweenManager.h"
 #include "game/core/GameManager.h"
-#include "game/games/drag/Draggable.h"
-#include "game/games/pairs/Game01.h"
-#include "game/games/silhouette/Game02.h"
-#include "game/games/puzzle/Game03.h"
 #include "game/games/GameController.h"
-#include "game/games/pairs/Item01.h"
+#include "game/games/drag/Draggable.h"
 #include "game/games/drag/SnapTargets.h"
+#include "game/games/pairs/Game01.h"
+#include "game/games/pairs/Item01.h"
+#include "game/games/puzzle/Game03.h"
+#include "game/games/silhouette/Game02.h"
 #include "game/scenes/GameScenes.h"
 #include "game/title/TitleController.h"
 #include "game/title/UguiCanvas.h"
+#include "game_flow.h"
 
 namespace {
 
@@ -166,7 +166,8 @@ class Session {
     }
 
     // Every stage of every kind once; the frames of each stage's play go to `frames`.
-    bool Playthrough(PlaythroughResult& result, std::vector<StageFrames>& frames, std::string& error) {
+    bool Playthrough(PlaythroughResult& result, std::vector<StageFrames>& frames,
+                     std::string& error) {
         simSeconds_ = 0;
         stepSeconds_ = 0;
         frames_ = 0;
@@ -199,8 +200,10 @@ class Session {
         ++frames_;
         stepSeconds_ += std::chrono::duration<double>(t1 - t0).count();
         const double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
-        if (recording_) recording_->push_back(us);
-        else longestFlowFrameUs_ = std::max(longestFlowFrameUs_, us);
+        if (recording_)
+            recording_->push_back(us);
+        else
+            longestFlowFrameUs_ = std::max(longestFlowFrameUs_, us);
     }
     void Wait(double seconds) {
         for (int i = 0, n = static_cast<int>(seconds * 60.0 + 0.5); i < n; ++i) Step();
@@ -208,7 +211,8 @@ class Session {
     bool WaitUntil(const std::function<bool()>& done, std::string& error, const char* what) {
         for (double waited = 0; !done(); waited += kFrame) {
             if (waited > kWaitLimitSeconds) {
-                error = std::string("no ") + what + " after " + std::to_string(kWaitLimitSeconds) + " s";
+                error = std::string("no ") + what + " after " + std::to_string(kWaitLimitSeconds) +
+                        " s";
                 return false;
             }
             Step();
@@ -219,8 +223,9 @@ class Session {
     bool PlayStage(StageFrames& stage, std::string& error) {
         const std::string name = "Game" + stage.stage;
         F::GameManager::Instance()->GoToGame(name);
-        if (!WaitUntil([&] { return engine::SceneManager::GetSceneByName(name) && !LoadingShown(); }, error,
-                       "start of the stage"))
+        if (!WaitUntil(
+                [&] { return engine::SceneManager::GetSceneByName(name) && !LoadingShown(); },
+                error, "start of the stage"))
             return false;
         engine::Scene* scene = engine::SceneManager::GetSceneByName(name);
         engine::SceneObject* root = scene->Find("GameController");
@@ -232,12 +237,14 @@ class Session {
 
         recording_ = &stage.us;
         bool played = false;
-        if (auto* pairs = dynamic_cast<F::Game01*>(controller)) played = PlayPairs(*pairs, error);
+        if (auto* pairs = dynamic_cast<F::Game01*>(controller))
+            played = PlayPairs(*pairs, error);
         else if (auto* silhouettes = dynamic_cast<F::Game02*>(controller))
             played = PlayDrag(silhouettes->itemsT.get(), silhouettes->snapTargets(), error);
         else if (auto* puzzle = dynamic_cast<F::Game03*>(controller))
             played = PlayDrag(puzzle->itemsT.get(), puzzle->snapTargets(), error);
-        else error = "a controller of no known kind";
+        else
+            error = "a controller of no known kind";
         if (!played) return false;
 
         // The completion shows within the wait after the last move.
@@ -254,12 +261,17 @@ class Session {
         }
 
         F::GameManager::Instance()->BackToTitle();
-        return WaitUntil([] { return Shown("CanvasGameSelect") && !LoadingShown(); }, error, "game select");
+        return WaitUntil([] { return Shown("CanvasGameSelect") && !LoadingShown(); }, error,
+                         "game select");
     }
 
     bool PlayPairs(F::Game01& game, std::string& error) {
-        if (!WaitUntil([&] { return game.itemList().size() == static_cast<std::size_t>(F::Game01::kItemCount); },
-                       error, "board"))
+        if (!WaitUntil(
+                [&] {
+                    return game.itemList().size() ==
+                           static_cast<std::size_t>(F::Game01::kItemCount);
+                },
+                error, "board"))
             return false;
         Wait(kLookSeconds);
         auto item = [](const engine::Ref<engine::SceneObject>& o) {
@@ -275,7 +287,8 @@ class Session {
             for (const auto& o : game.itemList())
                 if (F::Item01* i = item(o); i && !i->isOpen && !a) a = i;
             for (const auto& o : game.itemList())
-                if (F::Item01* i = item(o); a && i && i != a && !i->isOpen && i->type == a->type) b = i;
+                if (F::Item01* i = item(o); a && i && i != a && !i->isOpen && i->type == a->type)
+                    b = i;
             if (!a || !b) {
                 error = "no closed pair on the board";
                 return false;
@@ -284,18 +297,21 @@ class Session {
             Wait(kTapGapSeconds);
             b->OnPointerClick({});
             Step();
-            if (!WaitUntil([&] { return a->canClick && b->canClick; }, error, "free board")) return false;
+            if (!WaitUntil([&] { return a->canClick && b->canClick; }, error, "free board"))
+                return false;
         }
         return true;
     }
 
-    bool PlayDrag(engine::SceneObject* itemsT, const std::vector<engine::Ref<F::ShapeSnapTarget>>& targets,
-                  std::string& error) {
+    bool PlayDrag(engine::SceneObject* itemsT,
+                  const std::vector<engine::Ref<F::ShapeSnapTarget>>& targets, std::string& error) {
         if (!itemsT) {
             error = "no pieces";
             return false;
         }
-        if (!WaitUntil([&] { return itemsT->childCount() > 0 && !targets.empty(); }, error, "pieces")) return false;
+        if (!WaitUntil([&] { return itemsT->childCount() > 0 && !targets.empty(); }, error,
+                       "pieces"))
+            return false;
         Wait(kLookSeconds);
         std::map<std::string, engine::Vec3> at;
         for (const auto& t : targets)
@@ -314,7 +330,8 @@ class Session {
                 return false;
             }
             Drag(*piece, ScreenOf(piece->transform().position()), ScreenOf(target->second));
-            if (!WaitUntil([&] { return piece->isCorrect; }, error, "piece on its target")) return false;
+            if (!WaitUntil([&] { return piece->isCorrect; }, error, "piece on its target"))
+                return false;
         }
         return true;
     }
@@ -382,8 +399,8 @@ double FloorSeconds(long frames) {
 
 // One round: a playthrough on a session opened for it, after a first playthrough there that
 // reads the clips and atlases (`warmup`, untimed as a block), then the floor for as many frames.
-bool Round(PlaythroughResult& warmup, PlaythroughResult& run, double& floorSeconds, std::vector<StageFrames>& frames,
-           std::string& error) {
+bool Round(PlaythroughResult& warmup, PlaythroughResult& run, double& floorSeconds,
+           std::vector<StageFrames>& frames, std::string& error) {
     Session session;
     std::vector<StageFrames> warmupFrames;
     bool ok = session.Open(error) && session.Playthrough(warmup, warmupFrames, error);
@@ -420,13 +437,17 @@ void BM_Playthrough_FifteenStages(benchmark::State& state) {
 
     // Every stage's frames of all measured playthroughs together.
     std::map<std::string, std::vector<double>> byStage;
-    for (StageFrames& s : frames) byStage[s.stage].insert(byStage[s.stage].end(), s.us.begin(), s.us.end());
+    for (StageFrames& s : frames)
+        byStage[s.stage].insert(byStage[s.stage].end(), s.us.begin(), s.us.end());
     std::string busiest;
     double worstMedian = -1, busiestP90 = 0, worstP90 = 0;
-    std::fprintf(stderr, "%-6s %8s %10s %10s %10s\n", "stage", "frames", "median_us", "p90_us", "max_us");
+    std::fprintf(stderr, "%-6s %8s %10s %10s %10s\n", "stage", "frames", "median_us", "p90_us",
+                 "max_us");
     for (const auto& [stage, us] : byStage) {
-        const double median = Percentile(us, 0.5), p90 = Percentile(us, 0.9), max = Percentile(us, 1.0);
-        std::fprintf(stderr, "%-6s %8zu %10.1f %10.1f %10.1f\n", stage.c_str(), us.size(), median, p90, max);
+        const double median = Percentile(us, 0.5), p90 = Percentile(us, 0.9),
+                     max = Percentile(us, 1.0);
+        std::fprintf(stderr, "%-6s %8zu %10.1f %10.1f %10.1f\n", stage.c_str(), us.size(), median,
+                     p90, max);
         if (median > worstMedian) {
             worstMedian = median;
             busiestP90 = p90;
@@ -438,7 +459,8 @@ void BM_Playthrough_FifteenStages(benchmark::State& state) {
                  warmup.wallSeconds);
 
     state.counters["sim_per_wall"] = wall > 0 ? sim / wall : 0;
-    state.counters["warmup_sim_per_wall"] = warmup.wallSeconds > 0 ? warmup.simSeconds / warmup.wallSeconds : 0;
+    state.counters["warmup_sim_per_wall"] =
+        warmup.wallSeconds > 0 ? warmup.simSeconds / warmup.wallSeconds : 0;
     state.counters["sim_s_per_playthrough"] = sim / static_cast<double>(state.iterations());
     state.counters["median_frame_us"] = worstMedian;
     state.counters["p90_frame_us"] = busiestP90;
@@ -457,7 +479,10 @@ void BM_Playthrough_FifteenStages(benchmark::State& state) {
     spread("play_over_floor", ratio);
     state.SetLabel("busiest Game" + busiest);
 }
-BENCHMARK(BM_Playthrough_FifteenStages)->Iterations(kMeasuredPlaythroughs)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Playthrough_FifteenStages)
+    ->Iterations(kMeasuredPlaythroughs)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "engine/backend/OffscreenTarget.h"
-#include "engine/loop/Engine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/loop/Engine.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DrawList.h"
@@ -57,7 +57,9 @@ struct EngineScene {
             engine::DeviceProfile{.screenWidth = kScreenWidth, .screenHeight = kScreenHeight});
         engine::SceneRegistry::Register("Bench", [](engine::Scene&) {});
         engine::SceneManager::LoadNow("Bench");
-        AddDiscScene([](const char* name) -> engine::SceneObject& { return engine::SceneObject::Create(name); });
+        AddDiscScene([](const char* name) -> engine::SceneObject& {
+            return engine::SceneObject::Create(name);
+        });
     }
     ~EngineScene() { engine::Application::ResetToDefaults(); }
 
@@ -217,7 +219,7 @@ BENCHMARK(BM_Startup_BareSdl)->UseManualTime()->Iterations(15)->Unit(benchmark::
 // [SECTION] Summary against the limits
 
 class Recorder : public benchmark::ConsoleReporter {
-public:
+  public:
     std::map<std::string, Run> runs;
     void ReportRuns(const std::vector<Run>& report) override {
         for (const Run& r : report)

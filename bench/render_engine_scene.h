@@ -26,17 +26,18 @@ inline void AddDiscScene(const std::function<engine::SceneObject&(const char*)>&
     std::vector<engine::SpritePtr> sprites;
     for (int t = 0; t < kTextures; ++t)
         sprites.push_back(engine::Sprite::FromTexture(
-            std::make_shared<engine::Texture>(kSpriteSize, kSpriteSize, TexturePixels(t)), "disc", kPixelsPerUnit));
+            std::make_shared<engine::Texture>(kSpriteSize, kSpriteSize, TexturePixels(t)), "disc",
+            kPixelsPerUnit));
     for (int i = 0; i < kSprites; ++i) {
         const Placement p = PlacementOf(i);
         engine::SceneObject& o = create("sprite");
         const float cx = static_cast<float>(p.left) + kSpriteSize / 2.0f;
         const float cy = static_cast<float>(kScreenHeight - p.top) - kSpriteSize / 2.0f;
-        o.transform().SetPosition(
-            {(cx - kScreenWidth / 2.0f) / kPixelsPerUnit, (cy - kScreenHeight / 2.0f) / kPixelsPerUnit, 0});
+        o.transform().SetPosition({(cx - kScreenWidth / 2.0f) / kPixelsPerUnit,
+                                   (cy - kScreenHeight / 2.0f) / kPixelsPerUnit, 0});
         if (angleOf) o.transform().SetLocalEulerAngles({0, 0, angleOf(i)});
-        o.AddComponent<engine::SpriteRenderer>(sprites[static_cast<std::size_t>(p.texture)]).sortingOrder =
-            p.sortingOrder;
+        o.AddComponent<engine::SpriteRenderer>(sprites[static_cast<std::size_t>(p.texture)])
+            .sortingOrder = p.sortingOrder;
     }
 }
 

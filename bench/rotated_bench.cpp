@@ -29,18 +29,18 @@
 #include <string>
 #include <vector>
 
+#include "bench_spread.h"
 #include "engine/backend/Letterbox.h"
 #include "engine/backend/SdlRenderer.h"
-#include "engine/loop/Engine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/loop/Engine.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Camera.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
-#include "bench_spread.h"
 #include "render_engine_scene.h"
 
 namespace {
@@ -50,12 +50,15 @@ using Clock = std::chrono::steady_clock;
 constexpr int kFramesPerBlock = 10;
 
 // Degrees, anticlockwise on screen (the engine's sense); never a quarter turn.
-float AngleOf(int i) { return static_cast<float>((i * 37) % 360) + 7.5f; }
+float AngleOf(int i) {
+    return static_cast<float>((i * 37) % 360) + 7.5f;
+}
 
 // The sprite's centre in SDL's pixels (y down).
 SDL_FPoint CentreOf(int i) {
     const Placement p = PlacementOf(i);
-    return {static_cast<float>(p.left) + kSpriteSize / 2.0f, static_cast<float>(p.top) + kSpriteSize / 2.0f};
+    return {static_cast<float>(p.left) + kSpriteSize / 2.0f,
+            static_cast<float>(p.top) + kSpriteSize / 2.0f};
 }
 
 // [SECTION] The engine's side
@@ -64,7 +67,8 @@ struct EngineSide {
     engine::Engine eng;
     engine::SdlRenderer renderer;
     engine::DrawList list;
-    engine::Letterbox box = engine::Letterbox::Fit(kScreenWidth, kScreenHeight, kScreenWidth, kScreenHeight);
+    engine::Letterbox box =
+        engine::Letterbox::Fit(kScreenWidth, kScreenHeight, kScreenWidth, kScreenHeight);
     bool window;
 
     EngineSide(SDL_Renderer* sdl, bool inWindow) : renderer(sdl), window(inWindow) {
@@ -72,7 +76,11 @@ struct EngineSide {
             engine::DeviceProfile{.screenWidth = kScreenWidth, .screenHeight = kScreenHeight});
         engine::SceneRegistry::Register("Bench", [](engine::Scene&) {});
         engine::SceneManager::LoadNow("Bench");
-        AddDiscScene([](const char* name) -> engine::SceneObject& { return engine::SceneObject::Create(name); }, AngleOf);
+        AddDiscScene(
+            [](const char* name) -> engine::SceneObject& {
+                return engine::SceneObject::Create(name);
+            },
+            AngleOf);
     }
     ~EngineSide() { engine::Application::ResetToDefaults(); }
 
@@ -83,8 +91,10 @@ struct EngineSide {
         Finish(renderer.sdl(), window);
     }
     static void Finish(SDL_Renderer* sdl, bool inWindow) {
-        if (inWindow) SDL_RenderPresent(sdl);
-        else SDL_RenderFlush(sdl);
+        if (inWindow)
+            SDL_RenderPresent(sdl);
+        else
+            SDL_RenderFlush(sdl);
     }
 };
 
@@ -106,9 +116,10 @@ struct BareSide {
         const Uint32 format = software ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGBA32;
         for (int t = 0; t < kTextures; ++t) {
             std::vector<uint8_t> px = TexturePixels(t), native(px.size());
-            SDL_ConvertPixels(kSpriteSize, kSpriteSize, SDL_PIXELFORMAT_RGBA32, px.data(), kSpriteSize * 4, format,
-                              native.data(), kSpriteSize * 4);
-            textures[t] = SDL_CreateTexture(sdl, format, SDL_TEXTUREACCESS_STATIC, kSpriteSize, kSpriteSize);
+            SDL_ConvertPixels(kSpriteSize, kSpriteSize, SDL_PIXELFORMAT_RGBA32, px.data(),
+                              kSpriteSize * 4, format, native.data(), kSpriteSize * 4);
+            textures[t] =
+                SDL_CreateTexture(sdl, format, SDL_TEXTUREACCESS_STATIC, kSpriteSize, kSpriteSize);
             SDL_UpdateTexture(textures[t], nullptr, native.data(), kSpriteSize * 4);
             SDL_SetTextureBlendMode(textures[t], SDL_BLENDMODE_BLEND);
         }
@@ -124,10 +135,11 @@ struct BareSide {
         Clear();
         for (int i : order) {
             const SDL_FPoint c = CentreOf(i);
-            const SDL_FRect dst{c.x - kSpriteSize / 2.0f, c.y - kSpriteSize / 2.0f, kSpriteSize, kSpriteSize};
+            const SDL_FRect dst{c.x - kSpriteSize / 2.0f, c.y - kSpriteSize / 2.0f, kSpriteSize,
+                                kSpriteSize};
             // SDL turns clockwise on its y-down screen.
-            SDL_RenderCopyExF(sdl, textures[PlacementOf(i).texture], nullptr, &dst, -AngleOf(i), nullptr,
-                              SDL_FLIP_NONE);
+            SDL_RenderCopyExF(sdl, textures[PlacementOf(i).texture], nullptr, &dst, -AngleOf(i),
+                              nullptr, SDL_FLIP_NONE);
         }
         EngineSide::Finish(sdl, window);
     }
@@ -136,8 +148,9 @@ struct BareSide {
         int batchTexture = -1;
         auto flush = [&] {
             if (!vertices.empty())
-                SDL_RenderGeometry(sdl, textures[batchTexture], vertices.data(), static_cast<int>(vertices.size()),
-                                   indices.data(), static_cast<int>(indices.size()));
+                SDL_RenderGeometry(sdl, textures[batchTexture], vertices.data(),
+                                   static_cast<int>(vertices.size()), indices.data(),
+                                   static_cast<int>(indices.size()));
             vertices.clear();
             indices.clear();
         };
@@ -151,11 +164,13 @@ struct BareSide {
             const float a = -AngleOf(i) * 3.14159265f / 180.0f, h = kSpriteSize / 2.0f;
             const float cs = std::cos(a), sn = std::sin(a);
             const int base = static_cast<int>(vertices.size());
-            const float corners[4][2] = {{-h, h}, {h, h}, {h, -h}, {-h, -h}};  // y down: bottom-left first
+            const float corners[4][2] = {
+                {-h, h}, {h, h}, {h, -h}, {-h, -h}};  // y down: bottom-left first
             const SDL_FPoint uv[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
             for (int k = 0; k < 4; ++k) {
                 const float x = corners[k][0], y = corners[k][1];
-                vertices.push_back({{c.x + x * cs - y * sn, c.y + x * sn + y * cs}, {255, 255, 255, 255}, uv[k]});
+                vertices.push_back(
+                    {{c.x + x * cs - y * sn, c.y + x * sn + y * cs}, {255, 255, 255, 255}, uv[k]});
             }
             indices.insert(indices.end(), {base + 3, base, base + 1, base + 1, base + 2, base + 3});
         }
@@ -172,7 +187,8 @@ using bench::SpreadOf;
 double BlockMs(const std::function<void()>& frame) {
     const auto start = Clock::now();
     for (int f = 0; f < kFramesPerBlock; ++f) frame();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / kFramesPerBlock;
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() /
+           kFramesPerBlock;
 }
 
 // Share of pixels where the engine's picture and the bare copy-ex picture differ (surfaces).
@@ -194,21 +210,24 @@ bool Measure(const char* name, EngineSide& ours, BareSide& bare, int blocks, dou
         bare.Geometry();
     }
     std::vector<double> engineMs, copyMs, geometryMs, ratio;
-    const std::function<void()> sides[3] = {[&] { engineMs.push_back(BlockMs([&] { ours.Frame(); })); },
-                                            [&] { copyMs.push_back(BlockMs([&] { bare.CopyEx(); })); },
-                                            [&] { geometryMs.push_back(BlockMs([&] { bare.Geometry(); })); }};
+    const std::function<void()> sides[3] = {
+        [&] { engineMs.push_back(BlockMs([&] { ours.Frame(); })); },
+        [&] { copyMs.push_back(BlockMs([&] { bare.CopyEx(); })); },
+        [&] { geometryMs.push_back(BlockMs([&] { bare.Geometry(); })); }};
     for (int b = 0; b < blocks; ++b) {
         for (int k = 0; k < 3; ++k) sides[(b + k) % 3]();
         ratio.push_back(engineMs.back() / std::min(copyMs.back(), geometryMs.back()));
     }
-    const Spread e = SpreadOf(engineMs), c = SpreadOf(copyMs), g = SpreadOf(geometryMs), r = SpreadOf(ratio);
-    std::printf("\n%s, %d blocks of %d frames        ms a frame (min / median / max)\n", name, blocks, kFramesPerBlock);
-    std::printf("  engine                  %7.2f %7.2f %7.2f   (%d SDL calls a frame)\n", e.min, e.median, e.max,
-                ours.renderer.lastBatchCount());
+    const Spread e = SpreadOf(engineMs), c = SpreadOf(copyMs), g = SpreadOf(geometryMs),
+                 r = SpreadOf(ratio);
+    std::printf("\n%s, %d blocks of %d frames        ms a frame (min / median / max)\n", name,
+                blocks, kFramesPerBlock);
+    std::printf("  engine                  %7.2f %7.2f %7.2f   (%d SDL calls a frame)\n", e.min,
+                e.median, e.max, ours.renderer.lastBatchCount());
     std::printf("  bare copy-ex            %7.2f %7.2f %7.2f\n", c.min, c.median, c.max);
     std::printf("  bare geometry           %7.2f %7.2f %7.2f\n", g.min, g.median, g.max);
-    std::printf("  engine / best bare      %7.2f %7.2f %7.2f x   goal (median <= %.1f): %s\n", r.min, r.median, r.max,
-                goal, r.median <= goal ? "met" : "NOT met");
+    std::printf("  engine / best bare      %7.2f %7.2f %7.2f x   goal (median <= %.1f): %s\n",
+                r.min, r.median, r.max, goal, r.median <= goal ? "met" : "NOT met");
     return r.median <= goal;
 }
 
@@ -217,7 +236,8 @@ bool Measure(const char* name, EngineSide& ours, BareSide& bare, int blocks, dou
 int main(int argc, char** argv) {
     int blocks = 11;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--blocks") == 0 && i + 1 < argc) blocks = std::max(1, std::atoi(argv[++i]));
+        if (std::strcmp(argv[i], "--blocks") == 0 && i + 1 < argc)
+            blocks = std::max(1, std::atoi(argv[++i]));
         else {
             std::fprintf(stderr, "usage: rotated_bench [--blocks N]\n");
             return 2;
@@ -228,16 +248,19 @@ int main(int argc, char** argv) {
     {
         // Software: the engine's renderer and the bare calls draw on two surfaces of their own,
         // so that their pictures can be compared.
-        SDL_Surface* ourSurface = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-        SDL_Surface* bareSurface = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* ourSurface = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight, 32,
+                                                                 SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* bareSurface = SDL_CreateRGBSurfaceWithFormat(0, kScreenWidth, kScreenHeight,
+                                                                  32, SDL_PIXELFORMAT_ARGB8888);
         SDL_Renderer* bareRenderer = SDL_CreateSoftwareRenderer(bareSurface);
         {
             EngineSide ours(SDL_CreateSoftwareRenderer(ourSurface), false);
             BareSide bare(bareRenderer, false);
             ours.Frame();
             bare.CopyEx();
-            std::printf("software: pixels where the engine's picture differs from bare copy-ex: %.4f%%\n",
-                        100 * DifferingShare(ourSurface, bareSurface));
+            std::printf(
+                "software: pixels where the engine's picture differs from bare copy-ex: %.4f%%\n",
+                100 * DifferingShare(ourSurface, bareSurface));
             ok = Measure("software renderer", ours, bare, blocks, kGoal) && ok;
         }
         SDL_DestroyRenderer(bareRenderer);
@@ -248,8 +271,8 @@ int main(int argc, char** argv) {
     SDL_Window* window = nullptr;
     SDL_Renderer* gl = nullptr;
     if (display && *display && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) {
-        window = SDL_CreateWindow("rotated_bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
-                                  kScreenHeight, SDL_WINDOW_SHOWN);
+        window = SDL_CreateWindow("rotated_bench", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  kScreenWidth, kScreenHeight, SDL_WINDOW_SHOWN);
         if (window) gl = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     }
     SDL_RendererInfo info{};
@@ -258,11 +281,15 @@ int main(int argc, char** argv) {
             // One renderer for both sides: the window has one.
             EngineSide ours(gl, true);
             BareSide bare(gl, true);
-            ok = Measure((std::string(info.name) + " renderer, in a window").c_str(), ours, bare, blocks, kGoal) && ok;
+            ok = Measure((std::string(info.name) + " renderer, in a window").c_str(), ours, bare,
+                         blocks, kGoal) &&
+                 ok;
         }  // the engine's SdlRenderer has destroyed the renderer
     } else {
         if (gl) SDL_DestroyRenderer(gl);
-        std::printf("\naccelerated renderer: none here (no display, or no GL in it); run under xvfb-run for it\n");
+        std::printf(
+            "\naccelerated renderer: none here (no display, or no GL in it); run under xvfb-run "
+            "for it\n");
     }
     if (window) SDL_DestroyWindow(window);
     SDL_Quit();

@@ -43,19 +43,18 @@
 #include <vector>
 
 #include "bench_spread.h"
-#include "game_flow.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/SdlAudioDevice.h"
 #include "engine/backend/SdlBackend.h"
-#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/core/SceneManager.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/WallClock.h"
 #include "engine/core/Workers.h"
 #include "engine/input/InputInstall.h"
+#include "engine/loop/Engine.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/Prefs.h"
@@ -66,6 +65,7 @@
 #include "game/scenes/GameScenes.h"
 #include "game/title/TitleController.h"
 #include "game/title/UguiCanvas.h"
+#include "game_flow.h"
 
 namespace {
 
@@ -84,9 +84,12 @@ using bench::Shown;
 void CollectPictures(const engine::SceneObject& object, std::set<std::string>& out) {
     for (const auto& component : object.components()) {
         const engine::Sprite* sprite = nullptr;
-        if (const auto* r = dynamic_cast<const engine::SpriteRenderer*>(component.get())) sprite = r->sprite.get();
-        else if (const auto* i = dynamic_cast<const engine::Image*>(component.get())) sprite = i->sprite.get();
-        if (sprite && sprite->texture && sprite->texture->fileBacked()) out.insert(sprite->texture->name());
+        if (const auto* r = dynamic_cast<const engine::SpriteRenderer*>(component.get()))
+            sprite = r->sprite.get();
+        else if (const auto* i = dynamic_cast<const engine::Image*>(component.get()))
+            sprite = i->sprite.get();
+        if (sprite && sprite->texture && sprite->texture->fileBacked())
+            out.insert(sprite->texture->name());
     }
     for (const auto& child : object.children()) CollectPictures(*child, out);
 }
@@ -104,14 +107,15 @@ std::set<std::string> PicturesOfLoadedScenes() {
 // The PNG a picture of the rendered assets is read from: a loose picture or an atlas page.
 std::string PictureFile(const std::string& name) {
     for (const char* folder : {"art", "atlas"}) {
-        const std::filesystem::path file = std::filesystem::path(FYNDLE_ASSETS_DIR) / folder / (name + ".png");
+        const std::filesystem::path file =
+            std::filesystem::path(FYNDLE_ASSETS_DIR) / folder / (name + ".png");
         if (std::filesystem::exists(file)) return file.string();
     }
     return {};
 }
 
 class Session {
-public:
+  public:
     ~Session() {
         window_.reset();
         engine_.reset();
@@ -127,13 +131,15 @@ public:
         if (!bench::ApplyPhoneProfile(FYNDLE_SOURCE_DIR, error)) return false;
         engine::Texture::SetDecodeAhead(true);
         engine_ = std::make_unique<engine::Engine>();
-        window_ = std::make_unique<engine::SdlBackend>(*engine_, engine::SdlBackendSettings{.title = "stage_entry_bench"});
+        window_ = std::make_unique<engine::SdlBackend>(
+            *engine_, engine::SdlBackendSettings{.title = "stage_entry_bench"});
         if (!window_->ok()) {
             error = "no window (run under xvfb-run)";
             return false;
         }
         SDL_RendererInfo info{};
-        if (SDL_GetRendererInfo(SDL_GetRenderer(window_->window()), &info) == 0) rendererName_ = info.name;
+        if (SDL_GetRendererInfo(SDL_GetRenderer(window_->window()), &info) == 0)
+            rendererName_ = info.name;
         engine::Audio::Open(std::make_unique<engine::SdlAudioDevice>());
         engine::InstallInput(*engine_);
         const std::string first = F::Scenes::RegisterGameScenes(FYNDLE_ASSETS_DIR);
@@ -150,20 +156,24 @@ public:
         const std::set<std::string> before = PicturesOfLoadedScenes();
         recording_ = &ms;
         F::GameManager::Instance()->GoToGame(name);
-        bool ok = WaitUntil([&] { return engine::SceneManager::GetSceneByName(name) && !LoadingShown(); }, error,
-                            "the stage after its loading canvas");
+        bool ok =
+            WaitUntil([&] { return engine::SceneManager::GetSceneByName(name) && !LoadingShown(); },
+                      error, "the stage after its loading canvas");
         for (int i = 0; ok && i < static_cast<int>(kAfterLoadingSeconds * 60); ++i) Step();
         recording_ = nullptr;
         if (!ok) return false;
         std::set<std::string> drawn;
-        for (engine::SceneObject* root : engine::SceneManager::GetSceneByName(name)->GetRootObjects())
+        for (engine::SceneObject* root :
+             engine::SceneManager::GetSceneByName(name)->GetRootObjects())
             CollectPictures(*root, drawn);
         files.clear();
         for (const std::string& picture : drawn)
             if (!before.contains(picture))
-                if (std::string file = PictureFile(picture); !file.empty()) files.push_back(std::move(file));
+                if (std::string file = PictureFile(picture); !file.empty())
+                    files.push_back(std::move(file));
         F::GameManager::Instance()->BackToTitle();
-        return WaitUntil([] { return Shown("CanvasGameSelect") && !LoadingShown(); }, error, "the game select");
+        return WaitUntil([] { return Shown("CanvasGameSelect") && !LoadingShown(); }, error,
+                         "the game select");
     }
 
     // The floor's entry of a stage whose pictures are `files`: frame times (ms).
@@ -189,7 +199,8 @@ public:
             if (!uploaded && decoded.load() == files.size()) {
                 for (SDL_Surface* surface : surfaces)
                     if (surface) {
-                        if (SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, surface)) textures.push_back(t);
+                        if (SDL_Texture* t = SDL_CreateTextureFromSurface(renderer, surface))
+                            textures.push_back(t);
                         SDL_FreeSurface(surface);
                     }
                 uploaded = true;
@@ -197,8 +208,9 @@ public:
             for (SDL_Texture* t : textures) {
                 int w = 0, h = 0;
                 SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
-                const float fit = std::min({1.0f, static_cast<float>(outW) / static_cast<float>(std::max(w, 1)),
-                                            static_cast<float>(outH) / static_cast<float>(std::max(h, 1))});
+                const float fit =
+                    std::min({1.0f, static_cast<float>(outW) / static_cast<float>(std::max(w, 1)),
+                              static_cast<float>(outH) / static_cast<float>(std::max(h, 1))});
                 const SDL_FRect to{0, 0, static_cast<float>(w) * fit, static_cast<float>(h) * fit};
                 SDL_RenderCopyF(renderer, t, nullptr, &to);
             }
@@ -212,12 +224,13 @@ public:
         for (SDL_Texture* t : textures) SDL_DestroyTexture(t);
     }
 
-private:
+  private:
     void Step() {
         const auto t0 = Clock::now();
         engine_->Step(kFrame);
         const auto t1 = Clock::now();
-        if (recording_) recording_->push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        if (recording_)
+            recording_->push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         Pace(t1);
     }
     // Paced to 60 frames a second of wall time.
@@ -229,7 +242,8 @@ private:
     bool WaitUntil(const std::function<bool()>& done, std::string& error, const char* what) {
         for (double waited = 0; !done(); waited += kFrame) {
             if (waited > kWaitLimitSeconds) {
-                error = std::string("no ") + what + " after " + std::to_string(kWaitLimitSeconds) + " s";
+                error = std::string("no ") + what + " after " + std::to_string(kWaitLimitSeconds) +
+                        " s";
                 return false;
             }
             Step();
@@ -262,11 +276,15 @@ int main() {
         std::fprintf(stderr, "stage_entry_bench: %s\n", error.c_str());
         return 1;
     }
-    std::printf("first entry of each stage, renderer %s, frames from the choice to 2 s after the loading canvas\n",
-                session.rendererName().c_str());
-    std::printf("  stage   frames   longest ms   median ms   over %.1f ms   floor: pictures  frames   longest ms   "
-                "median ms   longest engine/floor\n",
-                kBudgetMs);
+    std::printf(
+        "first entry of each stage, renderer %s, frames from the choice to 2 s after the loading "
+        "canvas\n",
+        session.rendererName().c_str());
+    std::printf(
+        "  stage   frames   longest ms   median ms   over %.1f ms   floor: pictures  frames   "
+        "longest ms   "
+        "median ms   longest engine/floor\n",
+        kBudgetMs);
     std::vector<double> longest, floorLongest, ratio;
     int over = 0;
     for (const char* kind : {"Game01", "Game02", "Game03"}) {
@@ -274,28 +292,33 @@ int main() {
             std::vector<double> ms, floorMs;
             std::vector<std::string> files;
             if (!session.Enter(std::string(id), ms, files, error)) {
-                std::fprintf(stderr, "stage_entry_bench: Game%s: %s\n", std::string(id).c_str(), error.c_str());
+                std::fprintf(stderr, "stage_entry_bench: Game%s: %s\n", std::string(id).c_str(),
+                             error.c_str());
                 return 1;
             }
             session.Floor(files, floorMs);
             const Spread s = SpreadOf(ms);
             const Spread f = SpreadOf(floorMs);
-            const auto n = std::count_if(ms.begin(), ms.end(), [](double v) { return v > kBudgetMs; });
+            const auto n =
+                std::count_if(ms.begin(), ms.end(), [](double v) { return v > kBudgetMs; });
             over += static_cast<int>(n);
             longest.push_back(s.max);
             floorLongest.push_back(f.max);
             ratio.push_back(f.max > 0 ? s.max / f.max : 0);
-            std::printf("  %s   %6zu   %10.2f   %9.2f   %12ld   %15zu  %6zu   %10.2f   %9.2f   %20.2f\n",
-                        std::string(id).c_str(), ms.size(), s.max, s.median, static_cast<long>(n), files.size(),
-                        floorMs.size(), f.max, f.median, ratio.back());
+            std::printf(
+                "  %s   %6zu   %10.2f   %9.2f   %12ld   %15zu  %6zu   %10.2f   %9.2f   %20.2f\n",
+                std::string(id).c_str(), ms.size(), s.max, s.median, static_cast<long>(n),
+                files.size(), floorMs.size(), f.max, f.median, ratio.back());
         }
     }
     const Spread l = SpreadOf(longest);
     const Spread fl = SpreadOf(floorLongest);
     const Spread r = SpreadOf(ratio);
-    std::printf("longest frame per stage: min %.2f / median %.2f / max %.2f ms (floor %.2f / %.2f / %.2f ms; engine "
-                "over floor %.2f / %.2f / %.2f); frames over budget: %d; goal (none over %.1f ms): %s\n",
-                l.min, l.median, l.max, fl.min, fl.median, fl.max, r.min, r.median, r.max, over, kBudgetMs,
-                over == 0 ? "met" : "NOT met");
+    std::printf(
+        "longest frame per stage: min %.2f / median %.2f / max %.2f ms (floor %.2f / %.2f / %.2f "
+        "ms; engine "
+        "over floor %.2f / %.2f / %.2f); frames over budget: %d; goal (none over %.1f ms): %s\n",
+        l.min, l.median, l.max, fl.min, fl.median, fl.max, r.min, r.median, r.max, over, kBudgetMs,
+        over == 0 ? "met" : "NOT met");
     return over == 0 ? 0 : 1;
 }

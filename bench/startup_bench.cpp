@@ -56,7 +56,7 @@ constexpr int kAnswerTimeoutMs = 60000;
 
 // One folder for the whole run: the settings file, and under it the per-run data folders.
 class Scratch {
-public:
+  public:
     Scratch() {
         std::string pattern = (fs::temp_directory_path() / "startup_bench.XXXXXX").string();
         if (mkdtemp(pattern.data())) root_ = pattern;
@@ -78,7 +78,7 @@ public:
         return ec ? fs::path() : dir;
     }
 
-private:
+  private:
     fs::path root_;
     int next_ = 0;
 };
@@ -114,10 +114,10 @@ fs::path SettingsWithoutRemoteSource(std::string& error) {
 // [SECTION] Spawning and timing one child
 
 struct ChildRun {
-    double seconds = -1;      // spawn to the end of the first stdout line
+    double seconds = -1;  // spawn to the end of the first stdout line
     std::string firstLine;
-    long peakKb = -1;         // the child's VmHWM right after that line, KiB
-    std::string error;        // empty when the child answered and exited with 0
+    long peakKb = -1;   // the child's VmHWM right after that line, KiB
+    std::string error;  // empty when the child answered and exited with 0
 };
 
 bool WriteAll(int fd, const std::string& text) {
@@ -139,7 +139,8 @@ bool ReadLine(int fd, std::string& buffer, std::string& line) {
             buffer.erase(0, nl + 1);
             return true;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) return false;
         pollfd p{.fd = fd, .events = POLLIN, .revents = 0};
         if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
@@ -186,7 +187,8 @@ ChildRun RunChild(const std::vector<std::string>& args, const std::string& input
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, stderrFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -235,7 +237,11 @@ std::string TitleShownRequest() {
         {"id", 1},
         {"cmd", "step"},
         {"until",
-         {{"field", {{"object", "CanvasTitle"}, {"component", "UguiCanvas"}, {"field", "shown"}, {"equals", true}}}}},
+         {{"field",
+           {{"object", "CanvasTitle"},
+            {"component", "UguiCanvas"},
+            {"field", "shown"},
+            {"equals", true}}}}},
         {"frames", 600},
     };
     return request.dump() + "\n";
@@ -253,7 +259,8 @@ Sample RunFyndle17ToTitle(const std::string& app, bool window) {
     if (settings.empty()) return {.error = error};
     const fs::path data = TheScratch().FreshDataDir();
     if (data.empty()) return {.error = "cannot make a data folder"};
-    std::vector<std::string> args = {app, "--automation", "--data-dir", data.string(), "--settings", settings.string()};
+    std::vector<std::string> args = {app,           "--automation", "--data-dir",
+                                     data.string(), "--settings",   settings.string()};
     if (!window) args.insert(args.begin() + 1, "--headless");
     ChildRun run = RunChild(args, TitleShownRequest(), "{\"id\":2,\"cmd\":\"quit\"}\n",
                             TheScratch().root() / "fyndle17.stderr");
@@ -261,7 +268,8 @@ Sample RunFyndle17ToTitle(const std::string& app, bool window) {
     fs::remove_all(data, ec);
     if (!run.error.empty()) return {.error = run.error};
     const nlohmann::json answer = nlohmann::json::parse(run.firstLine, nullptr, false);
-    if (answer.is_discarded() || answer.value("ok", false) != true || answer.value("met", false) != true)
+    if (answer.is_discarded() || answer.value("ok", false) != true ||
+        answer.value("met", false) != true)
         return {.error = "the title was not shown: " + run.firstLine};
     return {.seconds = run.seconds, .peakKb = run.peakKb};
 }
@@ -314,24 +322,28 @@ bool RunMode(const char* mode, std::vector<Side>& sides, int rounds, double goal
             side.mib.push_back(static_cast<double>(s.peakKb) / 1024.0);
         }
     }
-    std::printf("\n%s, %d rounds                 time ms (min / median / max)      peak MiB (min / median / max)\n",
-                mode, rounds);
+    std::printf(
+        "\n%s, %d rounds                 time ms (min / median / max)      peak MiB (min / median "
+        "/ max)\n",
+        mode, rounds);
     for (const Side& side : sides) {
         const Spread t = SpreadOf(side.ms), m = SpreadOf(side.mib);
-        std::printf("  %-22s %8.1f %8.1f %8.1f          %7.1f %7.1f %7.1f\n", side.name.c_str(), t.min, t.median,
-                    t.max, m.min, m.median, m.max);
+        std::printf("  %-22s %8.1f %8.1f %8.1f          %7.1f %7.1f %7.1f\n", side.name.c_str(),
+                    t.min, t.median, t.max, m.min, m.median, m.max);
     }
     // fyndle17 over the floor, round by round.
     std::vector<double> time, memory;
     for (int r = 0; r < rounds; ++r) {
-        time.push_back(sides[0].ms[static_cast<std::size_t>(r)] / sides[1].ms[static_cast<std::size_t>(r)]);
-        memory.push_back(sides[0].mib[static_cast<std::size_t>(r)] / sides[1].mib[static_cast<std::size_t>(r)]);
+        time.push_back(sides[0].ms[static_cast<std::size_t>(r)] /
+                       sides[1].ms[static_cast<std::size_t>(r)]);
+        memory.push_back(sides[0].mib[static_cast<std::size_t>(r)] /
+                         sides[1].mib[static_cast<std::size_t>(r)]);
     }
     const Spread t = SpreadOf(time), m = SpreadOf(memory);
-    std::printf("  fyndle17 / floor       %8.2f %8.2f %8.2f x        %7.2f %7.2f %7.2f x\n", t.min, t.median, t.max,
-                m.min, m.median, m.max);
-    std::printf("  goal (median ratio <= %.1f): time %s, memory %s\n", goal, t.median <= goal ? "met" : "NOT met",
-                m.median <= goal ? "met" : "NOT met");
+    std::printf("  fyndle17 / floor       %8.2f %8.2f %8.2f x        %7.2f %7.2f %7.2f x\n", t.min,
+                t.median, t.max, m.min, m.median, m.max);
+    std::printf("  goal (median ratio <= %.1f): time %s, memory %s\n", goal,
+                t.median <= goal ? "met" : "NOT met", m.median <= goal ? "met" : "NOT met");
     return true;
 }
 
@@ -349,11 +361,15 @@ int main(int argc, char** argv) {
     bool headlessOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
-        else if (a == "--app" && i + 1 < argc) app = argv[++i];
-        else if (a == "--headless-only") headlessOnly = true;
+        if (a == "--rounds" && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--app" && i + 1 < argc)
+            app = argv[++i];
+        else if (a == "--headless-only")
+            headlessOnly = true;
         else {
-            std::fprintf(stderr, "usage: startup_bench [--rounds N] [--app PATH] [--headless-only]\n");
+            std::fprintf(stderr,
+                         "usage: startup_bench [--rounds N] [--app PATH] [--headless-only]\n");
             return 2;
         }
     }
@@ -364,15 +380,17 @@ int main(int argc, char** argv) {
     std::string rendererName;
     bool ok = true;
     {
-        std::vector<Side> sides = {{"fyndle17 headless", [&] { return RunFyndle17ToTitle(app, false); }, {}, {}},
-                                   {"floor headless", [&] { return RunFloor(false, rendererName); }, {}, {}},
-                                   {"engine's empty app", [] { return RunEmptyApp(); }, {}, {}}};
+        std::vector<Side> sides = {
+            {"fyndle17 headless", [&] { return RunFyndle17ToTitle(app, false); }, {}, {}},
+            {"floor headless", [&] { return RunFloor(false, rendererName); }, {}, {}},
+            {"engine's empty app", [] { return RunEmptyApp(); }, {}, {}}};
         ok = RunMode("headless", sides, rounds, kGoal) && ok;
     }
     const char* display = std::getenv("DISPLAY");
     if (!headlessOnly && display && *display) {
-        std::vector<Side> sides = {{"fyndle17 window", [&] { return RunFyndle17ToTitle(app, true); }, {}, {}},
-                                   {"floor window", [&] { return RunFloor(true, rendererName); }, {}, {}}};
+        std::vector<Side> sides = {
+            {"fyndle17 window", [&] { return RunFyndle17ToTitle(app, true); }, {}, {}},
+            {"floor window", [&] { return RunFloor(true, rendererName); }, {}, {}}};
         ok = RunMode("window", sides, rounds, kGoal) && ok;
         std::printf("  the floor's renderer in the window: %s\n", rendererName.c_str());
     } else if (!headlessOnly) {

@@ -10,11 +10,11 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/HeadlessAudioDevice.h"
-#include "engine/loop/Engine.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Time.h"
 #include "engine/input/InputInstall.h"
+#include "engine/loop/Engine.h"
 
 int main() {
     constexpr double kFrameDelta = 1.0 / 60.0;

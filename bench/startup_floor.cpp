@@ -39,11 +39,14 @@ std::vector<float> FirstSecond(const std::string& path, int& channels) {
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (!file) return {};
     channels = info.channels;
-    const sf_count_t frames = std::min<sf_count_t>(info.frames, info.samplerate > 0 ? info.samplerate : kRate);
-    std::vector<float> samples(static_cast<std::size_t>(frames) * static_cast<std::size_t>(info.channels));
+    const sf_count_t frames =
+        std::min<sf_count_t>(info.frames, info.samplerate > 0 ? info.samplerate : kRate);
+    std::vector<float> samples(static_cast<std::size_t>(frames) *
+                               static_cast<std::size_t>(info.channels));
     const sf_count_t read = sf_readf_float(file, samples.data(), frames);
     sf_close(file);
-    samples.resize(static_cast<std::size_t>(std::max<sf_count_t>(read, 0)) * static_cast<std::size_t>(channels));
+    samples.resize(static_cast<std::size_t>(std::max<sf_count_t>(read, 0)) *
+                   static_cast<std::size_t>(channels));
     return samples;
 }
 
@@ -75,11 +78,13 @@ int main(int argc, char** argv) {
         SDL_DisplayMode desktop;
         float fit = 1.0f;
         if (SDL_GetDesktopDisplayMode(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0)
-            fit = std::min({1.0f, 0.9f * static_cast<float>(desktop.w) / static_cast<float>(picture->w),
+            fit = std::min({1.0f,
+                            0.9f * static_cast<float>(desktop.w) / static_cast<float>(picture->w),
                             0.9f * static_cast<float>(desktop.h) / static_cast<float>(picture->h)});
         win = SDL_CreateWindow("floor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                static_cast<int>(static_cast<float>(picture->w) * fit),
-                               static_cast<int>(static_cast<float>(picture->h) * fit), SDL_WINDOW_SHOWN);
+                               static_cast<int>(static_cast<float>(picture->h) * fit),
+                               SDL_WINDOW_SHOWN);
         if (!win) return Fail("SDL_CreateWindow");
         renderer = SDL_CreateRenderer(win, -1, SDL_RENDERER_ACCELERATED);
         if (!renderer) renderer = SDL_CreateRenderer(win, -1, SDL_RENDERER_SOFTWARE);

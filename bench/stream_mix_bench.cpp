@@ -82,9 +82,12 @@ int main(int argc, char** argv) {
             return true;
         };
         bool ok = false;
-        if (std::strcmp(argv[i], "--rounds") == 0) ok = number(rounds);
-        else if (std::strcmp(argv[i], "--calls") == 0) ok = number(calls);
-        else if (std::strcmp(argv[i], "--speed") == 0) ok = number(speed);
+        if (std::strcmp(argv[i], "--rounds") == 0)
+            ok = number(rounds);
+        else if (std::strcmp(argv[i], "--calls") == 0)
+            ok = number(calls);
+        else if (std::strcmp(argv[i], "--speed") == 0)
+            ok = number(speed);
         if (!ok) {
             std::fprintf(stderr, "usage: stream_mix_bench [--rounds N] [--calls N] [--speed N]\n");
             return 2;
@@ -93,10 +96,11 @@ int main(int argc, char** argv) {
     const std::string path = std::string(FYNDLE_ASSETS_DIR) + "/music/title.ogg";
     Side onRead{.name = "decode in Mix"};
     Side ahead{.name = "decode ahead"};
-    if (!Start(onRead, AudioClip::StreamDecode::OnRead, path) || !Start(ahead, AudioClip::StreamDecode::Ahead, path))
+    if (!Start(onRead, AudioClip::StreamDecode::OnRead, path) ||
+        !Start(ahead, AudioClip::StreamDecode::Ahead, path))
         return 1;
-    const auto period = std::chrono::duration_cast<Clock::duration>(
-        std::chrono::duration<double>(static_cast<double>(kCallFrames) / engine::kAudioSampleRate / speed));
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+        static_cast<double>(kCallFrames) / engine::kAudioSampleRate / speed));
     std::vector<float> out(kCallFrames * engine::kAudioChannels);
     for (int round = 0; round < rounds; ++round) {
         // The order turns every round, so neither side always runs first.
@@ -105,18 +109,22 @@ int main(int argc, char** argv) {
         Block(first, calls, period, out);
         Block(second, calls, period, out);
     }
-    std::printf("Mix of %zu frames, title song streamed and looping, %d rounds x %d calls a side, paced %dx real time\n",
-                kCallFrames, rounds, calls, speed);
-    std::printf("%-14s %30s %30s %12s %8s\n", "", "block median call us", "block longest call us", "longest us",
-                "waits");
+    std::printf(
+        "Mix of %zu frames, title song streamed and looping, %d rounds x %d calls a side, paced "
+        "%dx real time\n",
+        kCallFrames, rounds, calls, speed);
+    std::printf("%-14s %30s %30s %12s %8s\n", "", "block median call us", "block longest call us",
+                "longest us", "waits");
     std::printf("%-14s %30s %30s\n", "", "min / median / max", "min / median / max");
     for (const Side* side : {&onRead, &ahead}) {
         const bench::Spread m = bench::SpreadOf(side->blockMedianUs);
         const bench::Spread l = bench::SpreadOf(side->blockLongestUs);
-        std::printf("%-14s %8.2f / %8.2f / %8.2f %8.1f / %8.1f / %8.1f %12.1f %8zu\n", side->name, m.min, m.median,
-                    m.max, l.min, l.median, l.max, l.max, side->clip->streamWaits());
+        std::printf("%-14s %8.2f / %8.2f / %8.2f %8.1f / %8.1f / %8.1f %12.1f %8zu\n", side->name,
+                    m.min, m.median, m.max, l.min, l.median, l.max, l.max,
+                    side->clip->streamWaits());
     }
-    const double ratio = bench::SpreadOf(ahead.blockLongestUs).median / bench::SpreadOf(onRead.blockLongestUs).median;
+    const double ratio = bench::SpreadOf(ahead.blockLongestUs).median /
+                         bench::SpreadOf(onRead.blockLongestUs).median;
     std::printf("longest call per block, median, ahead / in Mix: %.3f\n", ratio);
     return 0;
 }

@@ -34,7 +34,9 @@
 
 namespace {
 std::atomic<std::uint64_t> g_allocations{0};
-std::uint64_t Allocations() { return g_allocations.load(std::memory_order_relaxed); }
+std::uint64_t Allocations() {
+    return g_allocations.load(std::memory_order_relaxed);
+}
 }  // namespace
 
 // Out of line: inlined into a caller, the compiler would see operator new's pointer handed to
@@ -44,11 +46,21 @@ std::uint64_t Allocations() { return g_allocations.load(std::memory_order_relaxe
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-[[gnu::noinline]] void* operator new[](std::size_t size) { return operator new(size); }
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+[[gnu::noinline]] void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 // Over-aligned types (the tween pool's chunks) come through these.
 [[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t align) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
@@ -59,8 +71,12 @@ std::uint64_t Allocations() { return g_allocations.load(std::memory_order_relaxe
 [[gnu::noinline]] void* operator new[](std::size_t size, std::align_val_t align) {
     return operator new(size, align);
 }
-[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
 [[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
     std::free(p);
 }
@@ -107,8 +123,7 @@ struct OursWithOwner {
     }
     void Create() {
         for (Holder& h : holders) {
-            engine::Tween::To(engine::VariableTarget(h.id(), h.value), 10.0f,
-                              kDurationMs / 1000.0)
+            engine::Tween::To(engine::VariableTarget(h.id(), h.value), 10.0f, kDurationMs / 1000.0)
                 .SetEase(engine::Ease::Linear);
         }
     }
@@ -167,7 +182,9 @@ void Record(benchmark::State& state, const std::string& key, double seconds,
     best.allocationsPerTween = std::max(best.allocationsPerTween, perTween);
 }
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 template <class Side>
 void Create(benchmark::State& state, int n) {
@@ -259,7 +276,8 @@ double ColdCreationAllocations(int n) {
 }
 
 void PrintSummary(double coldOurs, double coldTweeny) {
-    std::printf("\nper tween               ours ns  tweeny ns  ours/tweeny  ours allocs  tweeny allocs\n");
+    std::printf(
+        "\nper tween               ours ns  tweeny ns  ours/tweeny  ours allocs  tweeny allocs\n");
     bool goal = true;
     for (const int n : {10000, 64000}) {
         for (const char* phase : {"create", "first", "steady"}) {
@@ -331,21 +349,26 @@ bool InterleavedSteady(int n) {
         peerNs.push_back(t);
         ratio.push_back(o / t);
     }
-    const bool ran = ours.Sample() > 0 && ours.Sample() < 10 && peer.Sample() > 0 && peer.Sample() < 10;
+    const bool ran =
+        ours.Sample() > 0 && ours.Sample() < 10 && peer.Sample() > 0 && peer.Sample() < 10;
     ours.Clear();
     peer.Clear();
     const Spread a = SpreadOf(oursNs), b = SpreadOf(peerNs), r = SpreadOf(ratio);
-    std::printf("steady %6d   ours %6.2f %6.2f %6.2f   tweeny %6.2f %6.2f %6.2f   ours/tweeny %5.3f %5.3f %5.3f\n", n,
-                a.min, a.median, a.max, b.min, b.median, b.max, r.min, r.median, r.max);
+    std::printf(
+        "steady %6d   ours %6.2f %6.2f %6.2f   tweeny %6.2f %6.2f %6.2f   ours/tweeny %5.3f %5.3f "
+        "%5.3f\n",
+        n, a.min, a.median, a.max, b.min, b.median, b.max, r.min, r.median, r.max);
     return ran && r.median <= 0.5;
 }
 
 void PrintInterleaved() {
-    std::printf("\nsteady step, %d interleaved blocks of %d steps, ns per tween (min / median / max)\n", kBlocks,
-                kBlockSteps);
+    std::printf(
+        "\nsteady step, %d interleaved blocks of %d steps, ns per tween (min / median / max)\n",
+        kBlocks, kBlockSteps);
     bool goal = true;
     for (const int n : {10000, 64000}) goal = InterleavedSteady(n) && goal;
-    std::printf("goal (median ours/tweeny <= 0.5 at 10000 and 64000): %s\n", goal ? "met" : "NOT met");
+    std::printf("goal (median ours/tweeny <= 0.5 at 10000 and 64000): %s\n",
+                goal ? "met" : "NOT met");
 }
 
 }  // namespace

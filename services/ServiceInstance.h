@@ -1,7 +1,8 @@
 // ServiceInstance: the process-wide instance of one service interface (analytics, remote
 // configuration, ads), shared by the services so that each holds it the same way.
 //
-//     void Analytics::SetInstance(std::shared_ptr<Analytics> a) { ServiceInstance<Analytics>::Set(std::move(a)); }
+//     void Analytics::SetInstance(std::shared_ptr<Analytics> a) {
+//     ServiceInstance<Analytics>::Set(std::move(a)); }
 //
 // Set replaces the instance; the one it replaces is released outside the lock, so its
 // destructor may flush, shut down or join its thread without holding up Get on other threads.
@@ -16,7 +17,7 @@ namespace services {
 
 template <class Service>
 class ServiceInstance {
-public:
+  public:
     static void Set(std::shared_ptr<Service> instance) {
         std::shared_ptr<Service> previous;
         {
@@ -30,7 +31,7 @@ public:
         return Held();
     }
 
-private:
+  private:
     static std::mutex& Mutex() {
         static std::mutex mutex;
         return mutex;

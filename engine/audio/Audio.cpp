@@ -33,21 +33,33 @@ AudioState& State() {
 
 std::string_view ToString(AudioEventKind kind) {
     switch (kind) {
-        case AudioEventKind::Play: return "play";
-        case AudioEventKind::PlayScheduled: return "play scheduled";
-        case AudioEventKind::Stop: return "stop";
-        case AudioEventKind::Pause: return "pause";
-        case AudioEventKind::UnPause: return "unpause";
-        case AudioEventKind::MuteOn: return "mute on";
-        case AudioEventKind::MuteOff: return "mute off";
-        case AudioEventKind::OneShot: return "one-shot";
+        case AudioEventKind::Play:
+            return "play";
+        case AudioEventKind::PlayScheduled:
+            return "play scheduled";
+        case AudioEventKind::Stop:
+            return "stop";
+        case AudioEventKind::Pause:
+            return "pause";
+        case AudioEventKind::UnPause:
+            return "unpause";
+        case AudioEventKind::MuteOn:
+            return "mute on";
+        case AudioEventKind::MuteOff:
+            return "mute off";
+        case AudioEventKind::OneShot:
+            return "one-shot";
     }
     return "?";
 }
 
-double Audio::dspTime() { return State().mixer.dspTime(); }
+double Audio::dspTime() {
+    return State().mixer.dspTime();
+}
 
-Mixer& Audio::mixer() { return State().mixer; }
+Mixer& Audio::mixer() {
+    return State().mixer;
+}
 
 bool Audio::Open(std::unique_ptr<AudioDevice> device) {
     AudioState& s = State();
@@ -63,7 +75,9 @@ bool Audio::Open(std::unique_ptr<AudioDevice> device) {
     return false;
 }
 
-AudioDevice& Audio::device() { return *State().device; }
+AudioDevice& Audio::device() {
+    return *State().device;
+}
 
 void Audio::Close() {
     AudioState& s = State();
@@ -77,10 +91,16 @@ void Audio::Update(double realDelta) {
     s.mixer.Collect();
 }
 
-void Audio::SetMasterVolume(float volume) { State().mixer.SetMasterVolume(volume); }
-float Audio::masterVolume() { return State().mixer.masterVolume(); }
+void Audio::SetMasterVolume(float volume) {
+    State().mixer.SetMasterVolume(volume);
+}
+float Audio::masterVolume() {
+    return State().mixer.masterVolume();
+}
 
-void Audio::SetObserver(AudioObserver observer) { State().observer = std::move(observer); }
+void Audio::SetObserver(AudioObserver observer) {
+    State().observer = std::move(observer);
+}
 
 void Audio::Notify(const AudioEvent& event) {
     AudioState& s = State();

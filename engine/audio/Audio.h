@@ -57,17 +57,17 @@ std::string_view ToString(AudioEventKind kind);
 
 struct AudioEvent {
     AudioEventKind kind = AudioEventKind::Play;
-    std::string_view source;  // name of the source's scene object
-    std::string_view clip;    // clip name; empty when the source has none
-    double dspTime = 0;       // the clock when the call was made
-    double scheduledTime = 0; // PlayScheduled: the clock time asked for; otherwise dspTime
-    float volume = 1;         // source volume (times the scale, for a one-shot)
+    std::string_view source;   // name of the source's scene object
+    std::string_view clip;     // clip name; empty when the source has none
+    double dspTime = 0;        // the clock when the call was made
+    double scheduledTime = 0;  // PlayScheduled: the clock time asked for; otherwise dspTime
+    float volume = 1;          // source volume (times the scale, for a one-shot)
 };
 
 using AudioObserver = std::function<void(const AudioEvent&)>;
 
 class Audio {
-public:
+  public:
     static double dspTime();
     static Mixer& mixer();
 

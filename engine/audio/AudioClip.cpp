@@ -128,7 +128,8 @@ struct AudioClip::StreamState {
         }
         while (ok && decoderAt < start) {
             const uint64_t skip = std::min<uint64_t>(kStreamWindowFrames, start - decoderAt);
-            ok = sf_readf_float(file, into, static_cast<sf_count_t>(skip)) == static_cast<sf_count_t>(skip);
+            ok = sf_readf_float(file, into, static_cast<sf_count_t>(skip)) ==
+                 static_cast<sf_count_t>(skip);
             decoderAt += skip;
         }
         sf_count_t got = 0;
@@ -144,7 +145,8 @@ struct AudioClip::StreamState {
     bool Want(uint64_t index) {
         if (index >= windowCount) return false;
         Slot& slot = slots[index % kStreamWindows];
-        if ((slot.index == index && slot.fill != Fill::Empty) || slot.fill == Fill::Filling) return false;
+        if ((slot.index == index && slot.fill != Fill::Empty) || slot.fill == Fill::Filling)
+            return false;
         slot.index = index;
         slot.fill = Fill::Wanted;
         return true;
@@ -267,7 +269,8 @@ std::size_t AudioClip::Frames(uint64_t position, std::size_t wanted, const float
     const StreamState::Slot& slot = s.Read(index);
     const uint64_t start = s.WindowStart(index);
     frames = slot.samples.data() + (position - start) * ch;
-    return static_cast<std::size_t>(std::min<uint64_t>(wanted, start + s.WindowFrames(index) - position));
+    return static_cast<std::size_t>(
+        std::min<uint64_t>(wanted, start + s.WindowFrames(index) - position));
 }
 
 AudioClip::AudioClip(std::string name, std::vector<float> data, int channels, int sourceRate)
@@ -277,19 +280,25 @@ AudioClip::AudioClip(std::string name, std::vector<float> data, int channels, in
       sourceRate_(sourceRate),
       frames_(data_.size() / static_cast<std::size_t>(channels)) {}
 
-int AudioClip::frequency() const { return kAudioSampleRate; }
+int AudioClip::frequency() const {
+    return kAudioSampleRate;
+}
 
-double AudioClip::length() const { return AudioFramesToSeconds(frames_); }
+double AudioClip::length() const {
+    return AudioFramesToSeconds(frames_);
+}
 
 AudioClipPtr AudioClip::FromSamples(std::string name, std::vector<float> interleaved, int channels,
                                     int sampleRate) {
-    ENGINE_ASSERT(channels == 1 || channels == 2, "AudioClip::FromSamples takes mono or stereo samples");
+    ENGINE_ASSERT(channels == 1 || channels == 2,
+                  "AudioClip::FromSamples takes mono or stereo samples");
     ENGINE_ASSERT(sampleRate > 0, "AudioClip::FromSamples needs a positive sample rate");
     ENGINE_ASSERT(interleaved.size() % static_cast<std::size_t>(channels) == 0,
                   "AudioClip::FromSamples got a sample count that is not a whole number of frames");
     if (sampleRate != kAudioSampleRate)
         interleaved = ResampleLinear(interleaved, channels, sampleRate, kAudioSampleRate);
-    return AudioClipPtr(new AudioClip(std::move(name), std::move(interleaved), channels, sampleRate));
+    return AudioClipPtr(
+        new AudioClip(std::move(name), std::move(interleaved), channels, sampleRate));
 }
 
 AudioClipPtr AudioClip::Load(const std::filesystem::path& path) {
@@ -304,8 +313,8 @@ AudioClipPtr AudioClip::Load(const std::filesystem::path& path) {
         ~Closer() { sf_close(f); }
     } closer{file};
     if (info.channels != 1 && info.channels != 2) {
-        Log::Warning("audio: cannot load clip '" + path.string() + "': " +
-                     std::to_string(info.channels) + " channels (mono and stereo only)");
+        Log::Warning("audio: cannot load clip '" + path.string() +
+                     "': " + std::to_string(info.channels) + " channels (mono and stereo only)");
         return nullptr;
     }
     if (info.samplerate <= 0 || info.frames < 0) {
@@ -313,7 +322,8 @@ AudioClipPtr AudioClip::Load(const std::filesystem::path& path) {
         return nullptr;
     }
     // Integer files come in as floats in [-1, 1) (libsndfile's default normalisation).
-    std::vector<float> samples(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
+    std::vector<float> samples(static_cast<std::size_t>(info.frames) *
+                               static_cast<std::size_t>(info.channels));
     sf_count_t read = sf_readf_float(file, samples.data(), info.frames);
     if (read < info.frames) {
         // A truncated file keeps what could be decoded; say so, since it sounds cut short.
@@ -345,13 +355,15 @@ AudioClipPtr AudioClip::Stream(const std::filesystem::path& path, StreamDecode d
     std::vector<float> samples(static_cast<std::size_t>(head) * ch);
     const sf_count_t read = sf_readf_float(file, samples.data(), head);
     if (read < head) {
-        Log::Warning("audio: cannot load clip '" + path.string() + "': it ends before its header says");
+        Log::Warning("audio: cannot load clip '" + path.string() +
+                     "': it ends before its header says");
         return nullptr;  // state closes the file
     }
     state->channels = ch;
     state->head = static_cast<uint64_t>(head);
     state->total = static_cast<uint64_t>(info.frames);
-    state->windowCount = (state->total - state->head + kStreamWindowFrames - 1) / kStreamWindowFrames;
+    state->windowCount =
+        (state->total - state->head + kStreamWindowFrames - 1) / kStreamWindowFrames;
     state->decoderAt = state->head;
     for (StreamState::Slot& slot : state->slots) slot.samples.resize(kStreamWindowFrames * ch);
     state->onRead = decode == StreamDecode::OnRead;
@@ -364,7 +376,8 @@ AudioClipPtr AudioClip::Stream(const std::filesystem::path& path, StreamDecode d
             state->onRead = true;
         }
     }
-    auto* clip = new AudioClip(path.stem().string(), std::move(samples), info.channels, info.samplerate);
+    auto* clip =
+        new AudioClip(path.stem().string(), std::move(samples), info.channels, info.samplerate);
     clip->frames_ = static_cast<std::size_t>(info.frames);
     clip->stream_ = std::move(state);
     return AudioClipPtr(clip);

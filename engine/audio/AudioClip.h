@@ -19,10 +19,10 @@
 // under its lock) only copies frames already decoded. A loop goes back to the head, which stays
 // decoded, and meanwhile the worker decodes the file again from its start up to the first
 // window (the decoder only goes forward or back to the start, where it gives exactly Load's
-// samples; a seek into the middle of a Vorbis file may not). A read that reaches a window not yet decoded (a
-// jump: a voice unmuted mid-piece, or a worker that fell behind) waits for the worker to decode
-// it and counts the wait (streamWaits()); it never plays silence in its place, so what a clip
-// gives never depends on how fast the worker ran. StreamDecode::OnRead decodes in the reader's
+// samples; a seek into the middle of a Vorbis file may not). A read that reaches a window not yet
+// decoded (a jump: a voice unmuted mid-piece, or a worker that fell behind) waits for the worker to
+// decode it and counts the wait (streamWaits()); it never plays silence in its place, so what a
+// clip gives never depends on how fast the worker ran. StreamDecode::OnRead decodes in the reader's
 // call instead, when it reaches a window (no thread; also what a clip falls back to when its
 // thread cannot start). Only a file at the mixer's rate is streamed (others, and short ones, are
 // loaded whole as by Load). The samples are those Load gives. data() of a streamed clip is its
@@ -49,7 +49,7 @@ class AudioClip;
 using AudioClipPtr = std::shared_ptr<const AudioClip>;
 
 class AudioClip {
-public:
+  public:
     // `interleaved` holds frames of `channels` samples each, at `sampleRate`.
     static AudioClipPtr FromSamples(std::string name, std::vector<float> interleaved, int channels,
                                     int sampleRate);
@@ -60,7 +60,8 @@ public:
     enum class StreamDecode : uint8_t { Ahead, OnRead };
     // Decodes the head now and the rest while playing (above); null (with a warning) when the
     // file cannot be decoded.
-    static AudioClipPtr Stream(const std::filesystem::path& path, StreamDecode decode = StreamDecode::Ahead);
+    static AudioClipPtr Stream(const std::filesystem::path& path,
+                               StreamDecode decode = StreamDecode::Ahead);
     static constexpr double kStreamHeadSeconds = 1.0;
     static constexpr std::size_t kStreamWindowFrames = 4096;
     static constexpr std::size_t kStreamWindows = 4;
@@ -85,7 +86,7 @@ public:
     // there, at most `wanted`: at least one while position < samples(), else 0.
     std::size_t Frames(uint64_t position, std::size_t wanted, const float*& frames) const;
 
-private:
+  private:
     struct StreamState;
     AudioClip(std::string name, std::vector<float> data, int channels, int sourceRate);
 

@@ -11,7 +11,7 @@ namespace engine {
 class Mixer;
 
 class AudioDevice {
-public:
+  public:
     virtual ~AudioDevice() = default;
 
     // Connects the device to the mixer it will pull from now on. False when the device cannot

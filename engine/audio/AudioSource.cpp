@@ -18,7 +18,9 @@ AudioSource::AudioSource(const AudioSource& other)
       playOnAwake_(other.playOnAwake_),
       spatialBlend_(other.spatialBlend_) {}
 
-AudioSource::~AudioSource() { ReleaseVoice(); }
+AudioSource::~AudioSource() {
+    ReleaseVoice();
+}
 
 VoiceId AudioSource::Voice() {
     Mixer& mixer = Audio::mixer();
@@ -32,7 +34,9 @@ VoiceId AudioSource::Voice() {
     return voice_;
 }
 
-VoiceStatus AudioSource::Status() const { return Audio::mixer().Status(voice_); }
+VoiceStatus AudioSource::Status() const {
+    return Audio::mixer().Status(voice_);
+}
 
 void AudioSource::ReleaseVoice() {
     if (voice_) Audio::mixer().DestroyVoice(voice_);
@@ -78,10 +82,13 @@ void AudioSource::SetMute(bool mute) {
     if (mute == mute_) return;
     mute_ = mute;
     if (voice_) Audio::mixer().SetMute(voice_, mute_);
-    Report(mute ? AudioEventKind::MuteOn : AudioEventKind::MuteOff, clip_.get(), Audio::dspTime(), volume_);
+    Report(mute ? AudioEventKind::MuteOn : AudioEventKind::MuteOff, clip_.get(), Audio::dspTime(),
+           volume_);
 }
 
-void AudioSource::SetSpatialBlend(float blend) { spatialBlend_ = std::clamp(blend, 0.0f, 1.0f); }
+void AudioSource::SetSpatialBlend(float blend) {
+    spatialBlend_ = std::clamp(blend, 0.0f, 1.0f);
+}
 
 void AudioSource::Play() {
     if (!CanPlay("Play")) return;
@@ -118,7 +125,8 @@ void AudioSource::PlayOneShot(AudioClipPtr clip, float volumeScale) {
     }
     const AudioClip* played = clip.get();
     Audio::mixer().PlayOneShot(Voice(), std::move(clip), volumeScale);
-    Report(AudioEventKind::OneShot, played, Audio::dspTime(), volume_ * std::max(volumeScale, 0.0f));
+    Report(AudioEventKind::OneShot, played, Audio::dspTime(),
+           volume_ * std::max(volumeScale, 0.0f));
 }
 
 bool AudioSource::isPlaying() const {
@@ -126,9 +134,13 @@ bool AudioSource::isPlaying() const {
     return (s.playing || s.scheduled) && !s.paused;
 }
 
-double AudioSource::time() const { return AudioFramesToSeconds(Status().position); }
+double AudioSource::time() const {
+    return AudioFramesToSeconds(Status().position);
+}
 
-std::size_t AudioSource::oneShotsSounding() const { return Status().oneShots; }
+std::size_t AudioSource::oneShotsSounding() const {
+    return Status().oneShots;
+}
 
 void AudioSource::OnEnable() {
     if (playOnAwake_ && clip_) Play();

@@ -38,7 +38,7 @@ namespace engine {
 enum class AudioEventKind;
 
 class AudioSource : public Cloneable<AudioSource> {
-public:
+  public:
     AudioSource() = default;
     // Copies the settings; the copy gets its own voice when it first sounds.
     AudioSource(const AudioSource& other);
@@ -70,16 +70,17 @@ public:
 
     std::string typeName() const override { return "AudioSource"; }
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
 
-private:
+  private:
     // The voice, made (or made again after Audio::Reset) with the current settings.
     VoiceId Voice();
     VoiceStatus Status() const;
     bool CanPlay(const char* call) const;
-    void Report(AudioEventKind kind, const AudioClip* clip, double scheduledTime, float volume) const;
+    void Report(AudioEventKind kind, const AudioClip* clip, double scheduledTime,
+                float volume) const;
     void ReleaseVoice();
 
     AudioClipPtr clip_;

@@ -16,7 +16,9 @@ HeadlessAudioDevice::HeadlessAudioDevice(Settings settings) : settings_(settings
     block_.resize(static_cast<std::size_t>(settings_.blockFrames) * kAudioChannels);
 }
 
-HeadlessAudioDevice::~HeadlessAudioDevice() { Close(); }
+HeadlessAudioDevice::~HeadlessAudioDevice() {
+    Close();
+}
 
 bool HeadlessAudioDevice::Open(Mixer& mixer) {
     mixer_ = &mixer;
@@ -24,7 +26,9 @@ bool HeadlessAudioDevice::Open(Mixer& mixer) {
     return true;
 }
 
-void HeadlessAudioDevice::Close() { mixer_ = nullptr; }
+void HeadlessAudioDevice::Close() {
+    mixer_ = nullptr;
+}
 
 void HeadlessAudioDevice::Advance(double seconds) {
     if (!mixer_ || !(seconds > 0)) return;

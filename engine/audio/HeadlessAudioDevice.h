@@ -21,7 +21,7 @@
 namespace engine {
 
 class HeadlessAudioDevice final : public AudioDevice {
-public:
+  public:
     struct Settings {
         bool record = false;
         // Frames per Mix call: how finely commands interleave with mixing does not depend on
@@ -50,7 +50,7 @@ public:
     void ClearRecording() { recorded_.clear(); }
     bool WriteWav(const std::filesystem::path& path, WavFormat format = WavFormat::Pcm16) const;
 
-private:
+  private:
     Settings settings_;
     Mixer* mixer_ = nullptr;
     double carry_ = 0;  // frames owed to the clock, below one

@@ -46,7 +46,8 @@ bool Render(const AudioClip& clip, uint64_t& position, bool loop, float* out, ui
             position = 0;
         }
         const float* data = nullptr;
-        const std::size_t n = clip.Frames(position, static_cast<std::size_t>(std::min(frames - done, length - position)), data);
+        const std::size_t n = clip.Frames(
+            position, static_cast<std::size_t>(std::min(frames - done, length - position)), data);
         AddFrames(out + done * 2, data, channels, n, gain);
         position += n;
         done += n;
@@ -60,7 +61,9 @@ bool Render(const AudioClip& clip, uint64_t& position, bool loop, float* out, ui
 
 }  // namespace
 
-Mixer::Mixer() { slots_.resize(1); }
+Mixer::Mixer() {
+    slots_.resize(1);
+}
 Mixer::~Mixer() = default;
 
 Mixer::Voice* Mixer::Find(VoiceId voice) {
@@ -202,7 +205,8 @@ void Mixer::UnPause(VoiceId voice) {
 
 void Mixer::DropFinished(Voice& v, std::vector<AudioClipPtr>& released) {
     auto& shots = v.oneShots;
-    auto keep = std::stable_partition(shots.begin(), shots.end(), [](const OneShot& s) { return !s.done; });
+    auto keep =
+        std::stable_partition(shots.begin(), shots.end(), [](const OneShot& s) { return !s.done; });
     for (auto it = keep; it != shots.end(); ++it) released.push_back(std::move(it->clip));
     shots.erase(keep, shots.end());
 }
@@ -227,8 +231,8 @@ VoiceStatus Mixer::Status(VoiceId voice) const {
     s.scheduled = v->state == MainState::Waiting;
     s.playing = v->state == MainState::Playing && !v->paused;
     s.position = v->state == MainState::Playing ? v->position : 0;
-    s.oneShots = static_cast<std::size_t>(
-        std::count_if(v->oneShots.begin(), v->oneShots.end(), [](const OneShot& o) { return !o.done; }));
+    s.oneShots = static_cast<std::size_t>(std::count_if(v->oneShots.begin(), v->oneShots.end(),
+                                                        [](const OneShot& o) { return !o.done; }));
     return s;
 }
 
@@ -240,7 +244,8 @@ void Mixer::MixVoice(Voice& v, float* out, uint64_t frames, uint64_t clock) {
         v.state = MainState::Playing;
         v.position = 0;
         uint64_t offset = v.startFrame > clock ? v.startFrame - clock : 0;
-        if (Render(*v.clip, v.position, v.loop, out ? out + offset * 2 : nullptr, frames - offset, gain, silent)) {
+        if (Render(*v.clip, v.position, v.loop, out ? out + offset * 2 : nullptr, frames - offset,
+                   gain, silent)) {
             v.state = MainState::Stopped;
             v.position = 0;
         }

@@ -55,12 +55,12 @@ struct VoiceStatus {
     bool playing = false;    // main clip sounding (muted or not), not paused
     bool scheduled = false;  // main clip waiting for its start frame
     bool paused = false;
-    uint64_t position = 0;   // main clip frame about to be mixed (0 unless playing or paused)
+    uint64_t position = 0;     // main clip frame about to be mixed (0 unless playing or paused)
     std::size_t oneShots = 0;  // one-shots not yet finished
 };
 
 class Mixer {
-public:
+  public:
     Mixer();
     ~Mixer();
     Mixer(const Mixer&) = delete;
@@ -110,7 +110,7 @@ public:
     // 1. Only while nothing pulls Mix.
     void Reset();
 
-private:
+  private:
     struct OneShot {
         AudioClipPtr clip;
         uint64_t position = 0;
@@ -143,7 +143,7 @@ private:
     void MixVoice(Voice& v, float* out, uint64_t frames, uint64_t clock);
 
     mutable std::mutex mutex_;
-    std::vector<Slot> slots_;       // slot 0 unused, so that index 0 means no voice
+    std::vector<Slot> slots_;  // slot 0 unused, so that index 0 means no voice
     std::vector<uint32_t> free_;
     std::size_t live_ = 0;
     float master_ = 1;

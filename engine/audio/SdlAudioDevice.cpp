@@ -19,7 +19,7 @@ namespace {
 // (ALSA's configuration reader above all) print their own lines on a machine without a sound
 // card; the one line that matters is the failure this device reports.
 class QuietStandardError {
-public:
+  public:
     QuietStandardError() {
         std::fflush(stderr);
         saved_ = dup(STDERR_FILENO);
@@ -37,7 +37,7 @@ public:
     QuietStandardError(const QuietStandardError&) = delete;
     QuietStandardError& operator=(const QuietStandardError&) = delete;
 
-private:
+  private:
     int saved_ = -1;
 };
 
@@ -45,13 +45,16 @@ private:
 
 SdlAudioDevice::SdlAudioDevice() : SdlAudioDevice(Settings{}) {}
 SdlAudioDevice::SdlAudioDevice(Settings settings) : settings_(settings) {}
-SdlAudioDevice::~SdlAudioDevice() { Close(); }
+SdlAudioDevice::~SdlAudioDevice() {
+    Close();
+}
 
 void SdlAudioDevice::Callback(void* self, uint8_t* stream, int bytes) {
     auto* device = static_cast<SdlAudioDevice*>(self);
     // SDL hands a byte buffer it allocated for this float32 format, so it is aligned for floats.
-    std::span<float> out(reinterpret_cast<float*>(stream),
-                         static_cast<std::size_t>(bytes) / sizeof(float) / kAudioChannels * kAudioChannels);
+    std::span<float> out(
+        reinterpret_cast<float*>(stream),
+        static_cast<std::size_t>(bytes) / sizeof(float) / kAudioChannels * kAudioChannels);
     device->mixer_->Mix(out);
 }
 
@@ -93,8 +96,8 @@ bool SdlAudioDevice::Open(Mixer& mixer) {
     device_ = id;
     const char* driver = SDL_GetCurrentAudioDriver();
     driver_ = driver ? driver : "";
-    Log::Info("audio: output open on SDL driver '" + driver_ + "', " + std::to_string(have.samples) +
-              " frames per buffer");
+    Log::Info("audio: output open on SDL driver '" + driver_ + "', " +
+              std::to_string(have.samples) + " frames per buffer");
     SDL_PauseAudioDevice(id, 0);
     return true;
 }

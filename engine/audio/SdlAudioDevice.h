@@ -25,7 +25,7 @@
 namespace engine {
 
 class SdlAudioDevice final : public AudioDevice {
-public:
+  public:
     struct Settings {
         // Frames per callback: SDL's buffer size, a power of two.
         int bufferFrames = 1024;
@@ -49,7 +49,7 @@ public:
     // Why the last Open failed; empty after a success.
     const std::string& failure() const { return failure_; }
 
-private:
+  private:
     static void Callback(void* self, uint8_t* stream, int bytes);
 
     Settings settings_;

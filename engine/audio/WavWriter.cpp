@@ -26,7 +26,9 @@ void Put32(std::vector<unsigned char>& b, uint32_t v) {
     Put16(b, v & 0xffff);
     Put16(b, v >> 16);
 }
-void PutTag(std::vector<unsigned char>& b, const char (&tag)[5]) { b.insert(b.end(), tag, tag + 4); }
+void PutTag(std::vector<unsigned char>& b, const char (&tag)[5]) {
+    b.insert(b.end(), tag, tag + 4);
+}
 
 constexpr uint32_t kFormatPcm = 1;
 constexpr uint32_t kFormatFloat = 3;
@@ -35,7 +37,8 @@ constexpr uint32_t kFormatFloat = 3;
 
 bool WriteWav(const std::filesystem::path& path, std::span<const float> interleaved, int channels,
               int sampleRate, WavFormat format) {
-    ENGINE_ASSERT(channels >= 1 && sampleRate >= 1, "WriteWav needs at least one channel and a positive rate");
+    ENGINE_ASSERT(channels >= 1 && sampleRate >= 1,
+                  "WriteWav needs at least one channel and a positive rate");
     ENGINE_ASSERT(interleaved.size() % static_cast<std::size_t>(channels) == 0,
                   "WriteWav got a sample count that is not a whole number of frames");
     const uint32_t bytesPerSample = format == WavFormat::Pcm16 ? 2 : 4;
@@ -87,7 +90,8 @@ bool WriteWav(const std::filesystem::path& path, std::span<const float> interlea
 
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (file) {
-        file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+        file.write(reinterpret_cast<const char*>(out.data()),
+                   static_cast<std::streamsize>(out.size()));
         file.close();
     }
     if (!file) {

@@ -51,7 +51,7 @@ class Engine;
 namespace engine::automation {
 
 class Driver {
-public:
+  public:
     struct Settings {
         // The manual clock's frame delta (headless), used to turn "run" seconds into frames.
         double frameDelta = 1.0 / 60.0;
@@ -96,7 +96,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::shared_ptr<Impl> impl_;
 };
 

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
-#include <cstdint>
-#include <limits>
 #include <optional>
 #include <random>
 #include <vector>
@@ -24,9 +24,6 @@
 #include "engine/automation/FieldRegistry.h"
 #include "engine/automation/Inspect.h"
 #include "engine/automation/Protocol.h"
-#include "engine/trace/Trace.h"
-#include "engine/input/PointerEvents.h"
-#include "engine/loop/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
@@ -34,9 +31,12 @@
 #include "engine/core/WallClock.h"
 #include "engine/input/BackKey.h"
 #include "engine/input/EventSystem.h"
+#include "engine/input/PointerEvents.h"
+#include "engine/loop/Engine.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Screen.h"
+#include "engine/trace/Trace.h"
 
 namespace engine::automation {
 
@@ -48,8 +48,8 @@ struct Driver::Impl {
         enum class Kind { Frames, RealSeconds, Quit };
         Kind kind = Kind::Frames;
         nlohmann::json id;
-        long long framesLeft = 0;     // Frames
-        double untilRealTime = 0;     // RealSeconds
+        long long framesLeft = 0;  // Frames
+        double untilRealTime = 0;  // RealSeconds
         std::optional<Condition> until;
         long long framesRun = 0;
         OrderedJson extra = OrderedJson::object();  // members added to the final answer
@@ -83,7 +83,9 @@ struct Driver::Impl {
     }
 
     // The frame whose input phase will see an event scheduled now.
-    long long NextInputFrame() const { return inFrameStart ? Time::frameCount() : Time::frameCount() + 1; }
+    long long NextInputFrame() const {
+        return inFrameStart ? Time::frameCount() : Time::frameCount() + 1;
+    }
 
     // Where a new gesture begins: in the next input phase, but never in a frame that an
     // earlier gesture still uses, so gestures sent back to back happen one after the other.
@@ -125,8 +127,9 @@ struct Driver::Impl {
         while (!schedule.empty() && schedule.front().frame <= frame) {
             const PointerEvent& e = schedule.front().event;
             static constexpr const char* kNames[] = {"input.down", "input.move", "input.up"};
-            Trace::Emit(kNames[static_cast<int>(e.type)],
-                        {{"x", e.screenPosition.x}, {"y", e.screenPosition.y}, {"button", e.button}});
+            Trace::Emit(
+                kNames[static_cast<int>(e.type)],
+                {{"x", e.screenPosition.x}, {"y", e.screenPosition.y}, {"button", e.button}});
             EventSystem::Inject(e);
             schedule.pop_front();
         }
@@ -200,7 +203,8 @@ struct Driver::Impl {
         const Request& request = *parsed.request;
         if (pending) {
             // The app should not hand over a request while busy; answer rather than lose it.
-            Answer(ErrorAnswer(request.id, "busy: the previous command is still waiting for frames"));
+            Answer(
+                ErrorAnswer(request.id, "busy: the previous command is still waiting for frames"));
             return;
         }
         if (quit) {
@@ -208,17 +212,28 @@ struct Driver::Impl {
             return;
         }
         static const std::map<std::string, Handler, std::less<>> kCommands = {
-            {"info", &Impl::CmdInfo},         {"find", &Impl::CmdFind},
-            {"hierarchy", &Impl::CmdHierarchy}, {"get", &Impl::CmdGet},
-            {"fields", &Impl::CmdFields},     {"tap", &Impl::CmdTap},
-            {"press", &Impl::CmdPress},       {"release", &Impl::CmdRelease},
-            {"move", &Impl::CmdMove},         {"drag", &Impl::CmdDrag},
-            {"step", &Impl::CmdStep},         {"run", &Impl::CmdRun},
-            {"screenshot", &Impl::CmdScreenshot}, {"scenes", &Impl::CmdScenes},
-            {"time", &Impl::CmdTime},         {"clock", &Impl::CmdClock},
-            {"pause", &Impl::CmdPause},       {"pref", &Impl::CmdPref},
-            {"background", &Impl::CmdBackground}, {"foreground", &Impl::CmdForeground},
-            {"mark", &Impl::CmdMark},         {"quit", &Impl::CmdQuit},
+            {"info", &Impl::CmdInfo},
+            {"find", &Impl::CmdFind},
+            {"hierarchy", &Impl::CmdHierarchy},
+            {"get", &Impl::CmdGet},
+            {"fields", &Impl::CmdFields},
+            {"tap", &Impl::CmdTap},
+            {"press", &Impl::CmdPress},
+            {"release", &Impl::CmdRelease},
+            {"move", &Impl::CmdMove},
+            {"drag", &Impl::CmdDrag},
+            {"step", &Impl::CmdStep},
+            {"run", &Impl::CmdRun},
+            {"screenshot", &Impl::CmdScreenshot},
+            {"scenes", &Impl::CmdScenes},
+            {"time", &Impl::CmdTime},
+            {"clock", &Impl::CmdClock},
+            {"pause", &Impl::CmdPause},
+            {"pref", &Impl::CmdPref},
+            {"background", &Impl::CmdBackground},
+            {"foreground", &Impl::CmdForeground},
+            {"mark", &Impl::CmdMark},
+            {"quit", &Impl::CmdQuit},
             {"back", &Impl::CmdBack},
             {"storm", &Impl::CmdStorm},
         };
@@ -226,7 +241,8 @@ struct Driver::Impl {
         if (it == kCommands.end()) {
             std::string known;
             for (const auto& entry : kCommands) known += (known.empty() ? "" : ", ") + entry.first;
-            Answer(ErrorAnswer(request.id, "unknown command '" + request.command + "' (known: " + known + ")"));
+            Answer(ErrorAnswer(request.id,
+                               "unknown command '" + request.command + "' (known: " + known + ")"));
             return;
         }
         if (!Engine::exists()) {
@@ -251,14 +267,16 @@ struct Driver::Impl {
         if (p.until && Evaluate(*p.until)) {
             OrderedJson fields = FrameFields(0);
             fields["met"] = true;
-            for (auto it = p.extra.begin(); it != p.extra.end(); ++it) fields[it.key()] = it.value();
+            for (auto it = p.extra.begin(); it != p.extra.end(); ++it)
+                fields[it.key()] = it.value();
             return fields;
         }
         bool nothingToRun = p.kind == Pending::Kind::Frames ? p.framesLeft <= 0 : false;
         if (nothingToRun) {
             OrderedJson fields = FrameFields(0);
             if (p.until) fields["met"] = false;
-            for (auto it = p.extra.begin(); it != p.extra.end(); ++it) fields[it.key()] = it.value();
+            for (auto it = p.extra.begin(); it != p.extra.end(); ++it)
+                fields[it.key()] = it.value();
             return fields;
         }
         pending = std::move(p);
@@ -270,23 +288,27 @@ struct Driver::Impl {
 
     // The object a request names: the first match (an active one preferred), or with an
     // index the n-th of every match, as "find" with "all" lists them.
-    static SceneObject& RequireObject(const std::string& nameOrPath, std::optional<std::size_t> index = std::nullopt) {
+    static SceneObject& RequireObject(const std::string& nameOrPath,
+                                      std::optional<std::size_t> index = std::nullopt) {
         if (index) {
             std::vector<SceneObject*> all = FindAllObjects(nameOrPath);
             if (*index >= all.size())
-                throw CommandError("no object '" + nameOrPath + "' at index " + std::to_string(*index) + ": " +
-                                   (all.empty() ? "there is none in the loaded scenes"
-                                                : "there are " + std::to_string(all.size()) + " (index 0 to " +
-                                                      std::to_string(all.size() - 1) + ")"));
+                throw CommandError(
+                    "no object '" + nameOrPath + "' at index " + std::to_string(*index) + ": " +
+                    (all.empty() ? "there is none in the loaded scenes"
+                                 : "there are " + std::to_string(all.size()) + " (index 0 to " +
+                                       std::to_string(all.size() - 1) + ")"));
             return *all[*index];
         }
         SceneObject* object = FindObject(nameOrPath);
-        if (!object) throw CommandError("no object named '" + nameOrPath + "' in the loaded scenes");
+        if (!object)
+            throw CommandError("no object named '" + nameOrPath + "' in the loaded scenes");
         return *object;
     }
 
     // For conditions: the named object, or null (an index out of range included).
-    static SceneObject* ObjectOrNull(const std::string& nameOrPath, std::optional<std::size_t> index) {
+    static SceneObject* ObjectOrNull(const std::string& nameOrPath,
+                                     std::optional<std::size_t> index) {
         if (!index) return FindObject(nameOrPath);
         std::vector<SceneObject*> all = FindAllObjects(nameOrPath);
         return *index < all.size() ? all[*index] : nullptr;
@@ -321,9 +343,10 @@ struct Driver::Impl {
         if (index) fields["index"] = *index;
         if (object) {
             nlohmann::json described = DescribeObject(*object);
-            for (const char* key : {"name", "path", "scene", "active", "activeSelf", "components", "children",
-                                    "bounds", "boundsFrom", "center"})
-                if (described.contains(key)) fields[key] = OrderedJson::parse(described[key].dump());
+            for (const char* key : {"name", "path", "scene", "active", "activeSelf", "components",
+                                    "children", "bounds", "boundsFrom", "center"})
+                if (described.contains(key))
+                    fields[key] = OrderedJson::parse(described[key].dump());
         }
         return fields;
     }
@@ -332,12 +355,14 @@ struct Driver::Impl {
         int depth = static_cast<int>(args.Int("depth", 64, 0, 1000));
         OrderedJson fields = OrderedJson::object();
         if (std::optional<std::string> object = args.String("object")) {
-            fields["object"] = OrderedJson::parse(DescribeTree(RequireObject(*object, ObjectIndex(args)), depth).dump());
+            fields["object"] = OrderedJson::parse(
+                DescribeTree(RequireObject(*object, ObjectIndex(args)), depth).dump());
             return fields;
         }
         std::optional<std::string> only = args.String("scene");
         std::vector<Scene*> scenes;
-        for (std::size_t i = 0; i < SceneManager::sceneCount(); ++i) scenes.push_back(SceneManager::GetSceneAt(i));
+        for (std::size_t i = 0; i < SceneManager::sceneCount(); ++i)
+            scenes.push_back(SceneManager::GetSceneAt(i));
         scenes.push_back(&SceneManager::persistentScene());
         OrderedJson list = OrderedJson::array();
         for (Scene* scene : scenes) {
@@ -347,7 +372,8 @@ struct Driver::Impl {
             entry["persistent"] = scene->isPersistent();
             OrderedJson roots = OrderedJson::array();
             for (SceneObject* root : scene->GetRootObjects())
-                if (!root->isDying()) roots.push_back(OrderedJson::parse(DescribeTree(*root, depth).dump()));
+                if (!root->isDying())
+                    roots.push_back(OrderedJson::parse(DescribeTree(*root, depth).dump()));
             entry["roots"] = std::move(roots);
             list.push_back(std::move(entry));
         }
@@ -369,19 +395,22 @@ struct Driver::Impl {
         Component* component = FindComponent(object, name, index);
         if (!component) {
             std::string has;
-            for (const auto& c : object.components()) has += (has.empty() ? "" : ", ") + FieldRegistry::DisplayName(*c);
+            for (const auto& c : object.components())
+                has += (has.empty() ? "" : ", ") + FieldRegistry::DisplayName(*c);
             throw CommandError("object '" + PathOf(object) + "' has no component '" + name + "'" +
-                               (index ? " at index " + std::to_string(index) : "") + " (it has: " +
-                               (has.empty() ? "none" : has) + "; and Transform)");
+                               (index ? " at index " + std::to_string(index) : "") +
+                               " (it has: " + (has.empty() ? "none" : has) + "; and Transform)");
         }
         return {&object, component};
     }
 
     static nlohmann::json AllFields(const ComponentRef& ref) {
-        return ref.component ? FieldRegistry::ReadAll(*ref.component) : TransformFields(*ref.object);
+        return ref.component ? FieldRegistry::ReadAll(*ref.component)
+                             : TransformFields(*ref.object);
     }
 
-    static nlohmann::json ReadField(const ComponentRef& ref, const std::string& field, const std::string& component) {
+    static nlohmann::json ReadField(const ComponentRef& ref, const std::string& field,
+                                    const std::string& component) {
         nlohmann::json value;
         bool found = false;
         std::vector<std::string> names;
@@ -399,8 +428,8 @@ struct Driver::Impl {
         if (!found) {
             std::string list;
             for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
-            throw CommandError("component '" + component + "' of '" + PathOf(*ref.object) + "' shows no field '" +
-                               field + "' (fields: " + list + ")");
+            throw CommandError("component '" + component + "' of '" + PathOf(*ref.object) +
+                               "' shows no field '" + field + "' (fields: " + list + ")");
         }
         return value;
     }
@@ -434,7 +463,7 @@ struct Driver::Impl {
 
     struct Resolved {
         Vec2 point;
-        std::string object;  // path, when the target was an object
+        std::string object;                // path, when the target was an object
         std::optional<std::size_t> index;  // when the target named one by index
 
         // "object" (and "index") in a gesture's answer.
@@ -449,11 +478,13 @@ struct Driver::Impl {
         if (target.object.empty()) return {target.point, {}, {}};
         SceneObject& object = RequireObject(target.object, target.index);
         if (!object.activeInHierarchy())
-            throw CommandError("object '" + PathOf(object) + "' is not active, so it is not on the screen");
+            throw CommandError("object '" + PathOf(object) +
+                               "' is not active, so it is not on the screen");
         std::optional<ScreenBounds> bounds = ScreenBoundsOf(object);
         if (!bounds)
-            throw CommandError("object '" + PathOf(object) +
-                               "' has no screen bounds (no UI rectangle, collider or sprite, or no main camera)");
+            throw CommandError(
+                "object '" + PathOf(object) +
+                "' has no screen bounds (no UI rectangle, collider or sprite, or no main camera)");
         return {bounds->center(), PathOf(object), target.index};
     }
 
@@ -474,8 +505,9 @@ struct Driver::Impl {
     static int Button(const Args& args) { return static_cast<int>(args.Int("button", 0, 0, 2)); }
 
     // The gesture's answer; with "wait" it is given once the last event's frame has run.
-    std::optional<OrderedJson> GestureAnswer(const Request& request, const Args& args, OrderedJson fields,
-                                             long long startFrame, long long endFrame) {
+    std::optional<OrderedJson> GestureAnswer(const Request& request, const Args& args,
+                                             OrderedJson fields, long long startFrame,
+                                             long long endFrame) {
         fields["startFrame"] = startFrame;
         fields["endFrame"] = endFrame;
         if (!args.Bool("wait", false)) return fields;
@@ -494,12 +526,14 @@ struct Driver::Impl {
         } else if (type == PointerEvent::Type::Up) {
             pointerDown = false;
         }
-        return PointerEvent{type, at, type == PointerEvent::Type::Move && !pointerDown ? 0 : button};
+        return PointerEvent{type, at,
+                            type == PointerEvent::Type::Move && !pointerDown ? 0 : button};
     }
 
     void RequireUp(const char* command) const {
         if (pointerDown)
-            throw CommandError(std::string(command) + ": the pointer is already pressed; release it first");
+            throw CommandError(std::string(command) +
+                               ": the pointer is already pressed; release it first");
     }
 
     std::optional<OrderedJson> CmdTap(const Request& request, const Args& args) {
@@ -524,15 +558,19 @@ struct Driver::Impl {
         RequireUp("storm");
         const double seconds = args.Number("seconds", 1.0, 0.0, 3600.0);
         const double perSecond = args.Number("perSecond", 60.0, 0.0, 100000.0);
-        const auto seed = static_cast<std::uint64_t>(args.Int("seed", 1, 0, std::numeric_limits<long long>::max()));
+        const auto seed = static_cast<std::uint64_t>(
+            args.Int("seed", 1, 0, std::numeric_limits<long long>::max()));
         std::vector<Rect> avoid;
         if (args.Has("avoid")) {
             const nlohmann::json* list = &args.Raw("avoid");
-            if (!list->is_array()) throw CommandError("argument 'avoid' must be an array of object paths");
+            if (!list->is_array())
+                throw CommandError("argument 'avoid' must be an array of object paths");
             for (const nlohmann::json& path : *list) {
-                if (!path.is_string()) throw CommandError("argument 'avoid' must be an array of object paths");
+                if (!path.is_string())
+                    throw CommandError("argument 'avoid' must be an array of object paths");
                 SceneObject& object = RequireObject(path.get<std::string>(), std::nullopt);
-                if (std::optional<ScreenBounds> bounds = ScreenBoundsOf(object)) avoid.push_back(bounds->rect);
+                if (std::optional<ScreenBounds> bounds = ScreenBoundsOf(object))
+                    avoid.push_back(bounds->rect);
             }
         }
         // Every tap is scheduled up front: the total is bounded so one request cannot take the
@@ -551,7 +589,9 @@ struct Driver::Impl {
         auto pick = [&] {
             for (int attempt = 0; attempt <= 1000; ++attempt) {
                 const Vec2 p{xs(random), ys(random)};
-                if (std::none_of(avoid.begin(), avoid.end(), [&](const Rect& r) { return r.Contains(p); })) return p;
+                if (std::none_of(avoid.begin(), avoid.end(),
+                                 [&](const Rect& r) { return r.Contains(p); }))
+                    return p;
             }
             throw CommandError("the 'avoid' objects leave no point of the screen to tap");
         };
@@ -631,8 +671,10 @@ struct Driver::Impl {
         RequireUp("drag");
         std::optional<nlohmann::json> fromArg = args.Object("from");
         std::optional<nlohmann::json> toArg = args.Object("to");
-        if (!fromArg) throw CommandError("missing argument 'from' ({\"object\":...} or {\"x\":..,\"y\":..})");
-        if (!toArg) throw CommandError("missing argument 'to' ({\"object\":...} or {\"x\":..,\"y\":..})");
+        if (!fromArg)
+            throw CommandError("missing argument 'from' ({\"object\":...} or {\"x\":..,\"y\":..})");
+        if (!toArg)
+            throw CommandError("missing argument 'to' ({\"object\":...} or {\"x\":..,\"y\":..})");
         Resolved from = Resolve(ParsePointerTarget(*fromArg));
         Resolved to = Resolve(ParsePointerTarget(*toArg));
         long long frames = args.Int("frames", 10, 1, 1000000);
@@ -665,10 +707,14 @@ struct Driver::Impl {
                     return o && !o->activeInHierarchy();
                 }
                 return SceneObject::FindActive(c.subject) == nullptr;
-            case Condition::Kind::Exists: return ObjectOrNull(c.subject, c.index) != nullptr;
-            case Condition::Kind::Absent: return FindObject(c.subject) == nullptr;
-            case Condition::Kind::SceneLoaded: return SceneManager::GetSceneByName(c.subject) != nullptr;
-            case Condition::Kind::SceneUnloaded: return SceneManager::GetSceneByName(c.subject) == nullptr;
+            case Condition::Kind::Exists:
+                return ObjectOrNull(c.subject, c.index) != nullptr;
+            case Condition::Kind::Absent:
+                return FindObject(c.subject) == nullptr;
+            case Condition::Kind::SceneLoaded:
+                return SceneManager::GetSceneByName(c.subject) != nullptr;
+            case Condition::Kind::SceneUnloaded:
+                return SceneManager::GetSceneByName(c.subject) == nullptr;
             case Condition::Kind::FieldEquals: {
                 SceneObject* object = ObjectOrNull(c.subject, c.index);
                 if (!object) return false;
@@ -679,7 +725,8 @@ struct Driver::Impl {
                     value = all[c.field];
                 } else {
                     Component* component = FindComponent(*object, c.component);
-                    if (!component || !FieldRegistry::Read(*component, c.field, value)) return false;
+                    if (!component || !FieldRegistry::Read(*component, c.field, value))
+                        return false;
                 }
                 return NearlyEqual(value, c.value);
             }
@@ -756,12 +803,14 @@ struct Driver::Impl {
             if (!at) throw CommandError("'utc' must look like 2024-05-01T09:30:00Z");
         }
         if (advance && !utc && !WallClock::isManual())
-            throw CommandError("the wall clock follows the system; set it with 'utc' before advancing it");
+            throw CommandError(
+                "the wall clock follows the system; set it with 'utc' before advancing it");
         if (at) WallClock::Set(*at);
         if (advance) WallClock::Advance(*advance);
         if (offset) WallClock::SetUtcOffset(*offset);
         OrderedJson fields = ClockFields();
-        Trace::Emit("clock.set", {{"utc", fields["utc"].get<std::string>()}, {"utcOffset", WallClock::UtcOffsetSeconds()}});
+        Trace::Emit("clock.set", {{"utc", fields["utc"].get<std::string>()},
+                                  {"utcOffset", WallClock::UtcOffsetSeconds()}});
         return fields;
     }
 
@@ -769,7 +818,8 @@ struct Driver::Impl {
     // [SECTION] Commands: the rest
 
     std::optional<OrderedJson> CmdInfo(const Request&, const Args&) {
-        OrderedJson fields = OrderedJson::parse(settings.info.is_object() ? settings.info.dump() : "{}");
+        OrderedJson fields =
+            OrderedJson::parse(settings.info.is_object() ? settings.info.dump() : "{}");
         OrderedJson screen = OrderedJson::object();
         screen["width"] = Screen::width();
         screen["height"] = Screen::height();
@@ -830,8 +880,12 @@ struct Driver::Impl {
         return SetPaused(args.Bool("paused", false));
     }
     // The app sent to the background and brought back: the same as pause true / false.
-    std::optional<OrderedJson> CmdBackground(const Request&, const Args&) { return SetPaused(true); }
-    std::optional<OrderedJson> CmdForeground(const Request&, const Args&) { return SetPaused(false); }
+    std::optional<OrderedJson> CmdBackground(const Request&, const Args&) {
+        return SetPaused(true);
+    }
+    std::optional<OrderedJson> CmdForeground(const Request&, const Args&) {
+        return SetPaused(false);
+    }
 
     static OrderedJson SetPaused(bool paused) {
         bool changed = Engine::current().paused() != paused;
@@ -853,7 +907,8 @@ struct Driver::Impl {
         if (Prefs::GetInt(key, INT_MIN) == Prefs::GetInt(key, INT_MAX)) {
             fields["type"] = "int";
             fields["value"] = Prefs::GetInt(key);
-        } else if (float f = Prefs::GetFloat(key, -1.0f); f == Prefs::GetFloat(key, 1.0f) || std::isnan(f)) {
+        } else if (float f = Prefs::GetFloat(key, -1.0f);
+                   f == Prefs::GetFloat(key, 1.0f) || std::isnan(f)) {
             fields["type"] = "float";
             fields["value"] = std::isfinite(f) ? OrderedJson(f) : OrderedJson(nullptr);
         } else {
@@ -902,25 +957,37 @@ Driver::Driver(Settings settings, Output output) : impl_(std::make_shared<Impl>(
 
 Driver::~Driver() = default;
 
-void Driver::HandleLine(std::string_view line) { impl_->Handle(line); }
+void Driver::HandleLine(std::string_view line) {
+    impl_->Handle(line);
+}
 
 void Driver::Post(std::string line) {
     std::lock_guard lock(impl_->postMutex);
     impl_->posted.push_back(std::move(line));
 }
 
-bool Driver::busy() const { return impl_->pending.has_value(); }
-bool Driver::quitRequested() const { return impl_->quit; }
+bool Driver::busy() const {
+    return impl_->pending.has_value();
+}
+bool Driver::quitRequested() const {
+    return impl_->quit;
+}
 
-void Driver::EndOfInput() { impl_->EndInput(); }
+void Driver::EndOfInput() {
+    impl_->EndInput();
+}
 
 void Driver::PostEndOfInput() {
     std::lock_guard lock(impl_->postMutex);
     impl_->postedEnd = true;
 }
 
-void Driver::OnFrameStart() { impl_->FrameStart(); }
-void Driver::OnFrameEnd() { impl_->FrameEnd(); }
+void Driver::OnFrameStart() {
+    impl_->FrameStart();
+}
+void Driver::OnFrameEnd() {
+    impl_->FrameEnd();
+}
 
 void Driver::Attach(Engine& engine) {
     std::weak_ptr<Impl> weak = impl_;
@@ -932,6 +999,8 @@ void Driver::Attach(Engine& engine) {
     });
 }
 
-void Driver::OnRunEnded(std::string_view reason) { impl_->RunEnded(reason); }
+void Driver::OnRunEnded(std::string_view reason) {
+    impl_->RunEnded(reason);
+}
 
 }  // namespace engine::automation

@@ -19,9 +19,12 @@ std::string Unqualified(const std::string& name) {
     std::size_t start = 0;
     for (std::size_t i = 0; i < name.size(); ++i) {
         char c = name[i];
-        if (c == '<') ++depth;
-        else if (c == '>') --depth;
-        else if (depth == 0 && c == ':' && i + 1 < name.size() && name[i + 1] == ':') start = i + 2;
+        if (c == '<')
+            ++depth;
+        else if (c == '>')
+            --depth;
+        else if (depth == 0 && c == ':' && i + 1 < name.size() && name[i + 1] == ':')
+            start = i + 2;
     }
     return name.substr(start);
 }
@@ -40,20 +43,26 @@ nlohmann::json Guarded(const std::function<nlohmann::json(const void*)>& get, co
 
 void FieldRegistry::Register(ExposedType type) {
     auto& types = Types();
-    auto it = std::find_if(types.begin(), types.end(), [&](const ExposedType& t) { return t.name == type.name; });
-    if (it != types.end()) *it = std::move(type);
-    else types.push_back(std::move(type));
+    auto it = std::find_if(types.begin(), types.end(),
+                           [&](const ExposedType& t) { return t.name == type.name; });
+    if (it != types.end())
+        *it = std::move(type);
+    else
+        types.push_back(std::move(type));
 }
 
 void FieldRegistry::Remove(std::string_view name) {
     std::erase_if(Types(), [&](const ExposedType& t) { return t.name == name; });
 }
 
-void FieldRegistry::Clear() { Types().clear(); }
+void FieldRegistry::Clear() {
+    Types().clear();
+}
 
 bool FieldRegistry::Contains(std::string_view name) {
     const auto& types = Types();
-    return std::any_of(types.begin(), types.end(), [&](const ExposedType& t) { return t.name == name; });
+    return std::any_of(types.begin(), types.end(),
+                       [&](const ExposedType& t) { return t.name == name; });
 }
 
 std::vector<const ExposedType*> FieldRegistry::TypesOf(const Component& component) {
@@ -71,7 +80,9 @@ bool FieldRegistry::Matches(const Component& component, std::string_view name) {
     return false;
 }
 
-std::string FieldRegistry::DisplayName(const Component& component) { return Unqualified(component.typeName()); }
+std::string FieldRegistry::DisplayName(const Component& component) {
+    return Unqualified(component.typeName());
+}
 
 nlohmann::json FieldRegistry::ReadAll(const Component& component) {
     nlohmann::json out = nlohmann::json::object();
@@ -106,16 +117,20 @@ std::vector<std::string> FieldRegistry::FieldNames(const Component& component) {
     std::vector<std::string> names{"enabled"};
     for (const ExposedType* t : TypesOf(component))
         for (const auto& field : t->fields)
-            if (std::find(names.begin(), names.end(), field.first) == names.end()) names.push_back(field.first);
+            if (std::find(names.begin(), names.end(), field.first) == names.end())
+                names.push_back(field.first);
     return names;
 }
 
 nlohmann::json TransformFields(const SceneObject& object) {
     const Transform& t = object.transform();
     return {
-        {"position", ToJsonValue(t.position())},       {"localPosition", ToJsonValue(t.localPosition())},
-        {"eulerAngles", ToJsonValue(t.eulerAngles())}, {"localEulerAngles", ToJsonValue(t.localEulerAngles())},
-        {"localScale", ToJsonValue(t.localScale())},   {"lossyScale", ToJsonValue(t.lossyScale())},
+        {"position", ToJsonValue(t.position())},
+        {"localPosition", ToJsonValue(t.localPosition())},
+        {"eulerAngles", ToJsonValue(t.eulerAngles())},
+        {"localEulerAngles", ToJsonValue(t.localEulerAngles())},
+        {"localScale", ToJsonValue(t.localScale())},
+        {"lossyScale", ToJsonValue(t.lossyScale())},
     };
 }
 

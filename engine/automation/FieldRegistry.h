@@ -37,9 +37,15 @@ namespace engine::automation {
 
 // ---- JSON forms of values -------------------------------------------------------------------
 
-inline nlohmann::json ToJsonValue(Vec2 v) { return {{"x", v.x}, {"y", v.y}}; }
-inline nlohmann::json ToJsonValue(Vec3 v) { return {{"x", v.x}, {"y", v.y}, {"z", v.z}}; }
-inline nlohmann::json ToJsonValue(Color c) { return {{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a", c.a}}; }
+inline nlohmann::json ToJsonValue(Vec2 v) {
+    return {{"x", v.x}, {"y", v.y}};
+}
+inline nlohmann::json ToJsonValue(Vec3 v) {
+    return {{"x", v.x}, {"y", v.y}, {"z", v.z}};
+}
+inline nlohmann::json ToJsonValue(Color c) {
+    return {{"r", c.r}, {"g", c.g}, {"b", c.b}, {"a", c.a}};
+}
 inline nlohmann::json ToJsonValue(Rect r) {
     return {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}};
 }
@@ -48,9 +54,12 @@ template <class T>
 nlohmann::json ToJsonValue(const Ref<T>& ref) {
     T* target = ref.get();
     if (!target) return nullptr;
-    if constexpr (std::is_base_of_v<SceneObject, T>) return target->name();
-    else if constexpr (std::is_base_of_v<Component, T>) return target->sceneObject().name();
-    else return true;
+    if constexpr (std::is_base_of_v<SceneObject, T>)
+        return target->name();
+    else if constexpr (std::is_base_of_v<Component, T>)
+        return target->sceneObject().name();
+    else
+        return true;
 }
 template <class T>
 nlohmann::json ToJsonValue(const std::vector<T>& values) {
@@ -59,10 +68,12 @@ nlohmann::json ToJsonValue(const std::vector<T>& values) {
     return out;
 }
 template <class T>
-    requires std::is_constructible_v<nlohmann::json, const T&>
-nlohmann::json ToJsonValue(const T& value) {
-    if constexpr (std::is_enum_v<T>) return static_cast<std::underlying_type_t<T>>(value);
-    else return nlohmann::json(value);
+requires std::is_constructible_v<nlohmann::json, const T&> nlohmann::json ToJsonValue(
+    const T& value) {
+    if constexpr (std::is_enum_v<T>)
+        return static_cast<std::underlying_type_t<T>>(value);
+    else
+        return nlohmann::json(value);
 }
 
 // ---- Registration ---------------------------------------------------------------------------
@@ -88,7 +99,7 @@ struct ExposedType {
 };
 
 class FieldRegistry {
-public:
+  public:
     static void Register(ExposedType type);
     static void Remove(std::string_view name);
     static void Clear();

@@ -39,7 +39,9 @@ void ForEachObject(const std::function<bool(SceneObject&)>& visit) {
             if (Walk(*root, visit)) return;
 }
 
-bool IsPath(std::string_view text) { return text.find('/') != std::string_view::npos; }
+bool IsPath(std::string_view text) {
+    return text.find('/') != std::string_view::npos;
+}
 
 // Every object under `level` at `path` (its first step among `level`), depth first.
 template <typename Level>
@@ -49,8 +51,10 @@ void CollectPath(const Level& level, std::string_view path, std::vector<SceneObj
     for (const auto& entry : level) {
         SceneObject& o = *entry;
         if (o.isDying() || o.name() != head) continue;
-        if (slash == std::string_view::npos) out.push_back(&o);
-        else CollectPath(o.children(), path.substr(slash + 1), out);
+        if (slash == std::string_view::npos)
+            out.push_back(&o);
+        else
+            CollectPath(o.children(), path.substr(slash + 1), out);
     }
 }
 
@@ -72,19 +76,23 @@ Vec2 ToScreen(const Camera& camera, Vec2 world) {
 std::optional<Rect> ColliderBounds(const Collider2D& collider, const Camera& camera) {
     Shape2D shape = collider.worldShape();
     if (shape.kind == Shape2D::Kind::Circle) {
-        std::array<Vec2, 2> pts = {ToScreen(camera, shape.center - Vec2{shape.radius, shape.radius}),
-                                   ToScreen(camera, shape.center + Vec2{shape.radius, shape.radius})};
+        std::array<Vec2, 2> pts = {
+            ToScreen(camera, shape.center - Vec2{shape.radius, shape.radius}),
+            ToScreen(camera, shape.center + Vec2{shape.radius, shape.radius})};
         return BoundsOfScreenPoints(pts.data(), pts.size());
     }
     float c = std::cos(shape.angle), s = std::sin(shape.angle);
     Vec2 ax{c * shape.halfExtents.x, s * shape.halfExtents.x};
     Vec2 ay{-s * shape.halfExtents.y, c * shape.halfExtents.y};
-    std::array<Vec2, 4> pts = {ToScreen(camera, shape.center - ax - ay), ToScreen(camera, shape.center + ax - ay),
-                               ToScreen(camera, shape.center + ax + ay), ToScreen(camera, shape.center - ax + ay)};
+    std::array<Vec2, 4> pts = {
+        ToScreen(camera, shape.center - ax - ay), ToScreen(camera, shape.center + ax - ay),
+        ToScreen(camera, shape.center + ax + ay), ToScreen(camera, shape.center - ax + ay)};
     return BoundsOfScreenPoints(pts.data(), pts.size());
 }
 
-nlohmann::json RectJson(Rect r) { return {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}}; }
+nlohmann::json RectJson(Rect r) {
+    return {{"x", r.x}, {"y", r.y}, {"width", r.width}, {"height", r.height}};
+}
 
 nlohmann::json ComponentNames(const SceneObject& object) {
     nlohmann::json names = nlohmann::json::array();
@@ -125,18 +133,22 @@ std::string PathOf(const SceneObject& object) {
 }
 
 std::optional<ScreenBounds> ScreenBoundsOf(const SceneObject& object) {
-    if (const UiRect* ui = object.GetComponent<UiRect>()) return ScreenBounds{ui->screenRect(), "ui"};
+    if (const UiRect* ui = object.GetComponent<UiRect>())
+        return ScreenBounds{ui->screenRect(), "ui"};
     const Camera* camera = Camera::main();
     if (!camera) return std::nullopt;
     for (const Collider2D* collider : object.GetComponents<Collider2D>()) {
         if (!collider->enabled()) continue;
         if (auto r = ColliderBounds(*collider, *camera)) return ScreenBounds{*r, "collider"};
     }
-    if (const SpriteRenderer* sprite = object.GetComponent<SpriteRenderer>(); sprite && sprite->sprite) {
+    if (const SpriteRenderer* sprite = object.GetComponent<SpriteRenderer>();
+        sprite && sprite->sprite) {
         std::array<Vec3, 4> corners = sprite->WorldCorners();
         std::array<Vec2, 4> pts;
-        for (std::size_t i = 0; i < corners.size(); ++i) pts[i] = ToScreen(*camera, {corners[i].x, corners[i].y});
-        if (auto r = BoundsOfScreenPoints(pts.data(), pts.size())) return ScreenBounds{*r, "sprite"};
+        for (std::size_t i = 0; i < corners.size(); ++i)
+            pts[i] = ToScreen(*camera, {corners[i].x, corners[i].y});
+        if (auto r = BoundsOfScreenPoints(pts.data(), pts.size()))
+            return ScreenBounds{*r, "sprite"};
     }
     return std::nullopt;
 }
@@ -145,7 +157,8 @@ nlohmann::json DescribeObject(const SceneObject& object) {
     nlohmann::json out = {
         {"name", object.name()},
         {"path", PathOf(object)},
-        {"scene", object.scene() ? nlohmann::json(object.scene()->name()) : nlohmann::json(nullptr)},
+        {"scene",
+         object.scene() ? nlohmann::json(object.scene()->name()) : nlohmann::json(nullptr)},
         {"active", object.activeInHierarchy()},
         {"activeSelf", object.activeSelf()},
         {"components", ComponentNames(object)},

@@ -10,10 +10,14 @@
 namespace engine::automation {
 namespace {
 
-std::string Quoted(std::string_view key) { return "'" + std::string(key) + "'"; }
+std::string Quoted(std::string_view key) {
+    return "'" + std::string(key) + "'";
+}
 
 // The request's id as it came; ToLine repairs bytes that are not UTF-8, so the answer goes out.
-OrderedJson EchoedId(const nlohmann::json& id) { return OrderedJson(id); }
+OrderedJson EchoedId(const nlohmann::json& id) {
+    return OrderedJson(id);
+}
 
 const char* TypeName(const nlohmann::json& value) {
     if (value.is_number()) return "number";
@@ -26,18 +30,20 @@ ParseResult ParseRequest(std::string_view line) {
     ParseResult result;
     // Deeper structures are not built at all: echoing or destroying them would recurse as deep.
     bool tooDeep = false;
-    const nlohmann::json::parser_callback_t limit = [&](int depth, nlohmann::json::parse_event_t event,
-                                                        nlohmann::json&) {
-        using Event = nlohmann::json::parse_event_t;
-        if ((event == Event::object_start || event == Event::array_start) && depth >= kMaxRequestDepth) {
-            tooDeep = true;
-            return false;
-        }
-        return true;
-    };
+    const nlohmann::json::parser_callback_t limit =
+        [&](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+            using Event = nlohmann::json::parse_event_t;
+            if ((event == Event::object_start || event == Event::array_start) &&
+                depth >= kMaxRequestDepth) {
+                tooDeep = true;
+                return false;
+            }
+            return true;
+        };
     nlohmann::json parsed = nlohmann::json::parse(line, limit, /*allow_exceptions=*/false);
     if (tooDeep) {
-        result.error = "the request is nested deeper than " + std::to_string(kMaxRequestDepth) + " levels";
+        result.error =
+            "the request is nested deeper than " + std::to_string(kMaxRequestDepth) + " levels";
         return result;
     }
     if (parsed.is_discarded()) {
@@ -96,7 +102,9 @@ const nlohmann::json* Args::Find(std::string_view key) const {
     return it == json_.end() ? nullptr : &*it;
 }
 
-bool Args::Has(std::string_view key) const { return Find(key) != nullptr; }
+bool Args::Has(std::string_view key) const {
+    return Find(key) != nullptr;
+}
 
 const nlohmann::json& Args::Raw(std::string_view key) const {
     const nlohmann::json* value = Find(key);
@@ -108,7 +116,8 @@ std::optional<std::string> Args::String(std::string_view key) const {
     const nlohmann::json* value = Find(key);
     if (!value) return std::nullopt;
     if (!value->is_string())
-        throw CommandError("argument " + Quoted(key) + " must be a string, not " + TypeName(*value));
+        throw CommandError("argument " + Quoted(key) + " must be a string, not " +
+                           TypeName(*value));
     return value->get<std::string>();
 }
 
@@ -118,13 +127,15 @@ std::string Args::RequireString(std::string_view key) const {
     return *value;
 }
 
-std::optional<long long> Args::OptionalInt(std::string_view key, long long min, long long max) const {
+std::optional<long long> Args::OptionalInt(std::string_view key, long long min,
+                                           long long max) const {
     const nlohmann::json* value = Find(key);
     if (!value) return std::nullopt;
     long long n = 0;
     if (value->is_number_integer()) {
         if (value->is_number_unsigned() &&
-            value->get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+            value->get<unsigned long long>() >
+                static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
             n = std::numeric_limits<long long>::max();
         else
             n = value->get<long long>();
@@ -134,11 +145,12 @@ std::optional<long long> Args::OptionalInt(std::string_view key, long long min, 
             throw CommandError("argument " + Quoted(key) + " must be a whole number");
         n = static_cast<long long>(d);
     } else {
-        throw CommandError("argument " + Quoted(key) + " must be a number, not " + TypeName(*value));
+        throw CommandError("argument " + Quoted(key) + " must be a number, not " +
+                           TypeName(*value));
     }
     if (n < min || n > max)
-        throw CommandError("argument " + Quoted(key) + " must be between " + std::to_string(min) + " and " +
-                           std::to_string(max));
+        throw CommandError("argument " + Quoted(key) + " must be between " + std::to_string(min) +
+                           " and " + std::to_string(max));
     return n;
 }
 
@@ -150,11 +162,13 @@ std::optional<double> Args::OptionalNumber(std::string_view key, double min, dou
     const nlohmann::json* value = Find(key);
     if (!value) return std::nullopt;
     if (!value->is_number())
-        throw CommandError("argument " + Quoted(key) + " must be a number, not " + TypeName(*value));
+        throw CommandError("argument " + Quoted(key) + " must be a number, not " +
+                           TypeName(*value));
     double d = value->get<double>();
     if (!std::isfinite(d) || d < min || d > max) {
         nlohmann::json lo = min, hi = max;
-        throw CommandError("argument " + Quoted(key) + " must be between " + lo.dump() + " and " + hi.dump());
+        throw CommandError("argument " + Quoted(key) + " must be between " + lo.dump() + " and " +
+                           hi.dump());
     }
     return d;
 }
@@ -167,7 +181,8 @@ bool Args::Bool(std::string_view key, bool fallback) const {
     const nlohmann::json* value = Find(key);
     if (!value) return fallback;
     if (!value->is_boolean())
-        throw CommandError("argument " + Quoted(key) + " must be true or false, not " + TypeName(*value));
+        throw CommandError("argument " + Quoted(key) + " must be true or false, not " +
+                           TypeName(*value));
     return value->get<bool>();
 }
 
@@ -175,7 +190,8 @@ std::optional<nlohmann::json> Args::Object(std::string_view key) const {
     const nlohmann::json* value = Find(key);
     if (!value) return std::nullopt;
     if (!value->is_object())
-        throw CommandError("argument " + Quoted(key) + " must be an object, not " + TypeName(*value));
+        throw CommandError("argument " + Quoted(key) + " must be an object, not " +
+                           TypeName(*value));
     return *value;
 }
 
@@ -200,7 +216,8 @@ PointerTarget ParsePointerTarget(const nlohmann::json& json) {
         target.index = ObjectIndex(args);
         return target;
     }
-    if (args.Has("index")) throw CommandError("'index' goes with 'object', not with a screen point");
+    if (args.Has("index"))
+        throw CommandError("'index' goes with 'object', not with a screen point");
     if (!hasPoint) throw CommandError("missing target: give 'object' or 'x' and 'y'");
     constexpr double kLimit = 1.0e6;
     target.point.x = static_cast<float>(args.Number("x", 0, -kLimit, kLimit));
@@ -211,13 +228,18 @@ PointerTarget ParsePointerTarget(const nlohmann::json& json) {
 }
 
 Condition ParseCondition(const nlohmann::json& json) {
-    if (!json.is_object()) throw CommandError("'until' must be an object such as {\"active\":\"Name\"}");
+    if (!json.is_object())
+        throw CommandError("'until' must be an object such as {\"active\":\"Name\"}");
     const bool indexed = json.contains("index");
-    if (json.size() != (indexed ? 2u : 1u)) throw CommandError("'until' must hold exactly one condition");
+    if (json.size() != (indexed ? 2u : 1u))
+        throw CommandError("'until' must hold exactly one condition");
     static const std::pair<const char*, Condition::Kind> kNamed[] = {
-        {"active", Condition::Kind::Active},           {"inactive", Condition::Kind::Inactive},
-        {"exists", Condition::Kind::Exists},           {"absent", Condition::Kind::Absent},
-        {"sceneLoaded", Condition::Kind::SceneLoaded}, {"sceneUnloaded", Condition::Kind::SceneUnloaded},
+        {"active", Condition::Kind::Active},
+        {"inactive", Condition::Kind::Inactive},
+        {"exists", Condition::Kind::Exists},
+        {"absent", Condition::Kind::Absent},
+        {"sceneLoaded", Condition::Kind::SceneLoaded},
+        {"sceneUnloaded", Condition::Kind::SceneUnloaded},
     };
     Args args(json);
     Condition condition;
@@ -225,7 +247,8 @@ Condition ParseCondition(const nlohmann::json& json) {
         if (!args.Has(key)) continue;
         condition.kind = kind;
         condition.subject = args.RequireString(key);
-        if (condition.subject.empty()) throw CommandError(std::string("condition '") + key + "' needs a name");
+        if (condition.subject.empty())
+            throw CommandError(std::string("condition '") + key + "' needs a name");
         if (indexed) {
             if (kind == Condition::Kind::Absent || kind == Condition::Kind::SceneLoaded ||
                 kind == Condition::Kind::SceneUnloaded)
@@ -234,7 +257,9 @@ Condition ParseCondition(const nlohmann::json& json) {
         }
         return condition;
     }
-    if (indexed) throw CommandError("'index' goes beside 'active', 'inactive' or 'exists', or inside 'field'");
+    if (indexed)
+        throw CommandError(
+            "'index' goes beside 'active', 'inactive' or 'exists', or inside 'field'");
     if (std::optional<nlohmann::json> field = args.Object("field")) {
         Args f(*field);
         condition.kind = Condition::Kind::FieldEquals;
@@ -245,8 +270,9 @@ Condition ParseCondition(const nlohmann::json& json) {
         condition.value = f.Raw("equals");
         return condition;
     }
-    throw CommandError("unknown condition '" + json.begin().key() +
-                       "' (known: active, inactive, exists, absent, sceneLoaded, sceneUnloaded, field)");
+    throw CommandError(
+        "unknown condition '" + json.begin().key() +
+        "' (known: active, inactive, exists, absent, sceneLoaded, sceneUnloaded, field)");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -265,9 +291,9 @@ std::optional<DateTime> ParseUtcText(std::string_view text) {
     };
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (text.size() < 20) return std::nullopt;
-    if (!digits(0, 4, year) || text[4] != '-' || !digits(5, 2, month) || text[7] != '-' || !digits(8, 2, day) ||
-        text[10] != 'T' || !digits(11, 2, hour) || text[13] != ':' || !digits(14, 2, minute) || text[16] != ':' ||
-        !digits(17, 2, second))
+    if (!digits(0, 4, year) || text[4] != '-' || !digits(5, 2, month) || text[7] != '-' ||
+        !digits(8, 2, day) || text[10] != 'T' || !digits(11, 2, hour) || text[13] != ':' ||
+        !digits(14, 2, minute) || text[16] != ':' || !digits(17, 2, second))
         return std::nullopt;
     std::size_t at = 19;
     int64_t fractionTicks = 0;
@@ -284,7 +310,8 @@ std::optional<DateTime> ParseUtcText(std::string_view text) {
         if (at == start) return std::nullopt;
     }
     if (at + 1 != text.size() || text[at] != 'Z') return std::nullopt;
-    std::optional<DateTime> base = DateTime::FromCalendar(year, month, day, hour, minute, second, 0, DateTimeKind::Utc);
+    std::optional<DateTime> base =
+        DateTime::FromCalendar(year, month, day, hour, minute, second, 0, DateTimeKind::Utc);
     if (!base) return std::nullopt;
     if (base->ticks() > DateTime::kMaxTicks - fractionTicks) return std::nullopt;
     return base->AddTicks(fractionTicks);
@@ -292,8 +319,8 @@ std::optional<DateTime> ParseUtcText(std::string_view text) {
 
 std::string FormatUtcText(const DateTime& utc) {
     char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", utc.year(), utc.month(), utc.day(), utc.hour(),
-                  utc.minute(), utc.second());
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", utc.year(), utc.month(),
+                  utc.day(), utc.hour(), utc.minute(), utc.second());
     std::string out = text;
     int64_t fraction = utc.ticks() % DateTime::kTicksPerSecond;
     if (fraction != 0) {

@@ -28,7 +28,7 @@ using OrderedJson = nlohmann::ordered_json;
 
 // A request the driver cannot carry out: bad arguments, an object that is not there, ...
 class CommandError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -59,7 +59,7 @@ std::string ToLine(const OrderedJson& answer);
 // Typed access to a request's arguments. Getters with a fallback accept a missing member;
 // Require* throw when it is missing. A member of the wrong type always throws.
 class Args {
-public:
+  public:
     explicit Args(const nlohmann::json& object) : json_(object) {}
 
     bool Has(std::string_view key) const;
@@ -77,7 +77,7 @@ public:
     // A nested object argument, or nullopt.
     std::optional<nlohmann::json> Object(std::string_view key) const;
 
-private:
+  private:
     const nlohmann::json* Find(std::string_view key) const;
     const nlohmann::json& json_;
 };
@@ -88,7 +88,7 @@ std::optional<std::size_t> ObjectIndex(const Args& args);
 
 // Where a pointer command acts: an object (its on-screen centre) or a screen point.
 struct PointerTarget {
-    std::string object;  // empty for a screen point
+    std::string object;                // empty for a screen point
     std::optional<std::size_t> index;  // the n-th object of that name or path
     Vec2 point;
 };
@@ -103,7 +103,8 @@ struct Condition {
     enum class Kind { Active, Inactive, Exists, Absent, SceneLoaded, SceneUnloaded, FieldEquals };
     Kind kind = Kind::Active;
     std::string subject;  // object name or path, or scene name
-    std::optional<std::size_t> index;  // the n-th object of that name (active, inactive, exists, field)
+    std::optional<std::size_t>
+        index;  // the n-th object of that name (active, inactive, exists, field)
     std::string component;
     std::string field;
     nlohmann::json value;

@@ -20,7 +20,7 @@ namespace engine {
 class Engine;
 
 class HeadlessBackend {
-public:
+  public:
     explicit HeadlessBackend(Engine& engine);
 
     void Step(double delta = 1.0 / 60.0);
@@ -35,7 +35,7 @@ public:
     const OffscreenTarget& RenderOffscreen();
     bool SaveScreenshot(const std::string& path);
 
-private:
+  private:
     Engine* engine_;
     std::unique_ptr<OffscreenTarget> target_;
 };

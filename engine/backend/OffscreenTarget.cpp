@@ -69,7 +69,8 @@ SDL_RWops* GrowingBuffer(std::vector<unsigned char>& bytes) {
     stream->type = SDL_RWOPS_UNKNOWN;
     stream->hidden.unknown.data1 = &bytes;
     stream->size = [](SDL_RWops* self) -> Sint64 {
-        return static_cast<Sint64>(static_cast<std::vector<unsigned char>*>(self->hidden.unknown.data1)->size());
+        return static_cast<Sint64>(
+            static_cast<std::vector<unsigned char>*>(self->hidden.unknown.data1)->size());
     };
     stream->seek = [](SDL_RWops*, Sint64, int) -> Sint64 { return -1; };
     stream->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
@@ -88,7 +89,8 @@ SDL_RWops* GrowingBuffer(std::vector<unsigned char>& bytes) {
 
 // Writes the whole buffer and makes sure it reached the file (a full disk or /dev/full fails
 // here, not silently); a regular file left half-written is removed.
-bool WriteFile(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error) {
+bool WriteFile(const std::string& path, const std::vector<unsigned char>& bytes,
+               std::string& error) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         error = std::strerror(errno);

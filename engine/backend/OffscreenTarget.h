@@ -26,7 +26,7 @@ struct Rgba8 {
 };
 
 class OffscreenTarget {
-public:
+  public:
     OffscreenTarget(int width, int height);
     ~OffscreenTarget();
     OffscreenTarget(const OffscreenTarget&) = delete;
@@ -47,7 +47,7 @@ public:
     SDL_Surface* surface() const { return surface_; }
     SdlRenderer* renderer() const { return renderer_.get(); }
 
-private:
+  private:
     int width_;
     int height_;
     SDL_Surface* surface_ = nullptr;

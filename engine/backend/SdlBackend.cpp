@@ -5,20 +5,20 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/trace/Trace.h"
 #include "engine/backend/OffscreenTarget.h"
-#include "engine/input/PointerEvents.h"
-#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/input/BackKey.h"
-#include "engine/platform/Application.h"
-#include "engine/platform/Screen.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/input/BackKey.h"
+#include "engine/input/PointerEvents.h"
+#include "engine/loop/Engine.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture.h"
+#include "engine/trace/Trace.h"
 #include "engine/ui/Image.h"
 
 namespace engine {
@@ -41,8 +41,10 @@ int ButtonOf(Uint8 sdlButton) {
 void CollectTextures(const SceneObject& object, std::vector<std::shared_ptr<Texture>>& out) {
     for (const auto& component : object.components()) {
         const Sprite* sprite = nullptr;
-        if (const auto* renderer = dynamic_cast<const SpriteRenderer*>(component.get())) sprite = renderer->sprite.get();
-        else if (const auto* image = dynamic_cast<const Image*>(component.get())) sprite = image->sprite.get();
+        if (const auto* renderer = dynamic_cast<const SpriteRenderer*>(component.get()))
+            sprite = renderer->sprite.get();
+        else if (const auto* image = dynamic_cast<const Image*>(component.get()))
+            sprite = image->sprite.get();
         if (sprite && sprite->texture && sprite->texture->fileBacked() &&
             std::find(out.begin(), out.end(), sprite->texture) == out.end())
             out.push_back(sprite->texture);
@@ -56,7 +58,9 @@ void CollectTextures(const SceneObject& object, std::vector<std::shared_ptr<Text
 std::function<bool()> WaitForPictures(Scene& scene) {
     std::vector<std::shared_ptr<Texture>> textures;
     for (SceneObject* root : scene.GetRootObjects()) CollectTextures(*root, textures);
-    std::erase_if(textures, [](const std::shared_ptr<Texture>& t) { return t->pixelsReady() || *t->residency() > 0; });
+    std::erase_if(textures, [](const std::shared_ptr<Texture>& t) {
+        return t->pixelsReady() || *t->residency() > 0;
+    });
     if (textures.empty()) return {};
     for (const auto& t : textures) t->Prefetch();
     return [textures = std::move(textures)] {
@@ -243,7 +247,8 @@ void SdlBackend::HandleEvent(const SDL_Event& event) {
             break;
         case SDL_KEYDOWN:
             // Android's back key, and Esc where there is a keyboard instead.
-            if (!event.key.repeat && (event.key.keysym.sym == SDLK_AC_BACK || event.key.keysym.sym == SDLK_ESCAPE))
+            if (!event.key.repeat &&
+                (event.key.keysym.sym == SDLK_AC_BACK || event.key.keysym.sym == SDLK_ESCAPE))
                 BackKey::Push();
             break;
         case SDL_FINGERDOWN:

@@ -71,7 +71,7 @@ struct SdlBackendSettings {
 };
 
 class SdlBackend {
-public:
+  public:
     explicit SdlBackend(Engine& engine, SdlBackendSettings settings = {});
     ~SdlBackend();
     SdlBackend(const SdlBackend&) = delete;
@@ -98,7 +98,7 @@ public:
     Vec2 WindowToScreen(Vec2 windowPoint) const;
     long long presentedFrames() const { return presented_; }
 
-private:
+  private:
     enum class Source { None, Mouse, Finger };
     void UpdateLetterbox();
     void PointerDown(Vec2 windowPoint, int button, Source source);

@@ -72,7 +72,8 @@ void SdlRenderer::Upload(CacheEntry& entry, const Texture& pixels) {
     upload_.resize(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(band));
     for (int y = 0; y < h; y += band) {
         const int rows = std::min(band, h - y);
-        SDL_ConvertPixels(w, rows, SDL_PIXELFORMAT_RGBA32, rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch),
+        SDL_ConvertPixels(w, rows, SDL_PIXELFORMAT_RGBA32,
+                          rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch),
                           pitch, SDL_PIXELFORMAT_ARGB8888, upload_.data(), pitch);
         const SDL_Rect rect{0, y, w, rows};
         SDL_UpdateTexture(entry.texture, &rect, upload_.data(), pitch);
@@ -96,8 +97,9 @@ SDL_Texture* SdlRenderer::TextureFor(const Texture& source, bool greyscale) {
     }
     if (entry.texture && (entry.width != w || entry.height != h)) Destroy(entry);
     if (!entry.texture) {
-        entry.texture = SDL_CreateTexture(renderer_, uploadsRgba_ ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888,
-                                          SDL_TEXTUREACCESS_STATIC, w, h);
+        entry.texture = SDL_CreateTexture(
+            renderer_, uploadsRgba_ ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888,
+            SDL_TEXTUREACCESS_STATIC, w, h);
         if (!entry.texture) {
             Log::Warning("SdlRenderer: cannot make a texture for '" + source.name() +
                          "': " + SDL_GetError());
@@ -122,8 +124,10 @@ SDL_Texture* SdlRenderer::TextureFor(const Texture& source, bool greyscale) {
                 if (quad.greyscale && quad.texture) bothVariants_.push_back(quad.texture);
         bothVariantsKnown_ = true;
     }
-    if (std::find(bothVariants_.begin(), bothVariants_.end(), &source) == bothVariants_.end()) source.ReleasePixels();
-    else uploaded_.push_back(&source);
+    if (std::find(bothVariants_.begin(), bothVariants_.end(), &source) == bothVariants_.end())
+        source.ReleasePixels();
+    else
+        uploaded_.push_back(&source);
     entry.failed = false;
     return entry.texture;
 }
@@ -296,8 +300,10 @@ bool SdlRenderer::CopyRotated(const DrawQuad& quad, SDL_Texture* texture, const 
     // has turned a whole turn in floats): left to the geometry path, which draws those as
     // it always has.
     auto near = [](float a, float b) { return std::abs(a - b) < 0.01f; };
-    if ((near(c[0].y, c[1].y) && near(c[3].y, c[2].y) && near(c[0].x, c[3].x) && near(c[1].x, c[2].x)) ||
-        (near(c[0].x, c[1].x) && near(c[3].x, c[2].x) && near(c[0].y, c[3].y) && near(c[1].y, c[2].y)))
+    if ((near(c[0].y, c[1].y) && near(c[3].y, c[2].y) && near(c[0].x, c[3].x) &&
+         near(c[1].x, c[2].x)) ||
+        (near(c[0].x, c[1].x) && near(c[3].x, c[2].x) && near(c[0].y, c[3].y) &&
+         near(c[1].y, c[2].y)))
         return false;
     const Vec2 right{c[1].x - c[0].x, c[1].y - c[0].y};
     const Vec2 up{c[3].x - c[0].x, c[3].y - c[0].y};
@@ -312,8 +318,8 @@ bool SdlRenderer::CopyRotated(const DrawQuad& quad, SDL_Texture* texture, const 
         return false;
     // Whole texel source rectangles only (atlas cells are).
     const Rect& src = quad.source;
-    if (src.x != std::floor(src.x) || src.y != std::floor(src.y) || src.width != std::floor(src.width) ||
-        src.height != std::floor(src.height))
+    if (src.x != std::floor(src.x) || src.y != std::floor(src.y) ||
+        src.width != std::floor(src.width) || src.height != std::floor(src.height))
         return false;
     const int th = quad.texture->height();
     const SDL_Rect source{static_cast<int>(src.x), th - static_cast<int>(src.y + src.height),
@@ -326,7 +332,8 @@ bool SdlRenderer::CopyRotated(const DrawQuad& quad, SDL_Texture* texture, const 
     // error away from the source's is the source's.
     const float dw = std::abs(w - src.width) < 1e-3f ? src.width : w;
     const float dh = std::abs(h - src.height) < 1e-3f ? src.height : h;
-    const SDL_FRect dst{(c[0].x + c[2].x) * 0.5f - dw * 0.5f, (c[0].y + c[2].y) * 0.5f - dh * 0.5f, dw, dh};
+    const SDL_FRect dst{(c[0].x + c[2].x) * 0.5f - dw * 0.5f, (c[0].y + c[2].y) * 0.5f - dh * 0.5f,
+                        dw, dh};
     // The rotate-and-blit draws in its own call: what is batched goes first (only now that the
     // quad is known to take this path, so upright quads keep batching).
     Flush(batchTexture);

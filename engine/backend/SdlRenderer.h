@@ -54,7 +54,7 @@
 namespace engine {
 
 class SdlRenderer {
-public:
+  public:
     static constexpr uint64_t kEvictAfterFrames = 300;
 
     explicit SdlRenderer(SDL_Renderer* renderer);
@@ -70,12 +70,14 @@ public:
     // SDL_RenderGeometry calls made by the last Submit.
     int lastBatchCount() const { return batches_; }
     // Whether an evicted, still-alive file-backed texture is decoded ahead again (see above).
-    void SetKeepReady(std::function<bool(const Texture&)> mayBeDrawnAgain) { keepReady_ = std::move(mayBeDrawnAgain); }
+    void SetKeepReady(std::function<bool(const Texture&)> mayBeDrawnAgain) {
+        keepReady_ = std::move(mayBeDrawnAgain);
+    }
 
-private:
+  private:
     struct CacheEntry {
         SDL_Texture* texture = nullptr;
-        std::shared_ptr<int> residency;  // the engine texture's count of copies
+        std::shared_ptr<int> residency;       // the engine texture's count of copies
         std::weak_ptr<const Texture> source;  // file-backed pictures: decoded ahead on eviction
         uint64_t version = 0;
         uint64_t lastUsed = 0;
@@ -91,17 +93,18 @@ private:
     void Upload(CacheEntry& entry, const Texture& pixels);
     // Draws a rotated-rectangle quad with SDL_RenderCopyEx, flushing the batch of
     // `batchTexture` first; false (nothing flushed) when it is not one.
-    bool CopyRotated(const DrawQuad& quad, SDL_Texture* texture, const Letterbox& box, SDL_Texture* batchTexture);
+    bool CopyRotated(const DrawQuad& quad, SDL_Texture* texture, const Letterbox& box,
+                     SDL_Texture* batchTexture);
 
     SDL_Renderer* renderer_;
     std::unordered_map<uint64_t, CacheEntry> cache_;
     std::vector<SDL_Vertex> vertices_;
     std::vector<int> indices_;
     std::vector<uint8_t> upload_;
-    std::vector<const Texture*> uploaded_;  // by this Submit, pixels to release after it
+    std::vector<const Texture*> uploaded_;      // by this Submit, pixels to release after it
     std::vector<const Texture*> bothVariants_;  // drawn in greyscale too in this Submit
     const std::vector<DrawQuad>* submitting_ = nullptr;  // the quads of the Submit under way
-    bool bothVariantsKnown_ = false;  // bothVariants_ is filled for this Submit
+    bool bothVariantsKnown_ = false;                     // bothVariants_ is filled for this Submit
     std::function<bool(const Texture&)> keepReady_;
     bool software_ = false;
     bool uploadsRgba_ = false;  // takes the engine's RGBA bytes as they are

@@ -17,8 +17,7 @@ AssertHandler SetAssertHandler(AssertHandler handler) {
     return previous;
 }
 
-void AssertFailed(const char* expression, const std::string& message, const char* file,
-                  int line) {
+void AssertFailed(const char* expression, const std::string& message, const char* file, int line) {
     if (Handler()) Handler()(expression, message, file, line);
     std::fprintf(stderr, "%s:%d: assertion failed (%s): %s\n", file, line, expression,
                  message.c_str());
@@ -30,6 +29,8 @@ ThrowOnAssert::ThrowOnAssert()
           throw AssertionError{message};
       })) {}
 
-ThrowOnAssert::~ThrowOnAssert() { SetAssertHandler(std::move(previous_)); }
+ThrowOnAssert::~ThrowOnAssert() {
+    SetAssertHandler(std::move(previous_));
+}
 
 }  // namespace engine

@@ -17,8 +17,8 @@ using AssertHandler = std::function<void(const char* expression, const std::stri
 // which prints the message to standard error and aborts.
 AssertHandler SetAssertHandler(AssertHandler handler);
 
-[[noreturn]] void AssertFailed(const char* expression, const std::string& message,
-                               const char* file, int line);
+[[noreturn]] void AssertFailed(const char* expression, const std::string& message, const char* file,
+                               int line);
 
 // Thrown by the handler installed with ThrowOnAssert (tests only).
 struct AssertionError {
@@ -27,19 +27,19 @@ struct AssertionError {
 
 // Scoped: asserts throw AssertionError while it lives.
 class ThrowOnAssert {
-public:
+  public:
     ThrowOnAssert();
     ~ThrowOnAssert();
     ThrowOnAssert(const ThrowOnAssert&) = delete;
     ThrowOnAssert& operator=(const ThrowOnAssert&) = delete;
 
-private:
+  private:
     AssertHandler previous_;
 };
 
 }  // namespace engine
 
-#define ENGINE_ASSERT(expr, message)                                            \
-    do {                                                                        \
+#define ENGINE_ASSERT(expr, message)                                               \
+    do {                                                                           \
         if (!(expr)) ::engine::AssertFailed(#expr, (message), __FILE__, __LINE__); \
     } while (false)

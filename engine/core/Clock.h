@@ -9,28 +9,28 @@
 namespace engine {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Seconds since the clock's own origin; never decreases.
     virtual double Now() const = 0;
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     double Now() const override {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - origin_).count();
     }
 
-private:
+  private:
     std::chrono::steady_clock::time_point origin_ = std::chrono::steady_clock::now();
 };
 
 class ManualClock final : public Clock {
-public:
+  public:
     double Now() const override { return now_; }
     void Advance(double seconds) { now_ += seconds > 0 ? seconds : 0; }
 
-private:
+  private:
     double now_ = 0;
 };
 

@@ -12,10 +12,16 @@ namespace engine {
 
 Component::Component(const Component& other) : Object(other), enabled_(other.enabled_) {}
 
-Component::~Component() { Lifecycle::Unregister(*this); }
+Component::~Component() {
+    Lifecycle::Unregister(*this);
+}
 
-Transform& Component::transform() const { return owner_->transform(); }
-const std::string& Component::name() const { return owner_->name(); }
+Transform& Component::transform() const {
+    return owner_->transform();
+}
+const std::string& Component::name() const {
+    return owner_->name();
+}
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
@@ -27,9 +33,15 @@ bool Component::isActiveAndEnabled() const {
     return enabled_ && awoken_ && owner_ && owner_->activeInHierarchy();
 }
 
-RoutineHandle Component::StartRoutine(Routine routine) { return Lifecycle::Start(*this, std::move(routine)); }
-void Component::StopRoutine(RoutineHandle handle) { Lifecycle::Stop(handle); }
-void Component::StopAllRoutines() { Lifecycle::StopRoutines(*this); }
+RoutineHandle Component::StartRoutine(Routine routine) {
+    return Lifecycle::Start(*this, std::move(routine));
+}
+void Component::StopRoutine(RoutineHandle handle) {
+    Lifecycle::Stop(handle);
+}
+void Component::StopAllRoutines() {
+    Lifecycle::StopRoutines(*this);
+}
 
 std::string Component::typeName() const {
     const char* mangled = typeid(*this).name();

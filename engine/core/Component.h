@@ -36,7 +36,7 @@ class SceneObject;
 class Transform;
 
 class Component : public Object {
-public:
+  public:
     ~Component() override;
     Component& operator=(const Component&) = delete;
 
@@ -61,7 +61,7 @@ public:
     // Type name for messages and automation.
     virtual std::string typeName() const;
 
-protected:
+  protected:
     Component() = default;
     Component(const Component& other);
 
@@ -74,7 +74,7 @@ protected:
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationQuit() {}
 
-private:
+  private:
     friend class SceneObject;
     friend class Lifecycle;
 
@@ -83,7 +83,7 @@ private:
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
-    bool enabledCalled_ = false;  // OnEnable delivered and not yet undone by OnDisable
+    bool enabledCalled_ = false;   // OnEnable delivered and not yet undone by OnDisable
     bool dying_ = false;           // destruction is being applied
     bool destroyPending_ = false;  // Destroy was called
     bool registered_ = false;
@@ -92,7 +92,7 @@ private:
 // Implements Clone for a component type with a usable copy constructor.
 template <class Self, class Base = Component>
 class Cloneable : public Base {
-public:
+  public:
     using Base::Base;
     std::unique_ptr<Component> Clone() const override {
         return std::make_unique<Self>(static_cast<const Self&>(*this));

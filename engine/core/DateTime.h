@@ -56,7 +56,7 @@ inline double TotalDays(TickDuration d) {
 }
 
 class DateTime {
-public:
+  public:
     static constexpr int64_t kTicksPerMillisecond = 10'000;
     static constexpr int64_t kTicksPerSecond = 10'000'000;
     static constexpr int64_t kTicksPerMinute = 60 * kTicksPerSecond;
@@ -137,7 +137,7 @@ public:
                                               DateTimeKind kind = DateTimeKind::Unspecified);
     std::string ToString() const;
 
-private:
+  private:
     int64_t ticks_ = 0;
     DateTimeKind kind_ = DateTimeKind::Unspecified;
 };

@@ -30,7 +30,7 @@ using ListenerId = uint64_t;
 
 template <class... Args>
 class Event {
-public:
+  public:
     Event() = default;
     Event(const Event& other) { CopyPersistentFrom(other); }
     Event& operator=(const Event& other) {
@@ -45,8 +45,7 @@ public:
 
     // A plain callable, called as long as it is listed.
     template <class F>
-        requires std::is_invocable_v<F&, Args...>
-    ListenerId AddListener(F&& f) {
+    requires std::is_invocable_v<F&, Args...> ListenerId AddListener(F&& f) {
         Listener l;
         l.id = ++lastId_;
         l.plain = std::function<void(Args...)>(std::forward<F>(f));
@@ -132,7 +131,7 @@ public:
             if (l.persistent) visitor(l.target);
     }
 
-private:
+  private:
     struct MethodKey {
         alignas(std::max_align_t) unsigned char bytes[2 * sizeof(void*)] = {};
         friend bool operator==(const MethodKey& a, const MethodKey& b) {

@@ -6,7 +6,7 @@
 namespace engine {
 
 class Instantiator final : public RefVisitor {
-public:
+  public:
     Object* Remapped(ObjectId original) const override {
         auto found = copies_.find(Key(original));
         return found == copies_.end() ? nullptr : found->second;
@@ -44,20 +44,22 @@ public:
             parent->children_.push_back(std::move(copy));
         } else {
             Scene* scene = Lifecycle::SceneForNewRoots();
-            ENGINE_ASSERT(scene, "Instantiate without a parent needs a loaded scene to hold the copy");
+            ENGINE_ASSERT(scene,
+                          "Instantiate without a parent needs a loaded scene to hold the copy");
             copy->SetSceneRecursive(scene);
             scene->AddRoot(std::move(copy));
         }
     }
 
-private:
+  private:
     static uint64_t Key(ObjectId id) { return (uint64_t{id.index} << 32) | id.generation; }
     std::unordered_map<uint64_t, Object*> copies_;
 };
 
 SceneObject& Instantiate(const SceneObject& source, SceneObject* parent, bool worldPositionStays) {
-    ENGINE_ASSERT(!parent || !parent->isDying(),
-                  "Instantiate: the parent '" + (parent ? parent->name() : "") + "' is being destroyed");
+    ENGINE_ASSERT(
+        !parent || !parent->isDying(),
+        "Instantiate: the parent '" + (parent ? parent->name() : "") + "' is being destroyed");
     Instantiator instantiator;
     std::unique_ptr<SceneObject> copy = instantiator.CopyTree(source);
     copy->SetName(source.name() + " (Clone)");
@@ -73,7 +75,8 @@ SceneObject& Instantiate(const SceneObject& source, SceneObject* parent, bool wo
         ref.transform().SetRotation(worldRotation);
         Vec3 parentScale = parent ? parent->transform().lossyScale() : Vec3{1, 1, 1};
         auto div = [](float a, float b) { return b == 0.0f ? 0.0f : a / b; };
-        ref.transform().SetLocalScale({div(worldScale.x, parentScale.x), div(worldScale.y, parentScale.y),
+        ref.transform().SetLocalScale({div(worldScale.x, parentScale.x),
+                                       div(worldScale.y, parentScale.y),
                                        div(worldScale.z, parentScale.z)});
     }
     Lifecycle::Refresh(ref);

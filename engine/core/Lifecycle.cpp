@@ -22,11 +22,16 @@ constexpr double kWaitEpsilon = 1e-7;
 }  // namespace
 
 CoreState& Core() {
-    ENGINE_ASSERT(g_core, "no engine::Engine exists; create one before using scenes, time or routines");
+    ENGINE_ASSERT(g_core,
+                  "no engine::Engine exists; create one before using scenes, time or routines");
     return *g_core;
 }
-bool HasCore() { return g_core != nullptr; }
-void SetCore(CoreState* state) { g_core = state; }
+bool HasCore() {
+    return g_core != nullptr;
+}
+void SetCore(CoreState* state) {
+    g_core = state;
+}
 
 // [SECTION] hooks and activation
 
@@ -48,8 +53,9 @@ void Lifecycle::CallHook(Component& c, const char* hook, F&& f) {
 void Lifecycle::Register(Component& c) {
     if (c.registered_) return;
     auto& list = Core().components;
-    auto at = std::upper_bound(list.begin(), list.end(), c.serial_,
-                               [](uint64_t serial, const Component* x) { return serial < x->serial_; });
+    auto at =
+        std::upper_bound(list.begin(), list.end(), c.serial_,
+                         [](uint64_t serial, const Component* x) { return serial < x->serial_; });
     list.insert(at, &c);
     c.registered_ = true;
 }
@@ -59,12 +65,15 @@ void Lifecycle::Unregister(Component& c) {
     c.registered_ = false;
     if (!HasCore()) return;
     auto& list = Core().components;
-    auto at = std::lower_bound(list.begin(), list.end(), c.serial_,
-                               [](const Component* x, uint64_t serial) { return x->serial_ < serial; });
+    auto at =
+        std::lower_bound(list.begin(), list.end(), c.serial_,
+                         [](const Component* x, uint64_t serial) { return x->serial_ < serial; });
     if (at != list.end() && *at == &c) list.erase(at);
 }
 
-void Lifecycle::CallAwakeEnable(Component& c) { RefreshComponent(c); }
+void Lifecycle::CallAwakeEnable(Component& c) {
+    RefreshComponent(c);
+}
 
 void Lifecycle::RunStart(Component& c) {
     if (c.started_ || !c.enabledCalled_) return;
@@ -111,8 +120,8 @@ void Lifecycle::RefreshComponent(Component& c) {
 }
 
 void Lifecycle::Refresh(SceneObject& o) {
-    bool parentActive = o.parent_ ? o.parent_->activeInHierarchy_
-                                  : (o.scene_ != nullptr && o.scene_->loaded_);
+    bool parentActive =
+        o.parent_ ? o.parent_->activeInHierarchy_ : (o.scene_ != nullptr && o.scene_->loaded_);
     bool active = o.activeSelf_ && parentActive;
     if (active == o.activeInHierarchy_) return;
     o.activeInHierarchy_ = active;
@@ -149,7 +158,8 @@ void Lifecycle::DestroyNow(SceneObject& o) {
     std::unique_ptr<SceneObject> self;
     if (o.parent_) {
         auto& siblings = o.parent_->children_;
-        auto at = std::find_if(siblings.begin(), siblings.end(), [&](const auto& p) { return p.get() == &o; });
+        auto at = std::find_if(siblings.begin(), siblings.end(),
+                               [&](const auto& p) { return p.get() == &o; });
         if (at != siblings.end()) {
             self = std::move(*at);
             siblings.erase(at);
@@ -167,8 +177,10 @@ void Lifecycle::ApplyDeferredDestruction() {
         queue.pop_front();
         Object* target = next.get();
         if (!target) continue;
-        if (auto* object = dynamic_cast<SceneObject*>(target)) DestroyNow(*object);
-        else if (auto* component = dynamic_cast<Component*>(target)) DestroyComponentNow(*component);
+        if (auto* object = dynamic_cast<SceneObject*>(target))
+            DestroyNow(*object);
+        else if (auto* component = dynamic_cast<Component*>(target))
+            DestroyComponentNow(*component);
     }
 }
 
@@ -180,8 +192,10 @@ void BeginWait(WaitState& wait, WaitKind kind, double length) {
     const TimeState& t = Core().time;
     wait.kind = kind;
     wait.frame = t.frameCount;
-    if (kind == WaitKind::GameTime) wait.until = t.time + length;
-    else if (kind == WaitKind::RealTime) wait.until = t.unscaledTime + length;
+    if (kind == WaitKind::GameTime)
+        wait.until = t.time + length;
+    else if (kind == WaitKind::RealTime)
+        wait.until = t.unscaledTime + length;
 }
 
 uint64_t StartChild(Routine&& child) {
@@ -252,8 +266,10 @@ void Lifecycle::StopRoutines(const Component& owner) {
     if (!HasCore()) return;
     for (auto& e : Core().routines) {
         if (e->finished || e->owner.id() != owner.id()) continue;
-        if (e->running) e->killed = true;
-        else Finish(*e);
+        if (e->running)
+            e->killed = true;
+        else
+            Finish(*e);
     }
 }
 
@@ -261,8 +277,10 @@ void Lifecycle::Stop(RoutineHandle handle) {
     if (!handle || !HasCore()) return;
     for (auto& e : Core().routines) {
         if (e->id != handle.id || e->finished) continue;
-        if (e->running) e->killed = true;
-        else Finish(*e);
+        if (e->running)
+            e->killed = true;
+        else
+            Finish(*e);
     }
 }
 
@@ -287,12 +305,24 @@ void Lifecycle::ResumeRoutines() {
         if (w.frame >= t.frameCount) continue;  // a wait never ends in the frame it began
         bool ready = false;
         switch (w.kind) {
-            case detail::WaitKind::GameTime: ready = t.time + kWaitEpsilon >= w.until; break;
-            case detail::WaitKind::RealTime: ready = t.unscaledTime + kWaitEpsilon >= w.until; break;
-            case detail::WaitKind::Frame: ready = true; break;
-            case detail::WaitKind::Condition: ready = w.done(); break;
-            case detail::WaitKind::Child: ready = !IsRoutineLive(w.child); break;
-            case detail::WaitKind::None: ready = true; break;
+            case detail::WaitKind::GameTime:
+                ready = t.time + kWaitEpsilon >= w.until;
+                break;
+            case detail::WaitKind::RealTime:
+                ready = t.unscaledTime + kWaitEpsilon >= w.until;
+                break;
+            case detail::WaitKind::Frame:
+                ready = true;
+                break;
+            case detail::WaitKind::Condition:
+                ready = w.done();
+                break;
+            case detail::WaitKind::Child:
+                ready = !IsRoutineLive(w.child);
+                break;
+            case detail::WaitKind::None:
+                ready = true;
+                break;
         }
         if (ready) Resume(e);
     }

@@ -22,7 +22,7 @@ struct RoutineEntry {
     Ref<Component> owner;
     Routine::Handle handle;
     bool running = false;
-    bool killed = false;   // stop requested while running: destroyed once it suspends
+    bool killed = false;  // stop requested while running: destroyed once it suspends
     bool finished = false;
 };
 
@@ -70,7 +70,7 @@ bool HasCore();
 void SetCore(CoreState* state);
 
 class Lifecycle {
-public:
+  public:
     // Recomputes activeInHierarchy below `object` and delivers Awake/OnEnable/OnDisable.
     static void Refresh(SceneObject& object);
     // Delivers what the component's state calls for after a change of its enabled flag.
@@ -124,7 +124,7 @@ public:
     }
     static void MoveRoot(SceneObject& root, Scene& to);
 
-private:
+  private:
     static void MarkDying(SceneObject& object);
 };
 

@@ -22,9 +22,12 @@ std::atomic<bool> g_enabled{false};
 
 std::string_view ToString(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "?";
 }
@@ -36,8 +39,12 @@ void Log::Write(LogLevel level, std::string_view message) {
     for (const auto& sink : state.sinks) sink->Write(level, message);
 }
 
-void Log::SetEnabled(bool enabled) { g_enabled.store(enabled, std::memory_order_relaxed); }
-bool Log::enabled() { return g_enabled.load(std::memory_order_relaxed); }
+void Log::SetEnabled(bool enabled) {
+    g_enabled.store(enabled, std::memory_order_relaxed);
+}
+bool Log::enabled() {
+    return g_enabled.load(std::memory_order_relaxed);
+}
 
 void Log::AddSink(std::shared_ptr<LogSink> sink) {
     LogState& state = State();

@@ -23,13 +23,13 @@ enum class LogLevel { Info, Warning, Error };
 std::string_view ToString(LogLevel level);
 
 class LogSink {
-public:
+  public:
     virtual ~LogSink() = default;
     virtual void Write(LogLevel level, std::string_view message) = 0;
 };
 
 class Log {
-public:
+  public:
     static void Info(std::string_view message) { Write(LogLevel::Info, message); }
     static void Warning(std::string_view message) { Write(LogLevel::Warning, message); }
     static void Error(std::string_view message) { Write(LogLevel::Error, message); }
@@ -45,13 +45,13 @@ public:
 
 // Writes "[level] message" lines to standard error.
 class StderrSink final : public LogSink {
-public:
+  public:
     void Write(LogLevel level, std::string_view message) override;
 };
 
 // Appends "[level] message" lines to a file, flushed after each line.
 class FileSink final : public LogSink {
-public:
+  public:
     explicit FileSink(const std::string& path);
     ~FileSink() override;
     FileSink(const FileSink&) = delete;
@@ -59,13 +59,13 @@ public:
     bool isOpen() const { return file_ != nullptr; }
     void Write(LogLevel level, std::string_view message) override;
 
-private:
+  private:
     std::FILE* file_ = nullptr;
 };
 
 // Keeps every message for inspection by tests.
 class CaptureSink final : public LogSink {
-public:
+  public:
     struct Entry {
         LogLevel level;
         std::string message;
@@ -76,7 +76,7 @@ public:
     bool Contains(LogLevel level, std::string_view text) const;
     void Clear();
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<Entry> entries_;
 };

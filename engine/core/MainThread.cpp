@@ -56,7 +56,9 @@ MainThread::BackgroundWork::BackgroundWork() {
     o.started.emplace(id_, std::chrono::steady_clock::now());
 }
 
-MainThread::BackgroundWork::~BackgroundWork() { Done(); }
+MainThread::BackgroundWork::~BackgroundWork() {
+    Done();
+}
 
 void MainThread::BackgroundWork::Done() {
     Outstanding& o = TheOutstanding();

@@ -21,7 +21,7 @@
 namespace engine {
 
 class MainThread {
-public:
+  public:
     static void Post(std::function<void()> work);
     // Runs what is queued now (the engine calls this once per frame).
     static void Drain();
@@ -30,14 +30,14 @@ public:
 
     // Counts as outstanding from construction until Done (or destruction). Any thread.
     class BackgroundWork {
-    public:
+      public:
         BackgroundWork();
         ~BackgroundWork();
         BackgroundWork(const BackgroundWork&) = delete;
         BackgroundWork& operator=(const BackgroundWork&) = delete;
         void Done();
 
-    private:
+      private:
         uint64_t id_ = 0;
     };
 

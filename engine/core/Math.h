@@ -47,7 +47,9 @@ struct Color {
 struct Rect {
     float x = 0, y = 0, width = 0, height = 0;
     friend bool operator==(Rect, Rect) = default;
-    bool Contains(Vec2 p) const { return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height; }
+    bool Contains(Vec2 p) const {
+        return p.x >= x && p.x < x + width && p.y >= y && p.y < y + height;
+    }
 };
 
 struct Quaternion {
@@ -63,6 +65,8 @@ struct Quaternion {
     friend Quaternion operator*(Quaternion a, Quaternion b);
 };
 
-inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
+inline float Lerp(float a, float b, float t) {
+    return a + (b - a) * t;
+}
 
 }  // namespace engine

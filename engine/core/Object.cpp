@@ -58,8 +58,12 @@ bool IsAlive(ObjectId id) {
     return id.index < r.slots.size() && r.slots[id.index].generation == id.generation;
 }
 
-Object* Resolve(ObjectId id) { return IsAlive(id) ? Objects().slots[id.index].object : nullptr; }
+Object* Resolve(ObjectId id) {
+    return IsAlive(id) ? Objects().slots[id.index].object : nullptr;
+}
 
-std::size_t LiveObjectCount() { return Objects().live; }
+std::size_t LiveObjectCount() {
+    return Objects().live;
+}
 
 }  // namespace engine

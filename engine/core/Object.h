@@ -17,24 +17,24 @@
 namespace engine {
 
 struct ObjectId {
-    uint32_t index = 0;       // 0 is never a live slot
+    uint32_t index = 0;  // 0 is never a live slot
     uint32_t generation = 0;
     friend bool operator==(ObjectId, ObjectId) = default;
     explicit operator bool() const { return index != 0; }
 };
 
 class Object {
-public:
+  public:
     virtual ~Object();
     ObjectId id() const { return id_; }
 
-protected:
+  protected:
     Object();
     // A copy is a new object with an identity of its own.
     Object(const Object&);
     Object& operator=(const Object&) { return *this; }
 
-private:
+  private:
     ObjectId id_;
 };
 
@@ -47,10 +47,11 @@ std::size_t LiveObjectCount();
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
-    Ref(T* target) : id_(target ? static_cast<const Object*>(target)->id() : ObjectId{}), ptr_(target) {}
+    Ref(T* target)
+        : id_(target ? static_cast<const Object*>(target)->id() : ObjectId{}), ptr_(target) {}
     Ref(T& target) : Ref(&target) {}
     template <class U, class = std::enable_if_t<std::is_convertible_v<U*, T*>>>
     Ref(const Ref<U>& other) : id_(other.id()), ptr_(other.get()) {
@@ -72,7 +73,7 @@ public:
     friend bool operator==(const Ref& a, const Ref& b) { return a.id_ == b.id_; }
     friend bool operator==(const Ref& a, std::nullptr_t) { return !a; }
 
-private:
+  private:
     ObjectId id_;
     T* ptr_ = nullptr;
 };

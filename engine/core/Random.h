@@ -39,7 +39,7 @@ struct RandomKey {
 };
 
 class Random {
-public:
+  public:
     static void Seed(uint64_t seed);
     // The seed last given to Seed, or the one drawn from the system on first use.
     static uint64_t seed();

@@ -11,7 +11,7 @@
 namespace engine {
 
 class RefVisitor {
-public:
+  public:
     virtual ~RefVisitor() = default;
     // The copy of the object the id names, or null when it lies outside the copied tree.
     virtual Object* Remapped(ObjectId original) const = 0;
@@ -22,10 +22,8 @@ public:
     }
     // Anything that carries references of its own (listener lists, small records).
     template <class T>
-        requires requires(T& t, RefVisitor& v) { t.VisitRefs(v); }
-    void operator()(T& holder) {
-        holder.VisitRefs(*this);
-    }
+    requires requires(T& t, RefVisitor& v) { t.VisitRefs(v); }
+    void operator()(T& holder) { holder.VisitRefs(*this); }
 };
 
 }  // namespace engine

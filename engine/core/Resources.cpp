@@ -31,8 +31,9 @@ const SceneObject* Resources::Load(std::string_view name) {
     Template& t = found->second;
     if (!t.built) {
         t.built = t.builder();
-        ENGINE_ASSERT(t.built && !t.built->scene(),
-                      "Resources: the builder of '" + std::string(name) + "' must return a detached object");
+        ENGINE_ASSERT(
+            t.built && !t.built->scene(),
+            "Resources: the builder of '" + std::string(name) + "' must return a detached object");
     }
     return t.built.get();
 }
@@ -41,6 +42,8 @@ void Resources::Unload() {
     for (auto& [name, t] : Templates()) t.built.reset();
 }
 
-void Resources::Clear() { Templates().clear(); }
+void Resources::Clear() {
+    Templates().clear();
+}
 
 }  // namespace engine

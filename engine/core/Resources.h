@@ -17,7 +17,7 @@ namespace engine {
 using TemplateBuilder = std::function<std::unique_ptr<SceneObject>()>;
 
 class Resources {
-public:
+  public:
     static void Register(std::string name, TemplateBuilder builder);
     static const SceneObject* Load(std::string_view name);
     // Forgets built templates (builders stay registered).

@@ -57,10 +57,10 @@ enum class WaitKind { None, GameTime, RealTime, Frame, Condition, Child };
 
 struct WaitState {
     WaitKind kind = WaitKind::None;
-    double until = 0;          // GameTime / RealTime: clock value to reach
-    long long frame = 0;       // the frame in which the wait began
+    double until = 0;            // GameTime / RealTime: clock value to reach
+    long long frame = 0;         // the frame in which the wait began
     std::function<bool()> done;  // Condition
-    uint64_t child = 0;        // Child: scheduler id of the awaited routine
+    uint64_t child = 0;          // Child: scheduler id of the awaited routine
 };
 
 // Registers the current wait with the running scheduler (defined in RoutineScheduler.cpp).
@@ -70,7 +70,7 @@ uint64_t StartChild(Routine&& child);
 }  // namespace detail
 
 class Routine {
-public:
+  public:
     struct promise_type {
         detail::WaitState wait;
         std::exception_ptr error;
@@ -104,7 +104,9 @@ public:
         Suspend await_transform(T&& operation) {
             using V = std::remove_cvref_t<T>;
             if constexpr (std::is_copy_constructible_v<V>) {
-                wait.done = [op = V(std::forward<T>(operation))] { return static_cast<bool>(op.IsDone()); };
+                wait.done = [op = V(std::forward<T>(operation))] {
+                    return static_cast<bool>(op.IsDone());
+                };
             } else {
                 const V* op = &operation;
                 wait.done = [op] { return static_cast<bool>(op->IsDone()); };
@@ -134,7 +136,7 @@ public:
     // Hands the frame over (to the scheduler).
     Handle Release() { return std::exchange(handle_, {}); }
 
-private:
+  private:
     explicit Routine(Handle h) : handle_(h) {}
     void Reset() {
         if (handle_) handle_.destroy();

@@ -24,12 +24,17 @@ std::vector<SceneObject*> Scene::GetRootObjects() const {
     return out;
 }
 
-SceneObject* Scene::Find(std::string_view path) const { return SceneObject::FindPath(roots_, path); }
+SceneObject* Scene::Find(std::string_view path) const {
+    return SceneObject::FindPath(roots_, path);
+}
 
-void Scene::AddRoot(std::unique_ptr<SceneObject> object) { roots_.push_back(std::move(object)); }
+void Scene::AddRoot(std::unique_ptr<SceneObject> object) {
+    roots_.push_back(std::move(object));
+}
 
 std::unique_ptr<SceneObject> Scene::TakeRoot(SceneObject& object) {
-    auto at = std::find_if(roots_.begin(), roots_.end(), [&](const auto& p) { return p.get() == &object; });
+    auto at = std::find_if(roots_.begin(), roots_.end(),
+                           [&](const auto& p) { return p.get() == &object; });
     if (at == roots_.end()) return nullptr;
     std::unique_ptr<SceneObject> out = std::move(*at);
     roots_.erase(at);

@@ -15,7 +15,7 @@
 namespace engine {
 
 class Scene {
-public:
+  public:
     explicit Scene(std::string name) : name_(std::move(name)) {}
     ~Scene();
     Scene(const Scene&) = delete;
@@ -32,7 +32,7 @@ public:
     // Root by name, or "Root/Child/..." path; inactive objects included.
     SceneObject* Find(std::string_view path) const;
 
-private:
+  private:
     friend class SceneObject;
     friend class SceneManager;
     friend class Lifecycle;

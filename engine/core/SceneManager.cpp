@@ -31,13 +31,19 @@ void SceneManager::SetObserver(std::function<void(const SceneEvent&)> observer) 
     Observer() = std::move(observer);
 }
 
-void SceneManager::SetLoadGate(LoadGate gate) { Gate() = std::move(gate); }
+void SceneManager::SetLoadGate(LoadGate gate) {
+    Gate() = std::move(gate);
+}
 
 void SceneRegistry::Register(std::string name, SceneBuilder builder) {
     Builders()[std::move(name)] = std::move(builder);
 }
-bool SceneRegistry::Contains(std::string_view name) { return Builders().find(name) != Builders().end(); }
-void SceneRegistry::Clear() { Builders().clear(); }
+bool SceneRegistry::Contains(std::string_view name) {
+    return Builders().find(name) != Builders().end();
+}
+void SceneRegistry::Clear() {
+    Builders().clear();
+}
 
 const std::string& AsyncOperation::sceneName() const {
     static const std::string none;
@@ -60,7 +66,9 @@ AsyncOperation SceneManager::UnloadAsync(std::string name) {
     return op;
 }
 
-std::size_t SceneManager::sceneCount() { return Core().scenes.size(); }
+std::size_t SceneManager::sceneCount() {
+    return Core().scenes.size();
+}
 
 Scene* SceneManager::GetSceneAt(std::size_t index) {
     auto& scenes = Core().scenes;
@@ -79,15 +87,21 @@ Scene* SceneManager::FindSceneByPrefix(std::string_view prefix) {
     return nullptr;
 }
 
-Scene& SceneManager::persistentScene() { return *Core().persistent; }
-Scene* SceneManager::activeScene() { return Core().activeScene; }
+Scene& SceneManager::persistentScene() {
+    return *Core().persistent;
+}
+Scene* SceneManager::activeScene() {
+    return Core().activeScene;
+}
 
 void SceneManager::SetActiveScene(Scene* scene) {
     ENGINE_ASSERT(!scene || scene->isLoaded(), "SetActiveScene: the scene is not loaded");
     Core().activeScene = scene;
 }
 
-Scene* SceneManager::LoadNow(std::string_view name) { return Lifecycle::CompleteLoad(std::string(name)); }
+Scene* SceneManager::LoadNow(std::string_view name) {
+    return Lifecycle::CompleteLoad(std::string(name));
+}
 
 // Lifecycle's part of scene handling lives here, next to the scene list it edits.
 
@@ -96,13 +110,16 @@ Scene* Lifecycle::SceneForNewRoots() {
     return core.buildingScene ? core.buildingScene : core.activeScene;
 }
 
-Scene* Lifecycle::CompleteLoad(const std::string& name) { return ActivateScene(BuildScene(name)); }
+Scene* Lifecycle::CompleteLoad(const std::string& name) {
+    return ActivateScene(BuildScene(name));
+}
 
 std::unique_ptr<Scene> Lifecycle::BuildScene(const std::string& name) {
     auto& builders = Builders();
     auto found = builders.find(name);
     if (found == builders.end()) {
-        Log::Error("Scene '" + name + "' cannot be loaded: no builder is registered under that name");
+        Log::Error("Scene '" + name +
+                   "' cannot be loaded: no builder is registered under that name");
         Notify(SceneEvent::Kind::Failed, name);
         return nullptr;
     }
@@ -139,7 +156,8 @@ void Lifecycle::UnloadScene(Scene& scene) {
     CoreState& core = Core();
     scene.loaded_ = false;
     if (core.activeScene == &scene) core.activeScene = nullptr;
-    auto at = std::find_if(core.scenes.begin(), core.scenes.end(), [&](const auto& p) { return p.get() == &scene; });
+    auto at = std::find_if(core.scenes.begin(), core.scenes.end(),
+                           [&](const auto& p) { return p.get() == &scene; });
     std::unique_ptr<Scene> owned;
     if (at != core.scenes.end()) {
         owned = std::move(*at);

@@ -33,20 +33,20 @@ namespace engine {
 using SceneBuilder = std::function<void(Scene&)>;
 
 class SceneRegistry {
-public:
+  public:
     static void Register(std::string name, SceneBuilder builder);
     static bool Contains(std::string_view name);
     static void Clear();
 };
 
 class AsyncOperation {
-public:
+  public:
     AsyncOperation() = default;
     bool IsDone() const { return state_ && state_->done; }
     bool failed() const { return state_ && state_->failed; }
     const std::string& sceneName() const;
 
-private:
+  private:
     friend class SceneManager;
     friend class Lifecycle;
     struct State {
@@ -69,7 +69,7 @@ struct SceneEvent {
 };
 
 class SceneManager {
-public:
+  public:
     // Told of every completed load and unload (the trace listens here). One observer.
     static void SetObserver(std::function<void(const SceneEvent&)> observer);
     // Asked about every scene LoadAsync has built; what it returns says when the load may

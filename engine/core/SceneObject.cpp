@@ -26,7 +26,8 @@ bool VisitActive(SceneObject& o, const std::function<bool(SceneObject&)>& visit)
 
 std::vector<Scene*> SearchOrder() {
     std::vector<Scene*> scenes;
-    for (std::size_t i = 0; i < SceneManager::sceneCount(); ++i) scenes.push_back(SceneManager::GetSceneAt(i));
+    for (std::size_t i = 0; i < SceneManager::sceneCount(); ++i)
+        scenes.push_back(SceneManager::GetSceneAt(i));
     scenes.push_back(&SceneManager::persistentScene());
     return scenes;
 }
@@ -34,7 +35,8 @@ std::vector<Scene*> SearchOrder() {
 
 SceneObject::SceneObject(std::string name) : name_(std::move(name)) {}
 
-SceneObject* SceneObject::FindPath(const std::vector<std::unique_ptr<SceneObject>>& level, std::string_view path) {
+SceneObject* SceneObject::FindPath(const std::vector<std::unique_ptr<SceneObject>>& level,
+                                   std::string_view path) {
     std::size_t slash = path.find('/');
     std::string_view head = path.substr(0, slash);
     for (const auto& o : level) {
@@ -50,7 +52,8 @@ SceneObject& SceneObject::Create(std::string name, SceneObject* parent) {
     std::unique_ptr<SceneObject> object(new SceneObject(std::move(name)));
     SceneObject& ref = *object;
     if (parent) {
-        ENGINE_ASSERT(!parent->dying_, "Create: the parent '" + parent->name_ + "' is being destroyed");
+        ENGINE_ASSERT(!parent->dying_,
+                      "Create: the parent '" + parent->name_ + "' is being destroyed");
         object->parent_ = parent;
         object->scene_ = parent->scene_;
         parent->children_.push_back(std::move(object));
@@ -115,17 +118,20 @@ void SceneObject::SetParent(SceneObject* newParent, bool worldPositionStays) {
     if (newParent == parent_) return;
     ENGINE_ASSERT(!IsInSubtree(newParent, *this),
                   "SetParent: '" + name_ + "' cannot become a child of its own subtree");
-    ENGINE_ASSERT(!newParent || !newParent->dying_,
-                  "SetParent: the new parent '" + (newParent ? newParent->name_ : "") + "' is being destroyed");
+    ENGINE_ASSERT(!newParent || !newParent->dying_, "SetParent: the new parent '" +
+                                                        (newParent ? newParent->name_ : "") +
+                                                        "' is being destroyed");
     ENGINE_ASSERT(parent_ || scene_,
-                  "SetParent: '" + name_ + "' is a detached root owned by its unique_ptr; build it under a parent");
+                  "SetParent: '" + name_ +
+                      "' is a detached root owned by its unique_ptr; build it under a parent");
     ENGINE_ASSERT(newParent || scene_, "SetParent(null): '" + name_ + "' is outside every scene");
     if (worldPositionStays) transform_.KeepWorldUnder(newParent ? &newParent->transform_ : nullptr);
 
     std::unique_ptr<SceneObject> self;
     if (parent_) {
         auto& siblings = parent_->children_;
-        auto at = std::find_if(siblings.begin(), siblings.end(), [&](const auto& p) { return p.get() == this; });
+        auto at = std::find_if(siblings.begin(), siblings.end(),
+                               [&](const auto& p) { return p.get() == this; });
         self = std::move(*at);
         siblings.erase(at);
     } else {

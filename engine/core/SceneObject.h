@@ -28,7 +28,7 @@ namespace engine {
 class Scene;
 
 class SceneObject final : public Object {
-public:
+  public:
     ~SceneObject() override;
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
@@ -128,7 +128,7 @@ public:
     // returns true.
     static void ForEachActiveObject(const std::function<bool(SceneObject&)>& visit);
 
-private:
+  private:
     friend class Scene;
     friend class Lifecycle;
     friend class Instantiator;
@@ -146,7 +146,8 @@ private:
     }
     void SetSceneRecursive(Scene* scene);
     // "A/B/C" below one level of siblings (a scene's roots or an object's children).
-    static SceneObject* FindPath(const std::vector<std::unique_ptr<SceneObject>>& level, std::string_view path);
+    static SceneObject* FindPath(const std::vector<std::unique_ptr<SceneObject>>& level,
+                                 std::string_view path);
 
     std::string name_;
     bool activeSelf_ = true;
@@ -163,8 +164,12 @@ private:
 // reverse order of creation, OnDisable then OnDestroy). Null and repeated calls are ignored.
 void Destroy(SceneObject* object);
 void Destroy(Component* component);
-inline void Destroy(SceneObject& object) { Destroy(&object); }
-inline void Destroy(Component& component) { Destroy(&component); }
+inline void Destroy(SceneObject& object) {
+    Destroy(&object);
+}
+inline void Destroy(Component& component) {
+    Destroy(&component);
+}
 
 // Moves the object's root into the persistent scene, which is never unloaded.
 void KeepAcrossLoads(SceneObject& object);

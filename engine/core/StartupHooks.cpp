@@ -44,7 +44,9 @@ bool StartupHooks::Run(StartupStage stage) {
     return true;
 }
 
-void StartupHooks::ResetRunFlags() { Hooks().ran[0] = Hooks().ran[1] = false; }
+void StartupHooks::ResetRunFlags() {
+    Hooks().ran[0] = Hooks().ran[1] = false;
+}
 
 void StartupHooks::Clear() {
     Hooks().hooks.clear();

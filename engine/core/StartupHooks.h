@@ -13,7 +13,7 @@ namespace engine {
 enum class StartupStage { BeforeFirstScene, AfterFirstScene };
 
 class StartupHooks {
-public:
+  public:
     static void Register(StartupStage stage, std::string name, std::function<void()> hook);
     // Runs the stage's hooks unless it already ran in this process; returns whether it ran.
     static bool Run(StartupStage stage);

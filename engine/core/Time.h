@@ -10,7 +10,7 @@
 namespace engine {
 
 class Time {
-public:
+  public:
     static double time();
     static double deltaTime();
     static double unscaledTime();

@@ -12,10 +12,18 @@ float Wrap360(float d) {
     if (r >= 360.0f) r -= 360.0f;
     return r;
 }
-Vec3 Wrap360(Vec3 v) { return {Wrap360(v.x), Wrap360(v.y), Wrap360(v.z)}; }
-Vec3 Mul(Vec3 a, Vec3 b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
-float SafeDiv(float a, float b) { return b == 0.0f ? 0.0f : a / b; }
-Vec3 Div(Vec3 a, Vec3 b) { return {SafeDiv(a.x, b.x), SafeDiv(a.y, b.y), SafeDiv(a.z, b.z)}; }
+Vec3 Wrap360(Vec3 v) {
+    return {Wrap360(v.x), Wrap360(v.y), Wrap360(v.z)};
+}
+Vec3 Mul(Vec3 a, Vec3 b) {
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+float SafeDiv(float a, float b) {
+    return b == 0.0f ? 0.0f : a / b;
+}
+Vec3 Div(Vec3 a, Vec3 b) {
+    return {SafeDiv(a.x, b.x), SafeDiv(a.y, b.y), SafeDiv(a.z, b.z)};
+}
 }  // namespace
 
 Transform* Transform::parent() const {
@@ -45,7 +53,9 @@ void Transform::SetPosition(Vec3 world) {
     localPosition_ = t ? t->InverseTransformPoint(world) : world;
 }
 
-Vec3 Transform::localEulerAngles() const { return Wrap360(localEuler_); }
+Vec3 Transform::localEulerAngles() const {
+    return Wrap360(localEuler_);
+}
 
 void Transform::SetLocalEulerAngles(Vec3 degrees) {
     localEuler_ = degrees;
@@ -107,8 +117,10 @@ void Transform::KeepWorldUnder(Transform* newParent) {
         localScale_ = Div(worldScale, newParent->lossyScale());
     } else {
         localPosition_ = worldPosition;
-        if (plainEuler) SetLocalEulerAngles(worldEuler);
-        else SetLocalRotation(worldRotation);
+        if (plainEuler)
+            SetLocalEulerAngles(worldEuler);
+        else
+            SetLocalRotation(worldRotation);
         localScale_ = worldScale;
     }
 }

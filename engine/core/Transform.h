@@ -16,7 +16,7 @@ namespace engine {
 class SceneObject;
 
 class Transform {
-public:
+  public:
     explicit Transform(SceneObject& owner) : owner_(&owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
@@ -51,7 +51,7 @@ public:
     // Copies the local placement of another transform (used by Instantiate).
     void CopyLocalFrom(const Transform& other);
 
-private:
+  private:
     friend class SceneObject;
     // Re-expresses the current world placement under a new parent (or none).
     void KeepWorldUnder(Transform* newParent);

@@ -26,7 +26,7 @@
 namespace engine {
 
 class WallClock {
-public:
+  public:
     static DateTime UtcNow();
     // Local time: UtcNow shifted by UtcOffsetSeconds, kind Local.
     static DateTime Now();

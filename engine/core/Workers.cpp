@@ -46,8 +46,9 @@ void Run(Queue& queue) {
             queue.jobs.pop_front();
         }
         if (const auto caught = CatchAll(job)) {
-            Log::Error(caught->standard ? "a background job threw: " + caught->what
-                                        : "a background job threw an exception that is not a std::exception");
+            Log::Error(caught->standard
+                           ? "a background job threw: " + caught->what
+                           : "a background job threw an exception that is not a std::exception");
         }
     }
 }
@@ -74,6 +75,8 @@ void Workers::Post(std::function<void()> job) {
     queue.ready.notify_one();
 }
 
-std::size_t Workers::threadCount() { return WantedThreads(); }
+std::size_t Workers::threadCount() {
+    return WantedThreads();
+}
 
 }  // namespace engine

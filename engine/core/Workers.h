@@ -15,7 +15,7 @@
 namespace engine {
 
 class Workers {
-public:
+  public:
     static void Post(std::function<void()> job);
     // How many threads run the jobs (at least one).
     static std::size_t threadCount();

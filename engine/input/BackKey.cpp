@@ -14,7 +14,9 @@ State& S() {
 
 }  // namespace
 
-void BackKey::Push() { ++S().fresh; }
+void BackKey::Push() {
+    ++S().fresh;
+}
 
 int BackKey::Take() {
     const int n = S().waiting + S().fresh;
@@ -22,13 +24,17 @@ int BackKey::Take() {
     return n;
 }
 
-int BackKey::pending() { return S().waiting + S().fresh; }
+int BackKey::pending() {
+    return S().waiting + S().fresh;
+}
 
 void BackKey::BeginFrame() {
     S().waiting = S().fresh;
     S().fresh = 0;
 }
 
-void BackKey::Clear() { S() = {}; }
+void BackKey::Clear() {
+    S() = {};
+}
 
 }  // namespace engine

@@ -12,7 +12,7 @@
 namespace engine {
 
 class BackKey {
-public:
+  public:
     static void Push();
     // Presses pushed since the last input phase; they are taken (a second call answers 0).
     static int Take();

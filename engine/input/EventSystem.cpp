@@ -77,7 +77,8 @@ void Send(SceneObject* target, const char* what, Call&& call) {
         } catch (const std::exception& e) {
             Log::Error(std::string(what) + " of " + c->typeName() + " threw: " + e.what());
         } catch (...) {
-            Log::Error(std::string(what) + " of " + c->typeName() + " threw a non-standard exception");
+            Log::Error(std::string(what) + " of " + c->typeName() +
+                       " threw a non-standard exception");
         }
     }
 }
@@ -85,7 +86,8 @@ void Send(SceneObject* target, const char* what, Call&& call) {
 // The drawing order of a world object, as the render pass keys it.
 DrawKey WorldKey(const SceneObject& o) {
     for (const auto& c : o.components())
-        if (auto* r = dynamic_cast<Renderer*>(c.get()); r && r->isActiveAndEnabled()) return r->SortKey();
+        if (auto* r = dynamic_cast<Renderer*>(c.get()); r && r->isActiveAndEnabled())
+            return r->SortKey();
     bool found = false;
     DrawKey front;
     for (Renderer* r : o.GetComponentsInChildren<Renderer>()) {
@@ -99,7 +101,10 @@ DrawKey WorldKey(const SceneObject& o) {
     for (const SceneObject* p = &o; p; p = p->parent())
         for (SortingGroup* g : p->GetComponents<SortingGroup>())
             if (g->isActiveAndEnabled())
-                return {.group = g->sortingOrder, .depth = z, .unitDepth = g->transform().position().z, .unit = g->id().index};
+                return {.group = g->sortingOrder,
+                        .depth = z,
+                        .unitDepth = g->transform().position().z,
+                        .unit = g->id().index};
     return {.depth = z, .unitDepth = z};
 }
 
@@ -183,15 +188,19 @@ void OnUp(const PointerEvent& e) {
                                 [&](IPointerClick& h) { h.OnPointerClick(data); });
     }
     if (ended.dragging)
-        Send<IEndDrag>(ended.dragTarget.get(), "OnEndDrag", [&](IEndDrag& h) { h.OnEndDrag(data); });
+        Send<IEndDrag>(ended.dragTarget.get(), "OnEndDrag",
+                       [&](IEndDrag& h) { h.OnEndDrag(data); });
 }
 
 }  // namespace
 
-float EventSystem::dragThreshold() { return S().dragThreshold; }
+float EventSystem::dragThreshold() {
+    return S().dragThreshold;
+}
 
 void EventSystem::SetDragThreshold(float pixels) {
-    ENGINE_ASSERT(pixels >= 0, "EventSystem::SetDragThreshold needs a distance of 0 pixels or more");
+    ENGINE_ASSERT(pixels >= 0,
+                  "EventSystem::SetDragThreshold needs a distance of 0 pixels or more");
     S().dragThreshold = pixels;
 }
 
@@ -201,7 +210,9 @@ PointerHit EventSystem::Raycast(Vec2 screen) {
     return RaycastWorld(screen);
 }
 
-void EventSystem::Inject(const PointerEvent& event) { PointerQueue::Push(event); }
+void EventSystem::Inject(const PointerEvent& event) {
+    PointerQueue::Push(event);
+}
 
 void EventSystem::ProcessPending() {
     for (const PointerEvent& e : PointerQueue::Drain()) Handle(e);
@@ -209,16 +220,30 @@ void EventSystem::ProcessPending() {
 
 void EventSystem::Handle(const PointerEvent& event) {
     switch (event.type) {
-        case PointerEvent::Type::Down: OnDown(event); break;
-        case PointerEvent::Type::Move: OnMove(event); break;
-        case PointerEvent::Type::Up: OnUp(event); break;
+        case PointerEvent::Type::Down:
+            OnDown(event);
+            break;
+        case PointerEvent::Type::Move:
+            OnMove(event);
+            break;
+        case PointerEvent::Type::Up:
+            OnUp(event);
+            break;
     }
 }
 
-bool EventSystem::isPointerDown() { return S().press.down; }
-bool EventSystem::isDragging() { return S().press.dragging; }
-SceneObject* EventSystem::pressedObject() { return S().press.down ? S().press.hit.get() : nullptr; }
+bool EventSystem::isPointerDown() {
+    return S().press.down;
+}
+bool EventSystem::isDragging() {
+    return S().press.dragging;
+}
+SceneObject* EventSystem::pressedObject() {
+    return S().press.down ? S().press.hit.get() : nullptr;
+}
 
-void EventSystem::Reset() { S() = State{}; }
+void EventSystem::Reset() {
+    S() = State{};
+}
 
 }  // namespace engine

@@ -38,9 +38,9 @@
 // throws is logged as an error; the other handlers and the press go on.
 #pragma once
 
-#include "engine/input/PointerEvents.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "engine/input/PointerEvents.h"
 #include "engine/input/PointerHandlers.h"
 
 namespace engine {
@@ -58,7 +58,7 @@ struct PointerHit {
 };
 
 class EventSystem {
-public:
+  public:
     static constexpr float kDefaultDragThreshold = 10;
 
     static float dragThreshold();

@@ -2,11 +2,11 @@
 
 #include <memory>
 
-#include "engine/input/PointerEvents.h"
 #include "engine/core/Assert.h"
-#include "engine/loop/Engine.h"
 #include "engine/input/BackKey.h"
 #include "engine/input/EventSystem.h"
+#include "engine/input/PointerEvents.h"
+#include "engine/loop/Engine.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/ui/UiDraw.h"
 

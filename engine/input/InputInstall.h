@@ -8,7 +8,8 @@
 //     the same frame;
 //   - draw: the UI canvases are registered as an overlay producer of the render system.
 // Everything installed lives as long as the Engine. Installing resets the event system, the
-// back key and the trigger contacts, so a new Engine starts from a clean pointer state. Main thread only.
+// back key and the trigger contacts, so a new Engine starts from a clean pointer state. Main thread
+// only.
 #pragma once
 
 namespace engine {

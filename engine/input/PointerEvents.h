@@ -31,7 +31,7 @@ struct PointerEvent {
 };
 
 class PointerQueue {
-public:
+  public:
     static void Push(PointerEvent event);
     // Everything pushed since the last drain, in push order; the queue is empty afterwards.
     static std::vector<PointerEvent> Drain();

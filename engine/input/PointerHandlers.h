@@ -20,47 +20,47 @@ class SceneObject;
 struct PointerEventData {
     enum Button { Primary = 0, Secondary = 1, Middle = 2 };
 
-    Vec2 position;       // screen pixels, origin bottom left, at this event
-    Vec2 pressPosition;  // where the press began
-    Vec2 delta;          // movement since the previous event of this press
-    int button = Primary;  // primary: the left mouse button or a touch
-    int pointerId = 0;     // single pointer: always 0
+    Vec2 position;             // screen pixels, origin bottom left, at this event
+    Vec2 pressPosition;        // where the press began
+    Vec2 delta;                // movement since the previous event of this press
+    int button = Primary;      // primary: the left mouse button or a touch
+    int pointerId = 0;         // single pointer: always 0
     Ref<SceneObject> pressed;  // the object the press hit (null when it hit nothing)
     bool dragging = false;     // a drag has begun during this press
 };
 
 class IPointerDown {
-public:
+  public:
     virtual ~IPointerDown() = default;
     virtual void OnPointerDown(const PointerEventData& event) = 0;
 };
 
 class IPointerUp {
-public:
+  public:
     virtual ~IPointerUp() = default;
     virtual void OnPointerUp(const PointerEventData& event) = 0;
 };
 
 class IPointerClick {
-public:
+  public:
     virtual ~IPointerClick() = default;
     virtual void OnPointerClick(const PointerEventData& event) = 0;
 };
 
 class IBeginDrag {
-public:
+  public:
     virtual ~IBeginDrag() = default;
     virtual void OnBeginDrag(const PointerEventData& event) = 0;
 };
 
 class IDrag {
-public:
+  public:
     virtual ~IDrag() = default;
     virtual void OnDrag(const PointerEventData& event) = 0;
 };
 
 class IEndDrag {
-public:
+  public:
     virtual ~IEndDrag() = default;
     virtual void OnEndDrag(const PointerEventData& event) = 0;
 };

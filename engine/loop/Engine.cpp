@@ -24,8 +24,12 @@ void AdvanceFrameClocks(double realDelta) {
 }
 // The frame drives the tween module directly: tweens are part of every frame, and a hook
 // that each test would have to install could be forgotten.
-void StepTweens(double scaled, double real) { Tweens::Update(scaled, real); }
-void ShutdownTweens() { Tweens::Reset(); }
+void StepTweens(double scaled, double real) {
+    Tweens::Update(scaled, real);
+}
+void ShutdownTweens() {
+    Tweens::Reset();
+}
 }  // namespace
 
 Engine::Engine() : Engine(Settings{}) {}
@@ -51,9 +55,13 @@ Engine& Engine::current() {
     return *g_engine;
 }
 
-bool Engine::exists() { return g_engine != nullptr; }
+bool Engine::exists() {
+    return g_engine != nullptr;
+}
 
-ManualClock* Engine::manualClock() { return dynamic_cast<ManualClock*>(clock_.get()); }
+ManualClock* Engine::manualClock() {
+    return dynamic_cast<ManualClock*>(clock_.get());
+}
 
 void Engine::Boot(std::string_view firstScene) {
     StartupHooks::Run(StartupStage::BeforeFirstScene);
@@ -132,12 +140,15 @@ void Engine::Run(const std::function<int()>& targetFrameRate) {
             next = clock::now();
             continue;
         }
-        auto period = std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
+        auto period =
+            std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(1.0 / fps));
         next += period;
         auto now = clock::now();
         // Fell behind by more than a frame (a stall): pace from now instead of catching up.
-        if (now - next > period) next = now;
-        else std::this_thread::sleep_until(next);
+        if (now - next > period)
+            next = now;
+        else
+            std::this_thread::sleep_until(next);
     }
 }
 

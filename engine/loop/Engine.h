@@ -42,7 +42,7 @@ class CoreSession;
 enum class FramePhase { Input, Draw };
 
 class Engine {
-public:
+  public:
     struct Settings {
         // Null: a ManualClock owned by the engine (tests, headless).
         std::unique_ptr<Clock> clock;
@@ -86,7 +86,7 @@ public:
     void SetPaused(bool paused);
     bool paused() const { return paused_; }
 
-private:
+  private:
     std::unique_ptr<Clock> clock_;
     std::unique_ptr<CoreSession> core_;
     std::vector<std::function<void()>> inputHooks_;

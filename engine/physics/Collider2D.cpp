@@ -15,7 +15,9 @@ std::vector<Ref<Collider2D>>& Enabled() {
 }
 }  // namespace
 
-void Collider2D::OnEnable() { Enabled().emplace_back(this); }
+void Collider2D::OnEnable() {
+    Enabled().emplace_back(this);
+}
 
 void Collider2D::OnDisable() {
     std::erase_if(Enabled(), [this](const Ref<Collider2D>& c) { return !c || c.get() == this; });
@@ -37,13 +39,15 @@ Vec2 Collider2D::WorldCenter() const {
 Shape2D BoxCollider2D::worldShape() const {
     Vec3 scale = transform().lossyScale();
     float angle = transform().eulerAngles().z * std::numbers::pi_v<float> / 180.0f;
-    return Shape2D::Box(WorldCenter(), {std::fabs(size.x * scale.x) * 0.5f, std::fabs(size.y * scale.y) * 0.5f},
+    return Shape2D::Box(WorldCenter(),
+                        {std::fabs(size.x * scale.x) * 0.5f, std::fabs(size.y * scale.y) * 0.5f},
                         angle);
 }
 
 Shape2D CircleCollider2D::worldShape() const {
     Vec3 scale = transform().lossyScale();
-    return Shape2D::Circle(WorldCenter(), radius * std::max(std::fabs(scale.x), std::fabs(scale.y)));
+    return Shape2D::Circle(WorldCenter(),
+                           radius * std::max(std::fabs(scale.x), std::fabs(scale.y)));
 }
 
 }  // namespace engine

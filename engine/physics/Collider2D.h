@@ -19,7 +19,7 @@
 namespace engine {
 
 class Collider2D : public Component {
-public:
+  public:
     Vec2 offset;
     bool isTrigger = false;
 
@@ -30,7 +30,7 @@ public:
     // Enabled colliders on active objects, in the order they were enabled.
     static std::vector<Collider2D*> Active();
 
-protected:
+  protected:
     Collider2D() = default;
     Collider2D(const Collider2D&) = default;
 
@@ -42,14 +42,14 @@ protected:
 };
 
 class BoxCollider2D : public Cloneable<BoxCollider2D, Collider2D> {
-public:
+  public:
     Vec2 size{1, 1};
 
     Shape2D worldShape() const override;
 };
 
 class CircleCollider2D : public Cloneable<CircleCollider2D, Collider2D> {
-public:
+  public:
     float radius = 0.5f;
 
     Shape2D worldShape() const override;

@@ -102,6 +102,8 @@ void Physics2D::ResetContacts() {
     S().scratch.clear();
 }
 
-std::size_t Physics2D::contactCount() { return S().contacts.size(); }
+std::size_t Physics2D::contactCount() {
+    return S().contacts.size();
+}
 
 }  // namespace engine

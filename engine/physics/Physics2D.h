@@ -34,13 +34,13 @@ namespace engine {
 // Implemented by components that want to hear when another collider starts to touch one of
 // their object's colliders, where at least one of the two is a trigger.
 class ITriggerEnter2D {
-public:
+  public:
     virtual ~ITriggerEnter2D() = default;
     virtual void OnTriggerEnter2D(Collider2D& other) = 0;
 };
 
 class Physics2D {
-public:
+  public:
     // Active colliders containing the point, in the order they were enabled.
     static std::vector<Collider2D*> OverlapPoint(Vec2 point);
     static bool Overlap(const Collider2D& a, const Collider2D& b);

@@ -7,7 +7,9 @@
 namespace engine {
 namespace {
 
-float Dot(Vec2 a, Vec2 b) { return a.x * b.x + a.y * b.y; }
+float Dot(Vec2 a, Vec2 b) {
+    return a.x * b.x + a.y * b.y;
+}
 
 // The box's own axes (unit vectors along its width and height).
 std::array<Vec2, 2> Axes(const Shape2D& box) {
@@ -25,7 +27,8 @@ Vec2 ToLocal(const Shape2D& box, Vec2 p) {
 // Half the length of the box's shadow on a unit axis.
 float Radius(const Shape2D& box, Vec2 axis) {
     auto axes = Axes(box);
-    return box.halfExtents.x * std::fabs(Dot(axes[0], axis)) + box.halfExtents.y * std::fabs(Dot(axes[1], axis));
+    return box.halfExtents.x * std::fabs(Dot(axes[0], axis)) +
+           box.halfExtents.y * std::fabs(Dot(axes[1], axis));
 }
 
 bool BoxBox(const Shape2D& a, const Shape2D& b) {

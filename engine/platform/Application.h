@@ -26,7 +26,7 @@
 namespace engine {
 
 class Application {
-public:
+  public:
     static RuntimePlatform platform();
     static SystemLanguage systemLanguage();
     // The version name ("1.0.3").

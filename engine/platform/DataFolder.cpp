@@ -48,9 +48,9 @@ void DataFolder::Set(std::filesystem::path folder) {
 }
 
 void DataFolder::SetApplicationName(std::string name) {
-    ENGINE_ASSERT(!name.empty() && name != "." && name != ".." &&
-                      name.find('/') == std::string::npos,
-                  "DataFolder::SetApplicationName needs one plain folder name, not a path");
+    ENGINE_ASSERT(
+        !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos,
+        "DataFolder::SetApplicationName needs one plain folder name, not a path");
     DataFolderState& state = State();
     std::lock_guard lock(state.mutex);
     state.applicationName = std::move(name);

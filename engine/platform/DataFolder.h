@@ -23,7 +23,7 @@
 namespace engine {
 
 class DataFolder {
-public:
+  public:
     // Overrides the resolution with this folder; an empty path removes the override.
     static void Set(std::filesystem::path folder);
     static void SetApplicationName(std::string name);

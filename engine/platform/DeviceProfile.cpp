@@ -67,7 +67,7 @@ std::string NameList(const std::array<std::pair<Enum, std::string_view>, N>& nam
 
 // Reads the members one by one; the first failure is kept and later reads do nothing.
 class Reader {
-public:
+  public:
     explicit Reader(const Json& root) : root_(root) {}
 
     const std::string& error() const { return error_; }
@@ -153,7 +153,7 @@ public:
         if (error_.empty()) error_ = std::string(key) + " " + what;
     }
 
-private:
+  private:
     // The member, or null when it is absent or an earlier member already failed.
     const Json* Find(const char* key) const {
         if (!error_.empty()) return nullptr;

@@ -140,12 +140,14 @@ Result Perform(const State& state, const Workers& workers) {
             result.body = std::move(transfer.body);
             break;
         case http::TransferOutcome::Cancelled:
-            result = NetworkError(HttpErrorKind::Other,
-                                  state.abandoned.load() ? "request abandoned" : "request cancelled at exit");
+            result = NetworkError(HttpErrorKind::Other, state.abandoned.load()
+                                                            ? "request abandoned"
+                                                            : "request cancelled at exit");
             break;
         case http::TransferOutcome::TooLarge:
-            result = NetworkError(HttpErrorKind::Other, "the answer is larger than " +
-                                                            std::to_string(kMaximumBodyBytes >> 20) + " MiB");
+            result = NetworkError(
+                HttpErrorKind::Other,
+                "the answer is larger than " + std::to_string(kMaximumBodyBytes >> 20) + " MiB");
             break;
         case http::TransferOutcome::Failed:
             result = NetworkError(transfer.errorKind, std::move(transfer.error));

@@ -19,9 +19,9 @@
 // What a request does: GET only, no body, no extra headers. Redirects are not followed: a 3xx
 // answer is the result, with its status code (it is the server's answer; following it would
 // hide where the result came from). Only http:// and https:// addresses are fetched; any other
-// scheme ends as a network error, and so does a body larger than 64 MiB. The system proxy settings (http_proxy, no_proxy, ...) hold,
-// except that loopback addresses are always reached directly. `timeoutSeconds` bounds the whole
-// transfer, connection included; 0 or less means no time-out.
+// scheme ends as a network error, and so does a body larger than 64 MiB. The system proxy settings
+// (http_proxy, no_proxy, ...) hold, except that loopback addresses are always reached directly.
+// `timeoutSeconds` bounds the whole transfer, connection included; 0 or less means no time-out.
 //
 // Result, once IsDone(): either a network error (isNetworkError(), error() with curl's text,
 // errorKind() telling refused / time-out / name not found / other), or an answer from the
@@ -51,7 +51,7 @@
 namespace engine {
 
 class HttpRequest {
-public:
+  public:
     struct Event {
         enum class Kind { Sent, Finished };
         Kind kind = Kind::Sent;
@@ -100,7 +100,7 @@ public:
     struct State;
     struct Owner;
 
-private:
+  private:
     const State& checked() const;
 
     std::shared_ptr<Owner> owner_;

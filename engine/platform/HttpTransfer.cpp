@@ -63,7 +63,8 @@ Curl OpenCurl() {
     void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         const char* why = dlerror();
-        curl.error = std::string("cannot load libcurl: ") + (why != nullptr ? why : "unknown reason");
+        curl.error =
+            std::string("cannot load libcurl: ") + (why != nullptr ? why : "unknown reason");
         return curl;
     }
     std::string& e = curl.error;
@@ -131,8 +132,10 @@ std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* us
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) return bytes;
         std::string_view value = line.substr(colon + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-        while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.remove_suffix(1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+            value.remove_prefix(1);
+        while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())))
+            value.remove_suffix(1);
         headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
     } catch (...) {
         return 0;

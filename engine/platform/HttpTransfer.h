@@ -8,7 +8,8 @@
 //     request.timeoutMs = 10'000;
 //     request.noProxy = engine::http::NoProxyList();   // read where the environment may be read
 //     const engine::http::TransferResult result = engine::http::Transfer(request);
-//     if (result.outcome == engine::http::TransferOutcome::Answered) Use(result.status, result.body);
+//     if (result.outcome == engine::http::TransferOutcome::Answered) Use(result.status,
+//     result.body);
 //
 // The library: libcurl is opened (dlopen) and set up at the first transfer of the process (or
 // at Open), not before, so a run that never asks for anything over HTTP never maps curl and its

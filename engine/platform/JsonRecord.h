@@ -40,8 +40,8 @@
 #include <nlohmann/json.hpp>
 
 #include <concepts>
-#include <exception>
 #include <cstdint>
+#include <exception>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -105,7 +105,7 @@ bool ReadValue(const nlohmann::json& value, T& out, const std::string& path, std
 
 // Reads the declared members of one record from one object.
 class Reader {
-public:
+  public:
     Reader(const nlohmann::json& object, std::string prefix, std::string& error)
         : object_(object), prefix_(std::move(prefix)), error_(error) {}
 
@@ -118,7 +118,7 @@ public:
     }
     bool failed() const { return failed_; }
 
-private:
+  private:
     const nlohmann::json& object_;
     std::string prefix_;
     std::string& error_;
@@ -195,7 +195,7 @@ bool ReadValue(const nlohmann::json& value, T& out, const std::string& path, std
 }
 
 class Writer {
-public:
+  public:
     explicit Writer(nlohmann::json& object) : object_(object) {}
     template <class T>
     void operator()(const char* name, T& member) {
@@ -220,7 +220,7 @@ public:
         }
     }
 
-private:
+  private:
     nlohmann::json& object_;
 };
 

@@ -54,11 +54,11 @@
 namespace engine {
 
 class NativeException : public std::exception {
-public:
+  public:
     explicit NativeException(std::string message) : message_(std::move(message)) {}
     const char* what() const noexcept override { return message_.c_str(); }
 
-private:
+  private:
     std::string message_;
 };
 
@@ -72,7 +72,7 @@ using NativeValue = std::variant<std::monostate, bool, std::int32_t, std::int64_
 using NativeArgs = std::vector<NativeValue>;
 
 class NativeObject {
-public:
+  public:
     NativeObject() = default;
     explicit NativeObject(std::shared_ptr<NativeInstance> instance)
         : instance_(std::move(instance)) {}
@@ -99,12 +99,12 @@ public:
         return a.instance_ == b.instance_;
     }
 
-private:
+  private:
     std::shared_ptr<NativeInstance> instance_;
 };
 
 class NativeClass {
-public:
+  public:
     explicit NativeClass(std::shared_ptr<const EmulatedClass> data) : data_(std::move(data)) {}
 
     const std::string& name() const;
@@ -120,7 +120,7 @@ public:
     NativeValue GetStaticValue(std::string_view field) const;
     NativeObject NewValue(NativeArgs args) const;
 
-private:
+  private:
     std::shared_ptr<const EmulatedClass> data_;
 };
 
@@ -143,7 +143,7 @@ std::string Describe(const NativeValue& value);
 std::string TypeOf(const NativeValue& value);
 
 class NativeBridge {
-public:
+  public:
     static constexpr std::string_view kPlayerClass = "org.engine.player.PlayerActivity";
     static constexpr std::size_t kCallLogCapacity = 4096;
 

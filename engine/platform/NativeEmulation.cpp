@@ -58,7 +58,7 @@ NativeObject MakeObject(const ClassPtr& cls) {
 // ---------------------------------------------------------------------------------------------
 
 class EntryReader {
-public:
+  public:
     explicit EntryReader(std::vector<std::string>& warnings) : warnings_(warnings) {}
 
     // Adds the groups of one class entry to cls. With metrics set, "fields" go there instead.
@@ -110,7 +110,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Result {
         NativeValue value;
         bool raises = false;
@@ -205,7 +205,7 @@ std::string PackageNameOf(const Json& native) {
 }
 
 class Builder {
-public:
+  public:
     Builder(const DeviceProfile& profile, std::vector<std::string>& warnings)
         : profile_(profile),
           native_(profile.native.is_object() ? profile.native : Json::object()),
@@ -324,7 +324,7 @@ public:
         return std::move(classes_);
     }
 
-private:
+  private:
     EmulatedClass Start(std::string name) {
         EmulatedClass cls;
         cls.name = std::move(name);

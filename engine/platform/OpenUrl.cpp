@@ -93,7 +93,8 @@ bool OpenUrlWithSystem(const std::string& url) {
         return false;
     }
     if (!IsOpenableAddress(url)) {
-        Log::Warning("Open URL: refused an address that is not a web, store or mail address: " + url);
+        Log::Warning("Open URL: refused an address that is not a web, store or mail address: " +
+                     url);
         return false;
     }
 

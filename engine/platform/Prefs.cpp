@@ -21,20 +21,22 @@ struct PrefsState {
 // Stands in for a store file that could not be opened: values last for the run, and a Save
 // says so by failing (the first one also in the log) instead of claiming they were kept.
 class UnkeptPrefsBackend final : public PrefsBackend {
-public:
+  public:
     const PrefValue* Find(std::string_view key) const override { return values_.Find(key); }
     void Set(std::string_view key, PrefValue value) override { values_.Set(key, std::move(value)); }
     void Delete(std::string_view key) override { values_.Delete(key); }
     void DeleteAll() override { values_.DeleteAll(); }
     bool Save() override {
         if (!told_) {
-            Log::Error("Prefs: settings will not be kept: the store could not be opened, they last for this run only");
+            Log::Error(
+                "Prefs: settings will not be kept: the store could not be opened, they last for "
+                "this run only");
             told_ = true;
         }
         return false;
     }
 
-private:
+  private:
     MemoryPrefsBackend values_;
     bool told_ = false;
 };
@@ -104,10 +106,16 @@ std::string Prefs::GetString(std::string_view key, std::string_view fallback) {
     return value ? *value : std::string(fallback);
 }
 
-bool Prefs::HasKey(std::string_view key) { return Backend().Find(key) != nullptr; }
+bool Prefs::HasKey(std::string_view key) {
+    return Backend().Find(key) != nullptr;
+}
 
-void Prefs::SetInt(std::string_view key, std::int32_t value) { Store(key, value); }
-void Prefs::SetFloat(std::string_view key, float value) { Store(key, value); }
+void Prefs::SetInt(std::string_view key, std::int32_t value) {
+    Store(key, value);
+}
+void Prefs::SetFloat(std::string_view key, float value) {
+    Store(key, value);
+}
 void Prefs::SetString(std::string_view key, std::string_view value) {
     Store(key, std::string(value));
 }
@@ -133,7 +141,9 @@ void Prefs::UseBackend(std::unique_ptr<PrefsBackend> backend) {
     Install(std::move(backend));
 }
 
-void Prefs::UseMemory() { Install(std::make_unique<MemoryPrefsBackend>()); }
+void Prefs::UseMemory() {
+    Install(std::make_unique<MemoryPrefsBackend>());
+}
 
 bool Prefs::OpenFile(const std::filesystem::path& file) {
     // The old connection goes first, in case it is the same file.
@@ -147,9 +157,13 @@ bool Prefs::OpenFile(const std::filesystem::path& file) {
     return false;
 }
 
-bool Prefs::OpenDefault() { return OpenFile(DataFolder::Path() / kDefaultFileName); }
+bool Prefs::OpenDefault() {
+    return OpenFile(DataFolder::Path() / kDefaultFileName);
+}
 
-void Prefs::Close() { Install(nullptr); }
+void Prefs::Close() {
+    Install(nullptr);
+}
 
 void Prefs::SetWriteObserver(PrefWriteObserver observer) {
     ENGINE_ASSERT(!State().notifying, "a Prefs write observer replaced the observer");

@@ -51,7 +51,7 @@ struct PrefWrite {
 using PrefWriteObserver = std::function<void(const PrefWrite&)>;
 
 class Prefs {
-public:
+  public:
     static std::int32_t GetInt(std::string_view key, std::int32_t fallback = 0);
     static float GetFloat(std::string_view key, float fallback = 0.0f);
     static std::string GetString(std::string_view key, std::string_view fallback = {});

@@ -24,7 +24,9 @@ void MemoryPrefsBackend::Delete(std::string_view key) {
     if (it != working_.end()) working_.erase(it);
 }
 
-void MemoryPrefsBackend::DeleteAll() { working_.clear(); }
+void MemoryPrefsBackend::DeleteAll() {
+    working_.clear();
+}
 
 bool MemoryPrefsBackend::Save() {
     *saved_ = working_;

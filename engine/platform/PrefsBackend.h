@@ -24,7 +24,7 @@ using PrefValue = std::variant<std::int32_t, float, std::string>;
 using PrefMap = std::map<std::string, PrefValue, std::less<>>;
 
 class PrefsBackend {
-public:
+  public:
     virtual ~PrefsBackend() = default;
 
     // The working value of the key, or null. Valid until the next change of the store.
@@ -38,7 +38,7 @@ public:
 // Keeps the saved state in a PrefMap that outlives the backend when the caller shares it, so a
 // test can "restart" by opening a second backend on the same map. Save never fails.
 class MemoryPrefsBackend final : public PrefsBackend {
-public:
+  public:
     // A null saved state starts a private, empty one.
     explicit MemoryPrefsBackend(std::shared_ptr<PrefMap> saved = nullptr);
 
@@ -50,7 +50,7 @@ public:
 
     const std::shared_ptr<PrefMap>& saved() const { return saved_; }
 
-private:
+  private:
     std::shared_ptr<PrefMap> saved_;
     PrefMap working_;
 };

@@ -421,9 +421,8 @@ std::unique_ptr<SqlitePrefsBackend> SqlitePrefsBackend::Open(const fs::path& fil
     if (fs::exists(file, ec)) {
         Opened opened = OpenExisting(file);
         if (opened.problem.outcome == Outcome::Ok) {
-            return std::unique_ptr<SqlitePrefsBackend>(
-                new SqlitePrefsBackend(file, opened.db.release(), std::move(opened.statements),
-                                       std::move(opened.values)));
+            return std::unique_ptr<SqlitePrefsBackend>(new SqlitePrefsBackend(
+                file, opened.db.release(), std::move(opened.statements), std::move(opened.values)));
         }
         if (opened.problem.outcome == Outcome::Failed) {
             Log::Error("Prefs: cannot open '" + name + "': " + opened.problem.what);
@@ -438,8 +437,8 @@ std::unique_ptr<SqlitePrefsBackend> SqlitePrefsBackend::Open(const fs::path& fil
                        ") and cannot be moved aside: " + error);
             return nullptr;
         }
-        Log::Warning("Prefs: '" + name + "' is unreadable (" + reason +
-                     "); moved aside to '" + aside.string() + "', starting a fresh store");
+        Log::Warning("Prefs: '" + name + "' is unreadable (" + reason + "); moved aside to '" +
+                     aside.string() + "', starting a fresh store");
     }
 
     std::string error;
@@ -458,7 +457,9 @@ std::unique_ptr<SqlitePrefsBackend> SqlitePrefsBackend::Open(const fs::path& fil
 
 SqlitePrefsBackend::SqlitePrefsBackend(fs::path file, sqlite3* db,
                                        std::unique_ptr<Statements> statements, PrefMap values)
-    : file_(std::move(file)), db_(db), statements_(std::move(statements)),
+    : file_(std::move(file)),
+      db_(db),
+      statements_(std::move(statements)),
       values_(std::move(values)) {}
 
 SqlitePrefsBackend::~SqlitePrefsBackend() {

@@ -54,7 +54,7 @@ struct sqlite3_stmt;
 namespace engine {
 
 class SqlitePrefsBackend final : public PrefsBackend {
-public:
+  public:
     // Opens the store in `file`, creating it (and its folder) when missing. Null only when no
     // store can be used at that place; the reason is logged as an error.
     static std::unique_ptr<SqlitePrefsBackend> Open(const std::filesystem::path& file);
@@ -75,7 +75,7 @@ public:
 
     struct Statements;  // the prepared statements; opaque outside the source
 
-private:
+  private:
     SqlitePrefsBackend(std::filesystem::path file, sqlite3* db,
                        std::unique_ptr<Statements> statements, PrefMap values);
     bool WriteDirty();
@@ -85,7 +85,7 @@ private:
     std::unique_ptr<Statements> statements_;
     PrefMap values_;
     std::set<std::string, std::less<>> dirty_;  // keys set or deleted since the last Save
-    bool cleared_ = false;                       // DeleteAll since the last Save
+    bool cleared_ = false;                      // DeleteAll since the last Save
 };
 
 }  // namespace engine

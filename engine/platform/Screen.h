@@ -22,7 +22,7 @@
 namespace engine {
 
 class Screen {
-public:
+  public:
     static constexpr int kNeverSleep = -1;
     static constexpr int kSystemSleepSetting = -2;
 

@@ -53,7 +53,7 @@ struct AnimationClip {
 };
 
 class Animator final : public Cloneable<Animator> {
-public:
+  public:
     Animator() = default;
     Animator(const Animator& other);
     Animator& operator=(const Animator&) = delete;
@@ -76,11 +76,11 @@ public:
     // Advances by `seconds` as Update would (tests, tools).
     void Advance(double seconds);
 
-protected:
+  protected:
     void Update() override;
     void OnDisable() override;
 
-private:
+  private:
     struct Binding {
         std::string trigger;
         AnimationClip clip;

@@ -18,7 +18,7 @@
 namespace engine {
 
 class Camera : public Cloneable<Camera> {
-public:
+  public:
     float orthographicSize = 5.0f;
     Rect viewport{0, 0, 1, 1};
     bool isMain = false;
@@ -46,7 +46,7 @@ public:
     // Screen pixels to the world point on the camera's plane at distance z (z ignored: 2D).
     Vec3 ScreenToWorldPoint(Vec3 screen) const;
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
 };

@@ -55,7 +55,7 @@ struct DrawQuad {
 };
 
 class DrawList {
-public:
+  public:
     void Add(DrawQuad quad);
     void Clear() { quads_.clear(); }
     void Reserve(std::size_t count) { quads_.reserve(count); }
@@ -66,7 +66,7 @@ public:
     void Sort();
     const std::vector<DrawQuad>& quads() const { return quads_; }
 
-private:
+  private:
     std::vector<DrawQuad> quads_;
 };
 

@@ -29,7 +29,7 @@
 namespace engine {
 
 class ParticleEffect final : public Cloneable<ParticleEffect, Renderer> {
-public:
+  public:
     struct Particle {
         Vec3 origin;    // world position at emission
         Vec2 velocity;  // world units per second at emission
@@ -81,14 +81,14 @@ public:
     // Advances by `seconds` as one Update would (tests, tools).
     void Advance(double seconds);
 
-protected:
+  protected:
     void Awake() override;
     void Update() override;
     void OnRendererEnable() override;
     void OnRendererDisable() override;
     void Collect(const DrawContext& context, const DrawKey& key, DrawList& list) const override;
 
-private:
+  private:
     void Emit(float age);
 
     std::vector<Particle> particles_;

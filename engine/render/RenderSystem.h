@@ -43,7 +43,7 @@ class Renderer;
 
 // Keeps an overlay producer registered while it lives; move-only.
 class OverlayRegistration {
-public:
+  public:
     OverlayRegistration() = default;
     ~OverlayRegistration() { Reset(); }
     OverlayRegistration(OverlayRegistration&& other) noexcept : id_(other.id_) { other.id_ = 0; }
@@ -55,14 +55,14 @@ public:
     void Reset();
     explicit operator bool() const { return id_ != 0; }
 
-private:
+  private:
     friend class RenderSystem;
     explicit OverlayRegistration(uint64_t id) : id_(id) {}
     uint64_t id_ = 0;
 };
 
 class RenderSystem {
-public:
+  public:
     using OverlayProducer = std::function<void(DrawList&)>;
 
     // The producer runs in every BuildFrame after the world, until the handle goes.
@@ -75,7 +75,7 @@ public:
     static std::size_t registeredCount();
     static std::size_t overlayCount();
 
-private:
+  private:
     friend class Renderer;
     friend class OverlayRegistration;
     static void Register(Renderer& renderer);

@@ -46,7 +46,7 @@ struct DrawContext {
 };
 
 class Renderer : public Component {
-public:
+  public:
     ~Renderer() override;
 
     int sortingOrder = 0;
@@ -59,7 +59,7 @@ public:
     // In the registry: enabled on an active object of a loaded scene.
     bool isRegistered() const { return slot_ != kNoSlot; }
 
-protected:
+  protected:
     Renderer() = default;
     // A copy has the original's settings and is not registered.
     Renderer(const Renderer& other);
@@ -73,7 +73,7 @@ protected:
     // the camera's pass.
     virtual void Collect(const DrawContext& context, const DrawKey& key, DrawList& list) const = 0;
 
-private:
+  private:
     friend class RenderSystem;
     static constexpr std::size_t kNoSlot = static_cast<std::size_t>(-1);
     std::size_t slot_ = kNoSlot;

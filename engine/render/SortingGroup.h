@@ -13,14 +13,14 @@
 namespace engine {
 
 class SortingGroup final : public Cloneable<SortingGroup> {
-public:
+  public:
     int sortingOrder = 0;
 
     // Enabled groups on active objects: the draw pass skips the group lookup while there are
     // none.
     static std::size_t enabledCount();
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
 };

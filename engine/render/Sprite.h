@@ -19,13 +19,15 @@ namespace engine {
 struct Sprite {
     std::string name;
     std::shared_ptr<Texture> texture;
-    Rect rect;                 // texture pixels, origin bottom left
-    Vec2 pivot{0.5f, 0.5f};    // normalised in rect
+    Rect rect;               // texture pixels, origin bottom left
+    Vec2 pivot{0.5f, 0.5f};  // normalised in rect
     float pixelsPerUnit = 100.0f;
 
     // The whole texture as one sprite.
-    static std::shared_ptr<const Sprite> FromTexture(std::shared_ptr<Texture> texture, std::string name = {},
-                                                     float pixelsPerUnit = 100.0f, Vec2 pivot = {0.5f, 0.5f});
+    static std::shared_ptr<const Sprite> FromTexture(std::shared_ptr<Texture> texture,
+                                                     std::string name = {},
+                                                     float pixelsPerUnit = 100.0f,
+                                                     Vec2 pivot = {0.5f, 0.5f});
 
     // Size in texture pixels (the "native size" of UI images).
     Vec2 nativeSize() const { return {rect.width, rect.height}; }

@@ -59,7 +59,7 @@ struct SpriteAtlasResult {
 };
 
 class SpriteAtlas {
-public:
+  public:
     struct Region {
         std::string name;
         Rect rect;  // texture pixels, origin bottom left (engine convention)
@@ -89,7 +89,7 @@ public:
     // Sprite names in the order they were first added.
     const std::vector<std::string>& names() const { return order_; }
 
-private:
+  private:
     std::string name_;
     std::unordered_map<std::string, SpritePtr> sprites_;
     std::vector<std::string> order_;

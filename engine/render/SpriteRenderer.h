@@ -20,7 +20,7 @@
 namespace engine {
 
 class SpriteRenderer final : public Cloneable<SpriteRenderer, Renderer> {
-public:
+  public:
     SpriteRenderer() = default;
     explicit SpriteRenderer(SpritePtr initial) : sprite(std::move(initial)) {}
 
@@ -34,7 +34,7 @@ public:
     // the image as drawn (after flipping). All at the pivot when there is no sprite.
     std::array<Vec3, 4> WorldCorners() const;
 
-protected:
+  protected:
     void Collect(const DrawContext& context, const DrawKey& key, DrawList& list) const override;
 };
 

@@ -35,7 +35,8 @@ bool ReadPngHeader(const std::string& path, int& width, int& height) {
     unsigned char head[26];
     std::ifstream in(path, std::ios::binary);
     if (!in.read(reinterpret_cast<char*>(head), sizeof head)) return false;
-    if (std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
+    if (std::memcmp(head, kSignature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+        return false;
     const uint32_t w = BigEndian32(head + 16);
     const uint32_t h = BigEndian32(head + 20);
     const unsigned bitDepth = head[24];
@@ -56,7 +57,8 @@ bool DecodePng(const std::string& path, int width, int height, std::vector<uint8
         error = image.message;
         return false;
     }
-    if (image.width != static_cast<uint32_t>(width) || image.height != static_cast<uint32_t>(height)) {
+    if (image.width != static_cast<uint32_t>(width) ||
+        image.height != static_cast<uint32_t>(height)) {
         png_image_free(&image);
         error = "the picture changed size since it was opened";
         return false;
@@ -92,11 +94,12 @@ std::shared_ptr<Texture> LoadWithSdlImage(const std::string& path) {
     SDL_LockSurface(converted);
     const auto* src = static_cast<const uint8_t*>(converted->pixels);
     for (std::size_t row = 0; row < height; ++row)
-        std::memcpy(pixels.data() + row * width * 4, src + row * static_cast<std::size_t>(converted->pitch),
-                    width * 4);
+        std::memcpy(pixels.data() + row * width * 4,
+                    src + row * static_cast<std::size_t>(converted->pitch), width * 4);
     SDL_UnlockSurface(converted);
     SDL_FreeSurface(converted);
-    return std::make_shared<Texture>(static_cast<int>(width), static_cast<int>(height), std::move(pixels),
+    return std::make_shared<Texture>(static_cast<int>(width), static_cast<int>(height),
+                                     std::move(pixels),
                                      std::filesystem::path(path).stem().string());
 }
 }  // namespace
@@ -176,9 +179,15 @@ std::shared_ptr<Texture> Texture::Load(const std::string& path) {
     return texture;
 }
 
-void Texture::SetDecodeAhead(bool on) { g_decodeAhead = on; }
-uint64_t Texture::decodesOnCaller() { return g_decodesOnCaller; }
-bool Texture::decodeAhead() { return g_decodeAhead; }
+void Texture::SetDecodeAhead(bool on) {
+    g_decodeAhead = on;
+}
+uint64_t Texture::decodesOnCaller() {
+    return g_decodesOnCaller;
+}
+bool Texture::decodeAhead() {
+    return g_decodeAhead;
+}
 
 void Texture::Prefetch() const {
     if (inMemory_ || decode_) return;
@@ -187,7 +196,9 @@ void Texture::Prefetch() const {
     Workers::Post([decode, path = path_, w = width_, h = height_] { decode->Run(path, w, h); });
 }
 
-bool Texture::pixelsReady() const { return inMemory_ || (decode_ && decode_->Done()); }
+bool Texture::pixelsReady() const {
+    return inMemory_ || (decode_ && decode_->Done());
+}
 
 void Texture::EnsurePixels() const {
     if (inMemory_) return;

@@ -34,7 +34,7 @@
 namespace engine {
 
 class Texture : public std::enable_shared_from_this<Texture> {
-public:
+  public:
     Texture(int width, int height, std::vector<uint8_t> rgba, std::string name = {});
     ~Texture();
     Texture(const Texture&) = delete;
@@ -78,7 +78,7 @@ public:
     // ahead had been started): each is a wait for the whole decode wherever pixels() was called.
     static uint64_t decodesOnCaller();
 
-private:
+  private:
     struct Decode;
     void EnsurePixels() const;
 

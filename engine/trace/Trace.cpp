@@ -36,7 +36,9 @@ void CloseLocked(TraceState& s) {
     s.active = false;
 }
 
-bool IsStampKey(const std::string& key) { return key == "t" || key == "rt" || key == "f" || key == "ev"; }
+bool IsStampKey(const std::string& key) {
+    return key == "t" || key == "rt" || key == "f" || key == "ev";
+}
 
 // Members keep the order of `fields` (a nlohmann::json object, sorted by name). Bytes that are
 // not UTF-8 are left for JsonLine to repair, once, when the whole line is written.
@@ -67,7 +69,8 @@ bool Trace::Open(const std::filesystem::path& file) {
 
 void Trace::NoteFrame() {
     TraceState& s = State();
-    if (!s.active.load(std::memory_order_relaxed) || std::this_thread::get_id() != s.mainThread) return;
+    if (!s.active.load(std::memory_order_relaxed) || std::this_thread::get_id() != s.mainThread)
+        return;
     TraceStamp stamp = Stamp();
     std::lock_guard lock(s.mutex);
     s.lastMain = stamp;
@@ -90,7 +93,9 @@ void Trace::Close() {
     CloseLocked(s);
 }
 
-bool Trace::active() { return State().active.load(std::memory_order_relaxed); }
+bool Trace::active() {
+    return State().active.load(std::memory_order_relaxed);
+}
 
 TraceStamp Trace::Stamp() {
     TraceState& s = State();
@@ -107,7 +112,8 @@ TraceStamp Trace::Stamp() {
     return stamp;
 }
 
-std::string Trace::FormatLine(const TraceStamp& stamp, std::string_view ev, const nlohmann::json& fields) {
+std::string Trace::FormatLine(const TraceStamp& stamp, std::string_view ev,
+                              const nlohmann::json& fields) {
     nlohmann::ordered_json line = nlohmann::ordered_json::object();
     line["t"] = stamp.t;
     line["rt"] = stamp.rt;

@@ -45,7 +45,7 @@ struct TraceStamp {
 };
 
 class Trace {
-public:
+  public:
     using Writer = std::function<void(const std::string& line)>;
 
     // Starts a trace file (replacing what was there). False, with a warning in the log, when
@@ -68,7 +68,8 @@ public:
     // no engine exists.
     static TraceStamp Stamp();
     // The line Emit writes, without the newline.
-    static std::string FormatLine(const TraceStamp& stamp, std::string_view ev, const nlohmann::json& fields);
+    static std::string FormatLine(const TraceStamp& stamp, std::string_view ev,
+                                  const nlohmann::json& fields);
 };
 
 }  // namespace engine::automation

@@ -5,21 +5,22 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/Audio.h"
-#include "engine/trace/Trace.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/HttpRequest.h"
 #include "engine/platform/NativeBridge.h"
 #include "engine/platform/Prefs.h"
+#include "engine/trace/Trace.h"
 
 namespace engine::automation {
 namespace {
 
 class TraceLogSink final : public LogSink {
-public:
+  public:
     void Write(LogLevel level, std::string_view message) override {
-        Trace::Emit("log", {{"level", std::string(ToString(level))}, {"msg", std::string(message)}});
+        Trace::Emit("log",
+                    {{"level", std::string(ToString(level))}, {"msg", std::string(message)}});
     }
 };
 
@@ -54,9 +55,15 @@ void OnPrefWrite(const PrefWrite& write) {
             Trace::Emit("pref.set", fields);
             break;
         }
-        case PrefChange::Delete: Trace::Emit("pref.delete", {{"key", std::string(write.key)}}); break;
-        case PrefChange::DeleteAll: Trace::Emit("pref.deleteAll"); break;
-        case PrefChange::Save: Trace::Emit("pref.save", {{"saved", write.saved}}); break;
+        case PrefChange::Delete:
+            Trace::Emit("pref.delete", {{"key", std::string(write.key)}});
+            break;
+        case PrefChange::DeleteAll:
+            Trace::Emit("pref.deleteAll");
+            break;
+        case PrefChange::Save:
+            Trace::Emit("pref.save", {{"saved", write.saved}});
+            break;
     }
 }
 
@@ -69,14 +76,22 @@ void OnScene(const SceneEvent& event) {
 
 const char* AudioEventName(AudioEventKind kind) {
     switch (kind) {
-        case AudioEventKind::Play: return "audio.play";
-        case AudioEventKind::PlayScheduled: return "audio.playScheduled";
-        case AudioEventKind::Stop: return "audio.stop";
-        case AudioEventKind::Pause: return "audio.pause";
-        case AudioEventKind::UnPause: return "audio.unpause";
-        case AudioEventKind::MuteOn: return "audio.muteOn";
-        case AudioEventKind::MuteOff: return "audio.muteOff";
-        case AudioEventKind::OneShot: return "audio.oneShot";
+        case AudioEventKind::Play:
+            return "audio.play";
+        case AudioEventKind::PlayScheduled:
+            return "audio.playScheduled";
+        case AudioEventKind::Stop:
+            return "audio.stop";
+        case AudioEventKind::Pause:
+            return "audio.pause";
+        case AudioEventKind::UnPause:
+            return "audio.unpause";
+        case AudioEventKind::MuteOn:
+            return "audio.muteOn";
+        case AudioEventKind::MuteOff:
+            return "audio.muteOff";
+        case AudioEventKind::OneShot:
+            return "audio.oneShot";
     }
     return "audio.other";
 }
@@ -116,7 +131,8 @@ void OnHttp(const HttpRequest::Event& event, std::size_t maxBody) {
 }
 
 void OnNative(const NativeCall& call) {
-    nlohmann::json fields = {{"call", Describe(call)}, {"class", call.className}, {"method", call.method}};
+    nlohmann::json fields = {
+        {"call", Describe(call)}, {"class", call.className}, {"method", call.method}};
     if (!call.error.empty()) fields["error"] = call.error;
     Trace::Emit("native.call", fields);
 }
@@ -134,7 +150,8 @@ void InstallTraceSources(TraceSourceOptions options) {
     InstalledSink() = std::make_shared<TraceLogSink>();
     Log::AddSink(InstalledSink());
     Audio::SetObserver(OnAudio);
-    HttpRequest::SetObserver([maxBody = options.maxBodyBytes](const HttpRequest::Event& e) { OnHttp(e, maxBody); });
+    HttpRequest::SetObserver(
+        [maxBody = options.maxBodyBytes](const HttpRequest::Event& e) { OnHttp(e, maxBody); });
     NativeBridge::SetObserver(OnNative);
 }
 

@@ -35,8 +35,12 @@ float Pow(float base, int exponent) {
     return r;
 }
 
-float InPow(float t, int n) { return Pow(t, n); }
-float OutPow(float t, int n) { return 1 - Pow(1 - t, n); }
+float InPow(float t, int n) {
+    return Pow(t, n);
+}
+float OutPow(float t, int n) {
+    return 1 - Pow(1 - t, n);
+}
 float InOutPow(float t, int n) {
     if (t < 0.5f) return Pow(2 * t, n) / 2;
     return 1 - Pow(2 - 2 * t, n) / 2;
@@ -48,32 +52,53 @@ float EvaluateCurve(Ease ease, float t) {
     if (t <= 0) return 0;
     if (t >= 1) return 1;
     switch (ease) {
-        case Ease::Linear: return t;
-        case Ease::InSine: return 1 - std::cos(t * kPi / 2);
-        case Ease::OutSine: return std::sin(t * kPi / 2);
-        case Ease::InOutSine: return (1 - std::cos(t * kPi)) / 2;
-        case Ease::InQuad: return InPow(t, 2);
-        case Ease::OutQuad: return OutPow(t, 2);
-        case Ease::InOutQuad: return InOutPow(t, 2);
-        case Ease::InCubic: return InPow(t, 3);
-        case Ease::OutCubic: return OutPow(t, 3);
-        case Ease::InOutCubic: return InOutPow(t, 3);
-        case Ease::InQuart: return InPow(t, 4);
-        case Ease::OutQuart: return OutPow(t, 4);
-        case Ease::InOutQuart: return InOutPow(t, 4);
-        case Ease::InQuint: return InPow(t, 5);
-        case Ease::OutQuint: return OutPow(t, 5);
-        case Ease::InOutQuint: return InOutPow(t, 5);
-        case Ease::InExpo: return std::exp2(10 * t - 10);
-        case Ease::OutExpo: return 1 - std::exp2(-10 * t);
+        case Ease::Linear:
+            return t;
+        case Ease::InSine:
+            return 1 - std::cos(t * kPi / 2);
+        case Ease::OutSine:
+            return std::sin(t * kPi / 2);
+        case Ease::InOutSine:
+            return (1 - std::cos(t * kPi)) / 2;
+        case Ease::InQuad:
+            return InPow(t, 2);
+        case Ease::OutQuad:
+            return OutPow(t, 2);
+        case Ease::InOutQuad:
+            return InOutPow(t, 2);
+        case Ease::InCubic:
+            return InPow(t, 3);
+        case Ease::OutCubic:
+            return OutPow(t, 3);
+        case Ease::InOutCubic:
+            return InOutPow(t, 3);
+        case Ease::InQuart:
+            return InPow(t, 4);
+        case Ease::OutQuart:
+            return OutPow(t, 4);
+        case Ease::InOutQuart:
+            return InOutPow(t, 4);
+        case Ease::InQuint:
+            return InPow(t, 5);
+        case Ease::OutQuint:
+            return OutPow(t, 5);
+        case Ease::InOutQuint:
+            return InOutPow(t, 5);
+        case Ease::InExpo:
+            return std::exp2(10 * t - 10);
+        case Ease::OutExpo:
+            return 1 - std::exp2(-10 * t);
         case Ease::InOutExpo:
             return t < 0.5f ? std::exp2(20 * t - 10) / 2 : (2 - std::exp2(10 - 20 * t)) / 2;
-        case Ease::InCirc: return 1 - std::sqrt(1 - t * t);
-        case Ease::OutCirc: return std::sqrt(1 - (t - 1) * (t - 1));
+        case Ease::InCirc:
+            return 1 - std::sqrt(1 - t * t);
+        case Ease::OutCirc:
+            return std::sqrt(1 - (t - 1) * (t - 1));
         case Ease::InOutCirc:
             return t < 0.5f ? (1 - std::sqrt(1 - 4 * t * t)) / 2
                             : (std::sqrt(1 - (2 - 2 * t) * (2 - 2 * t)) + 1) / 2;
-        case Ease::InBack: return t * t * ((kBack + 1) * t - kBack);
+        case Ease::InBack:
+            return t * t * ((kBack + 1) * t - kBack);
         case Ease::OutBack: {
             const float u = t - 1;
             return 1 + u * u * ((kBack + 1) * u + kBack);
@@ -97,11 +122,14 @@ float EvaluateCurve(Ease ease, float t) {
         }
         case Ease::InOutElastic: {
             constexpr float w = 2 * kPi / 0.45f;
-            if (t < 0.5f) return -std::exp2(20 * t - 10) * std::sin((20 * t - 11.125f) * w / 10) / 2;
+            if (t < 0.5f)
+                return -std::exp2(20 * t - 10) * std::sin((20 * t - 11.125f) * w / 10) / 2;
             return std::exp2(-20 * t + 10) * std::sin((20 * t - 11.125f) * w / 10) / 2 + 1;
         }
-        case Ease::InBounce: return 1 - OutBounce(1 - t);
-        case Ease::OutBounce: return OutBounce(t);
+        case Ease::InBounce:
+            return 1 - OutBounce(1 - t);
+        case Ease::OutBounce:
+            return OutBounce(t);
         case Ease::InOutBounce:
             return t < 0.5f ? (1 - OutBounce(1 - 2 * t)) / 2 : (1 + OutBounce(2 * t - 1)) / 2;
     }
@@ -110,17 +138,12 @@ float EvaluateCurve(Ease ease, float t) {
 
 std::string_view ToString(Ease ease) {
     static constexpr std::string_view kNames[kEaseCount] = {
-        "Linear",
-        "InSine", "OutSine", "InOutSine",
-        "InQuad", "OutQuad", "InOutQuad",
-        "InCubic", "OutCubic", "InOutCubic",
-        "InQuart", "OutQuart", "InOutQuart",
-        "InQuint", "OutQuint", "InOutQuint",
-        "InExpo", "OutExpo", "InOutExpo",
-        "InCirc", "OutCirc", "InOutCirc",
-        "InBack", "OutBack", "InOutBack",
-        "InElastic", "OutElastic", "InOutElastic",
-        "InBounce", "OutBounce", "InOutBounce",
+        "Linear",      "InSine",    "OutSine",    "InOutSine",    "InQuad",   "OutQuad",
+        "InOutQuad",   "InCubic",   "OutCubic",   "InOutCubic",   "InQuart",  "OutQuart",
+        "InOutQuart",  "InQuint",   "OutQuint",   "InOutQuint",   "InExpo",   "OutExpo",
+        "InOutExpo",   "InCirc",    "OutCirc",    "InOutCirc",    "InBack",   "OutBack",
+        "InOutBack",   "InElastic", "OutElastic", "InOutElastic", "InBounce", "OutBounce",
+        "InOutBounce",
     };
     const auto i = static_cast<int>(ease);
     return i >= 0 && i < kEaseCount ? kNames[i] : "?";

@@ -91,10 +91,18 @@ void Place(TweenId seqId, const TweenBase& handle, Where where, double time) {
     const double length = isTween ? item->duration * warm.loops : item->duration;
     double at = 0;
     switch (where) {
-        case Where::Append: at = seq->node.duration; break;
-        case Where::Join: at = seq->cold.lastPlacement; break;
-        case Where::Insert: at = time; break;
-        case Where::Prepend: Shift(*seq, offset + length); break;
+        case Where::Append:
+            at = seq->node.duration;
+            break;
+        case Where::Join:
+            at = seq->cold.lastPlacement;
+            break;
+        case Where::Insert:
+            at = time;
+            break;
+        case Where::Prepend:
+            Shift(*seq, offset + length);
+            break;
     }
     seq->cold.lastPlacement = at;
     seq->node.duration = std::max(seq->node.duration, at + offset + length);
@@ -111,7 +119,9 @@ void Place(TweenId seqId, const TweenBase& handle, Where where, double time) {
 
 }  // namespace
 
-Sequence Sequence::Create() { return Sequence(Allocate(NodeKind::Sequence)); }
+Sequence Sequence::Create() {
+    return Sequence(Allocate(NodeKind::Sequence));
+}
 
 Sequence& Sequence::Append(const TweenBase& item) {
     Place(id_, item, Where::Append, 0);

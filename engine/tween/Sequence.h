@@ -8,9 +8,9 @@
 // asserts and leaves it unchanged.
 //
 // A placed tween belongs to the sequence (its own controls are ignored; it dies with the
-// sequence, its OnKill before the sequence's own). Placing a tween that has already run, one of endless loops, a tween that already
-// belongs to a sequence, or a sequence into itself asserts; an empty handle is skipped with a
-// warning.
+// sequence, its OnKill before the sequence's own). Placing a tween that has already run, one of
+// endless loops, a tween that already belongs to a sequence, or a sequence into itself asserts; an
+// empty handle is skipped with a warning.
 //
 // Nested sequences are flattened into the outer one when placed: their items join the outer
 // timeline, their OnStart runs once when the playhead reaches them and their OnStepComplete
@@ -28,7 +28,7 @@
 namespace engine {
 
 class Sequence final : public TweenSettings<Sequence> {
-public:
+  public:
     Sequence() = default;
     // An empty timeline; it plays by itself only if the auto-play setting says so.
     static Sequence Create();
@@ -42,7 +42,7 @@ public:
     Sequence& AppendCallback(std::function<void()> callback);
     Sequence& InsertCallback(double time, std::function<void()> callback);
 
-private:
+  private:
     friend class TweenBase;
     explicit Sequence(TweenId id) : TweenSettings(id) {}
 };

@@ -5,7 +5,9 @@
 namespace engine {
 namespace {
 
-Transform& Of(void* context) { return *static_cast<Transform*>(context); }
+Transform& Of(void* context) {
+    return *static_cast<Transform*>(context);
+}
 
 TweenTarget<Vec3> Target(Transform& t, Vec3 (*get)(void*), void (*set)(void*, Vec3)) {
     return {.owner = t.sceneObject().id(), .context = &t, .get = get, .set = set};
@@ -13,8 +15,7 @@ TweenTarget<Vec3> Target(Transform& t, Vec3 (*get)(void*), void (*set)(void*, Ve
 
 TweenTarget<Vec3> WorldPosition(Transform& t) {
     return Target(
-        t, [](void* c) { return Of(c).position(); },
-        [](void* c, Vec3 v) { Of(c).SetPosition(v); });
+        t, [](void* c) { return Of(c).position(); }, [](void* c, Vec3 v) { Of(c).SetPosition(v); });
 }
 
 TweenTarget<Vec3> LocalPosition(Transform& t) {
@@ -56,15 +57,31 @@ TweenOptions Rotation(RotateMode mode) {
 
 }  // namespace
 
-Tween TweenMove(Transform& t, Vec3 end, double d) { return Tween::To(WorldPosition(t), end, d); }
-Tween TweenMoveX(Transform& t, float end, double d) { return Axis(WorldPosition(t), kChannelX, end, d); }
-Tween TweenMoveY(Transform& t, float end, double d) { return Axis(WorldPosition(t), kChannelY, end, d); }
-Tween TweenMoveZ(Transform& t, float end, double d) { return Axis(WorldPosition(t), kChannelZ, end, d); }
+Tween TweenMove(Transform& t, Vec3 end, double d) {
+    return Tween::To(WorldPosition(t), end, d);
+}
+Tween TweenMoveX(Transform& t, float end, double d) {
+    return Axis(WorldPosition(t), kChannelX, end, d);
+}
+Tween TweenMoveY(Transform& t, float end, double d) {
+    return Axis(WorldPosition(t), kChannelY, end, d);
+}
+Tween TweenMoveZ(Transform& t, float end, double d) {
+    return Axis(WorldPosition(t), kChannelZ, end, d);
+}
 
-Tween TweenLocalMove(Transform& t, Vec3 end, double d) { return Tween::To(LocalPosition(t), end, d); }
-Tween TweenLocalMoveX(Transform& t, float end, double d) { return Axis(LocalPosition(t), kChannelX, end, d); }
-Tween TweenLocalMoveY(Transform& t, float end, double d) { return Axis(LocalPosition(t), kChannelY, end, d); }
-Tween TweenLocalMoveZ(Transform& t, float end, double d) { return Axis(LocalPosition(t), kChannelZ, end, d); }
+Tween TweenLocalMove(Transform& t, Vec3 end, double d) {
+    return Tween::To(LocalPosition(t), end, d);
+}
+Tween TweenLocalMoveX(Transform& t, float end, double d) {
+    return Axis(LocalPosition(t), kChannelX, end, d);
+}
+Tween TweenLocalMoveY(Transform& t, float end, double d) {
+    return Axis(LocalPosition(t), kChannelY, end, d);
+}
+Tween TweenLocalMoveZ(Transform& t, float end, double d) {
+    return Axis(LocalPosition(t), kChannelZ, end, d);
+}
 
 Tween TweenRotate(Transform& t, Vec3 endEuler, double d, RotateMode mode) {
     return Tween::To(WorldEuler(t), endEuler, d, Rotation(mode));
@@ -73,10 +90,20 @@ Tween TweenLocalRotate(Transform& t, Vec3 endEuler, double d, RotateMode mode) {
     return Tween::To(LocalEuler(t), endEuler, d, Rotation(mode));
 }
 
-Tween TweenScale(Transform& t, Vec3 end, double d) { return Tween::To(LocalScale(t), end, d); }
-Tween TweenScale(Transform& t, float end, double d) { return Tween::To(LocalScale(t), Vec3{end, end, end}, d); }
-Tween TweenScaleX(Transform& t, float end, double d) { return Axis(LocalScale(t), kChannelX, end, d); }
-Tween TweenScaleY(Transform& t, float end, double d) { return Axis(LocalScale(t), kChannelY, end, d); }
-Tween TweenScaleZ(Transform& t, float end, double d) { return Axis(LocalScale(t), kChannelZ, end, d); }
+Tween TweenScale(Transform& t, Vec3 end, double d) {
+    return Tween::To(LocalScale(t), end, d);
+}
+Tween TweenScale(Transform& t, float end, double d) {
+    return Tween::To(LocalScale(t), Vec3{end, end, end}, d);
+}
+Tween TweenScaleX(Transform& t, float end, double d) {
+    return Axis(LocalScale(t), kChannelX, end, d);
+}
+Tween TweenScaleY(Transform& t, float end, double d) {
+    return Axis(LocalScale(t), kChannelY, end, d);
+}
+Tween TweenScaleZ(Transform& t, float end, double d) {
+    return Axis(LocalScale(t), kChannelZ, end, d);
+}
 
 }  // namespace engine

@@ -34,9 +34,15 @@ const Node* Root(TweenId id) {
     return n;
 }
 
-void SetEnd(uint32_t i, float v) { EndOf(i, 0) = v; }
-void SetEnd(uint32_t i, Vec2 v) { EndOf(i, 0) = v.x, EndOf(i, 1) = v.y; }
-void SetEnd(uint32_t i, Vec3 v) { EndOf(i, 0) = v.x, EndOf(i, 1) = v.y, EndOf(i, 2) = v.z; }
+void SetEnd(uint32_t i, float v) {
+    EndOf(i, 0) = v;
+}
+void SetEnd(uint32_t i, Vec2 v) {
+    EndOf(i, 0) = v.x, EndOf(i, 1) = v.y;
+}
+void SetEnd(uint32_t i, Vec3 v) {
+    EndOf(i, 0) = v.x, EndOf(i, 1) = v.y, EndOf(i, 2) = v.z;
+}
 void SetEnd(uint32_t i, Color v) {
     EndOf(i, 0) = v.r, EndOf(i, 1) = v.g, EndOf(i, 2) = v.b, EndOf(i, 3) = v.a;
 }
@@ -65,14 +71,18 @@ Tween MakeTo(const TweenTarget<T>& target, T end, double duration, TweenOptions 
 
 }  // namespace
 
-bool TweenBase::IsActive() const { return Find(id_) != nullptr; }
+bool TweenBase::IsActive() const {
+    return Find(id_) != nullptr;
+}
 
 bool TweenBase::IsPlaying() const {
     const Node* n = Root(id_);
     return n && n->playing;
 }
 
-bool TweenBase::IsComplete() const { return Find(id_) && Warm(id_.index).complete; }
+bool TweenBase::IsComplete() const {
+    return Find(id_) && Warm(id_.index).complete;
+}
 
 double TweenBase::Duration() const {
     const Node* n = Find(id_);
@@ -84,7 +94,9 @@ double TweenBase::Elapsed() const {
     return n ? n->position : 0;
 }
 
-int TweenBase::CompletedLoops() const { return Find(id_) ? Warm(id_.index).completedLoops : 0; }
+int TweenBase::CompletedLoops() const {
+    return Find(id_) ? Warm(id_.index).completedLoops : 0;
+}
 
 void TweenBase::Play() {
     if (Node* n = Controllable(id_, "Play"); n && !Warm(id_.index).complete) n->playing = true;
@@ -149,10 +161,18 @@ void TweenBase::SetCallbackOf(Callback which, std::function<void()> callback) {
     if (which == Callback::Start) node->hasOnStart = static_cast<bool>(callback);
     NodeCold& n = Cold(id_.index);
     switch (which) {
-        case Callback::Start: n.onStart = std::move(callback); break;
-        case Callback::Complete: n.onComplete = std::move(callback); break;
-        case Callback::StepComplete: n.onStepComplete = std::move(callback); break;
-        case Callback::Kill: n.onKill = std::move(callback); break;
+        case Callback::Start:
+            n.onStart = std::move(callback);
+            break;
+        case Callback::Complete:
+            n.onComplete = std::move(callback);
+            break;
+        case Callback::StepComplete:
+            n.onStepComplete = std::move(callback);
+            break;
+        case Callback::Kill:
+            n.onKill = std::move(callback);
+            break;
     }
 }
 

@@ -121,7 +121,7 @@ struct TweenOptions {
 // Queries and controls shared by tweens and sequences. Every call on an empty handle is a
 // no-op (queries answer false / 0).
 class TweenBase {
-public:
+  public:
     TweenId id() const { return id_; }
     // Alive: not killed, not completed with auto-kill.
     bool IsActive() const;
@@ -142,7 +142,7 @@ public:
 
     friend bool operator==(const TweenBase& a, const TweenBase& b) { return a.id_ == b.id_; }
 
-protected:
+  protected:
     TweenBase() = default;
     explicit TweenBase(TweenId id) : id_(id) {}
 
@@ -159,16 +159,25 @@ protected:
 // The chainable settings, returning the concrete handle type.
 template <class Self>
 class TweenSettings : public TweenBase {
-public:
+  public:
     // A tween waits this long before its first loop; a sequence prepends an interval of it.
-    Self& SetDelay(double seconds) { SetDelayOf(seconds); return self(); }
+    Self& SetDelay(double seconds) {
+        SetDelayOf(seconds);
+        return self();
+    }
     Self& SetLoops(int loops, LoopType type = LoopType::Restart) {
         SetLoopsOf(loops, type);
         return self();
     }
     // true: steps by the unscaled (real) delta; false (default): by game time.
-    Self& SetUpdate(bool realTime) { SetUpdateOf(realTime); return self(); }
-    Self& SetAutoKill(bool autoKill) { SetAutoKillOf(autoKill); return self(); }
+    Self& SetUpdate(bool realTime) {
+        SetUpdateOf(realTime);
+        return self();
+    }
+    Self& SetAutoKill(bool autoKill) {
+        SetAutoKillOf(autoKill);
+        return self();
+    }
     Self& OnStart(std::function<void()> f) { return On(Callback::Start, std::move(f)); }
     Self& OnComplete(std::function<void()> f) { return On(Callback::Complete, std::move(f)); }
     Self& OnStepComplete(std::function<void()> f) {
@@ -176,10 +185,10 @@ public:
     }
     Self& OnKill(std::function<void()> f) { return On(Callback::Kill, std::move(f)); }
 
-protected:
+  protected:
     using TweenBase::TweenBase;
 
-private:
+  private:
     Self& self() { return static_cast<Self&>(*this); }
     Self& On(Callback which, std::function<void()> f) {
         SetCallbackOf(which, std::move(f));
@@ -188,7 +197,7 @@ private:
 };
 
 class Tween final : public TweenSettings<Tween> {
-public:
+  public:
     Tween() = default;
     // Any handle (a sequence, a delayed call) as a Tween.
     Tween(const TweenBase& handle) : TweenSettings(handle.id()) {}

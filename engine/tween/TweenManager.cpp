@@ -153,8 +153,14 @@ void Tweens::Reset() {
     g_pool.autoPlay = AutoPlay::All;
 }
 
-void Tweens::SetDefaultAutoPlay(AutoPlay autoPlay) { g_pool.autoPlay = autoPlay; }
-AutoPlay Tweens::defaultAutoPlay() { return g_pool.autoPlay; }
-std::size_t Tweens::ActiveCount() { return g_pool.live; }
+void Tweens::SetDefaultAutoPlay(AutoPlay autoPlay) {
+    g_pool.autoPlay = autoPlay;
+}
+AutoPlay Tweens::defaultAutoPlay() {
+    return g_pool.autoPlay;
+}
+std::size_t Tweens::ActiveCount() {
+    return g_pool.live;
+}
 
 }  // namespace engine

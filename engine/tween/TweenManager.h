@@ -18,7 +18,7 @@ namespace engine {
 enum class AutoPlay : uint8_t { None, Tweens, Sequences, All };
 
 class Tweens {
-public:
+  public:
     static void Update(double scaledDelta, double realDelta);
     // Kills every tween and sequence; OnKill fires for each.
     static void KillAll();

@@ -53,8 +53,8 @@ struct alignas(64) Node {
     uint8_t channels = kAllChannels;
     bool playing : 1 = false;
     bool realTime : 1 = false;
-    bool running : 1 = false;  // tween: past its delay and started; the step's fast path
-    bool nested : 1 = false;   // inside a sequence, which drives it
+    bool running : 1 = false;     // tween: past its delay and started; the step's fast path
+    bool nested : 1 = false;      // inside a sequence, which drives it
     bool hasOnStart : 1 = false;  // spares a first step the trip to NodeCold
     bool plainFloat : 1 = false;  // one float that `context` points to: stored without `set`
     // 1 / duration (0 for none): a multiplication per step instead of a division. As a float
@@ -114,7 +114,9 @@ extern Chunks<Node> g_hot;
 extern Chunks<NodeWarm> g_warm;
 extern Chunks<NodeCold> g_cold;
 
-inline Node& At(uint32_t index) { return g_hot[index >> kChunkBits][index & (kChunkSize - 1)]; }
+inline Node& At(uint32_t index) {
+    return g_hot[index >> kChunkBits][index & (kChunkSize - 1)];
+}
 inline NodeWarm& Warm(uint32_t index) {
     return g_warm[index >> kChunkBits][index & (kChunkSize - 1)];
 }
@@ -145,7 +147,9 @@ struct Cursor {
     uint32_t generation;
     uint32_t stamp;
 };
-inline Cursor CursorOf(uint32_t index) { return {index, At(index).generation, Cold(index).stamp}; }
+inline Cursor CursorOf(uint32_t index) {
+    return {index, At(index).generation, Cold(index).stamp};
+}
 inline bool Valid(const Cursor& c) {
     return At(c.index).generation == c.generation && Cold(c.index).stamp == c.stamp;
 }

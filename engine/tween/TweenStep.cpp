@@ -34,7 +34,9 @@ void Set(const Node& n, T value) {
 
 void Read(uint32_t index, float* v) {
     switch (At(index).components) {
-        case 1: v[0] = Get<float>(index); break;
+        case 1:
+            v[0] = Get<float>(index);
+            break;
         case 2: {
             const Vec2 p = Get<Vec2>(index);
             v[0] = p.x, v[1] = p.y;
@@ -55,10 +57,18 @@ void Read(uint32_t index, float* v) {
 
 void Write(const Node& n, const float* v) {
     switch (n.components) {
-        case 1: Set(n, v[0]); break;
-        case 2: Set(n, Vec2{v[0], v[1]}); break;
-        case 3: Set(n, Vec3{v[0], v[1], v[2]}); break;
-        default: Set(n, Color{v[0], v[1], v[2], v[3]}); break;
+        case 1:
+            Set(n, v[0]);
+            break;
+        case 2:
+            Set(n, Vec2{v[0], v[1]});
+            break;
+        case 3:
+            Set(n, Vec3{v[0], v[1], v[2]});
+            break;
+        default:
+            Set(n, Color{v[0], v[1], v[2], v[3]});
+            break;
     }
 }
 
@@ -86,7 +96,9 @@ void Capture(uint32_t index) {
     Warm(index).captured = true;
 }
 
-float Mix(float from, float to, float e) { return e == 1 ? to : from + (to - from) * e; }
+float Mix(float from, float to, float e) {
+    return e == 1 ? to : from + (to - from) * e;
+}
 
 [[gnu::noinline]] void ApplyComponents(uint32_t index, float e) {
     const Node& n = At(index);
@@ -104,8 +116,10 @@ inline void Apply(uint32_t index, float e) {
     const Node& n = At(index);
     if (n.components == 1 && (n.channels & 1)) {
         const float value = Mix(n.start0, n.end0, e);
-        if (n.plainFloat) *static_cast<float*>(n.context) = value;
-        else Set(n, value);
+        if (n.plainFloat)
+            *static_cast<float*>(n.context) = value;
+        else
+            Set(n, value);
     } else {
         ApplyComponents(index, e);
     }
@@ -119,7 +133,9 @@ inline float Progress(const Node& n, int32_t loop, double position) {
     return Evaluate(n.ease, static_cast<float>(t));
 }
 
-inline bool OwnerAlive(const Node& n) { return n.owner.index == 0 || IsAlive(n.owner); }
+inline bool OwnerAlive(const Node& n) {
+    return n.owner.index == 0 || IsAlive(n.owner);
+}
 
 // [SECTION] Callbacks -----------------------------------------------------------------------
 
@@ -291,8 +307,10 @@ bool FireItemCallback(const Cursor& seq, std::size_t i) {
 bool ForwardInstant(const Cursor& seq, std::size_t i, bool silent) {
     Item& item = Cold(seq.index).items[i];
     switch (item.kind) {
-        case Item::Kind::Callback: return silent || FireItemCallback(seq, i);
-        case Item::Kind::ChildStart: return StartChild(seq, item.node, silent);
+        case Item::Kind::Callback:
+            return silent || FireItemCallback(seq, i);
+        case Item::Kind::ChildStart:
+            return StartChild(seq, item.node, silent);
         case Item::Kind::ChildEnd:
             if (silent) return true;
             return FireChild(seq, item.node, &NodeCold::onStepComplete) &&
@@ -480,7 +498,9 @@ inline void StepFast(uint32_t index, double dt) {
 
 }  // namespace
 
-void Step(uint32_t index, double dt) { StepFast(index, dt); }
+void Step(uint32_t index, double dt) {
+    StepFast(index, dt);
+}
 
 void StepActive(std::vector<TweenId>& active, double scaledDelta, double realDelta) {
     const std::size_t count = active.size();
@@ -519,8 +539,8 @@ void Rewind(uint32_t index, bool force) {
     n.playing = false;
     ++cold.stamp;
     if (n.kind == NodeKind::Tween) {
-        const bool atStart = n.position == 0 && w.completedLoops == 0 &&
-                             w.delayLeft == cold.delay && !w.complete;
+        const bool atStart =
+            n.position == 0 && w.completedLoops == 0 && w.delayLeft == cold.delay && !w.complete;
         if (atStart && !force) return;
         n.position = 0;
         w.completedLoops = 0;

@@ -35,7 +35,8 @@ void Button::OnPointerClick(const PointerEventData& event) {
     onClick.Invoke();
 }
 
-void Button::OnDisable() { SetPressed(false); }
+void Button::OnDisable() {
+    SetPressed(false);
+}
 
 }  // namespace engine
-

@@ -19,8 +19,11 @@
 
 namespace engine {
 
-class Button : public Cloneable<Button>, public IPointerDown, public IPointerUp, public IPointerClick {
-public:
+class Button : public Cloneable<Button>,
+               public IPointerDown,
+               public IPointerUp,
+               public IPointerClick {
+  public:
     SimpleEvent onClick;
     bool interactable = true;
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
@@ -41,10 +44,10 @@ public:
         v(onClick);
     }
 
-protected:
+  protected:
     void OnDisable() override;
 
-private:
+  private:
     void SetPressed(bool pressed);
 
     bool pressed_ = false;

@@ -14,7 +14,9 @@ std::vector<Ref<Canvas>>& Enabled() {
 }
 }  // namespace
 
-void Canvas::OnEnable() { Enabled().emplace_back(this); }
+void Canvas::OnEnable() {
+    Enabled().emplace_back(this);
+}
 
 void Canvas::OnDisable() {
     std::erase_if(Enabled(), [this](const Ref<Canvas>& c) { return !c || c.get() == this; });
@@ -24,13 +26,15 @@ std::vector<Canvas*> Canvas::Sorted() {
     std::vector<Canvas*> out;
     for (const auto& ref : Enabled())
         if (Canvas* c = ref.get(); c && c->isActiveAndEnabled()) out.push_back(c);
-    std::stable_sort(out.begin(), out.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
     return out;
 }
 
 Rect Canvas::pixelRect() const {
     if (renderMode == RenderMode::ScreenSpaceCamera) {
-        if (Camera* camera = worldCamera.get(); camera && camera->isActiveAndEnabled()) return camera->pixelRect();
+        if (Camera* camera = worldCamera.get(); camera && camera->isActiveAndEnabled())
+            return camera->pixelRect();
     }
     return {0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
 }

@@ -41,7 +41,7 @@
 namespace engine {
 
 class Canvas : public Cloneable<Canvas> {
-public:
+  public:
     enum class RenderMode { ScreenSpaceOverlay, ScreenSpaceCamera };
     enum class ScaleMode { ConstantPixelSize, ScaleWithScreenSize };
 
@@ -50,9 +50,9 @@ public:
     Ref<Camera> worldCamera;  // camera mode
 
     ScaleMode scaleMode = ScaleMode::ConstantPixelSize;
-    float scaleFactor = 1;                   // ConstantPixelSize
-    Vec2 referenceResolution{800, 600};      // ScaleWithScreenSize
-    float matchWidthOrHeight = 0;            // ScaleWithScreenSize: 0 width ... 1 height
+    float scaleFactor = 1;               // ConstantPixelSize
+    Vec2 referenceResolution{800, 600};  // ScaleWithScreenSize
+    float matchWidthOrHeight = 0;        // ScaleWithScreenSize: 0 width ... 1 height
 
     // The screen area the canvas covers, in pixels.
     Rect pixelRect() const;
@@ -68,7 +68,7 @@ public:
 
     void VisitRefs(RefVisitor& v) override { v(worldCamera); }
 
-protected:
+  protected:
     void OnEnable() override;
     void OnDisable() override;
 };

@@ -22,10 +22,14 @@ bool EnsureTtf() {
     return ok;
 }
 
-TTF_Font* AsTtf(void* f) { return static_cast<TTF_Font*>(f); }
+TTF_Font* AsTtf(void* f) {
+    return static_cast<TTF_Font*>(f);
+}
 
 // A text that SDL2_ttf can take (it wants a terminated string).
-std::string Terminated(std::string_view s) { return std::string(s); }
+std::string Terminated(std::string_view s) {
+    return std::string(s);
+}
 
 }  // namespace
 
@@ -66,7 +70,10 @@ std::shared_ptr<Font> Font::LoadFirst(const std::vector<std::string>& candidates
 std::shared_ptr<Font> Font::Default() {
     static std::shared_ptr<Font> font = [] {
         std::shared_ptr<Font> found = LoadFirst(DefaultCandidates());
-        if (!found) Log::Warning("no font with Japanese glyphs found; texts will not be drawn (run scripts/deps.sh)");
+        if (!found)
+            Log::Warning(
+                "no font with Japanese glyphs found; texts will not be drawn (run "
+                "scripts/deps.sh)");
         return found;
     }();
     return font;
@@ -111,7 +118,8 @@ Font::Coverage Font::RenderLine(std::string_view utf8, int pixelSize) const {
     if (!f) return out;
     out.height = TTF_FontHeight(AsTtf(f));
     if (utf8.empty()) return out;
-    SDL_Surface* rendered = TTF_RenderUTF8_Blended(AsTtf(f), Terminated(utf8).c_str(), SDL_Color{255, 255, 255, 255});
+    SDL_Surface* rendered =
+        TTF_RenderUTF8_Blended(AsTtf(f), Terminated(utf8).c_str(), SDL_Color{255, 255, 255, 255});
     if (!rendered) {
         Log::Warning(std::string("text not rendered: ") + TTF_GetError());
         return out;
@@ -130,8 +138,8 @@ Font::Coverage Font::RenderLine(std::string_view utf8, int pixelSize) const {
     for (int y = 0; y < rgba->h; ++y) {
         const uint8_t* row = pixels + static_cast<std::ptrdiff_t>(y) * rgba->pitch;
         for (int x = 0; x < rgba->w; ++x)
-            out.alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) + static_cast<std::size_t>(x)] =
-                row[x * 4 + 3];
+            out.alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(out.width) +
+                      static_cast<std::size_t>(x)] = row[x * 4 + 3];
     }
     if (SDL_MUSTLOCK(rgba)) SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);

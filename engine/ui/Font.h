@@ -19,7 +19,7 @@
 namespace engine {
 
 class Font {
-public:
+  public:
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
@@ -48,7 +48,7 @@ public:
     // One line of text; an empty line has width 0 and the font's height.
     Coverage RenderLine(std::string_view utf8, int pixelSize) const;
 
-private:
+  private:
     explicit Font(std::string path) : path_(std::move(path)) {}
     // The font opened at a size (cached); null when the file cannot be opened.
     void* Open(int pixelSize) const;

@@ -17,7 +17,7 @@
 namespace engine {
 
 class Graphic : public Component {
-public:
+  public:
     Color color = Color::White();
     // Hit by the pointer (and so blocks what lies beneath).
     bool raycastTarget = true;
@@ -28,12 +28,14 @@ public:
     Color DrawColor(float groupAlpha) const;
 
     // Adds the graphic's quads in screen pixels with the given key.
-    virtual void AppendQuads(DrawList& list, const UiFrame& frame, const DrawKey& key, float groupAlpha) = 0;
+    virtual void AppendQuads(DrawList& list, const UiFrame& frame, const DrawKey& key,
+                             float groupAlpha) = 0;
 
-protected:
+  protected:
     Graphic() = default;
     // A copy starts untinted: a tint belongs to the original's pointer state.
-    Graphic(const Graphic& other) : Component(other), color(other.color), raycastTarget(other.raycastTarget) {}
+    Graphic(const Graphic& other)
+        : Component(other), color(other.color), raycastTarget(other.raycastTarget) {}
 };
 
 }  // namespace engine

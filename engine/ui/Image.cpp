@@ -14,8 +14,8 @@ void Image::SetNativeSize() {
 
 Rect Image::DrawRect(const UiFrame& frame) const {
     Rect r = frame.rect;
-    if (!preserveAspect || !sprite || sprite->rect.width <= 0 || sprite->rect.height <= 0 || r.width <= 0 ||
-        r.height <= 0)
+    if (!preserveAspect || !sprite || sprite->rect.width <= 0 || sprite->rect.height <= 0 ||
+        r.width <= 0 || r.height <= 0)
         return r;
     Vec2 pivot{0.5f, 0.5f};
     if (const UiRect* layout = sceneObject().GetComponent<UiRect>()) pivot = layout->pivot;
@@ -32,7 +32,8 @@ Rect Image::DrawRect(const UiFrame& frame) const {
     return r;
 }
 
-void Image::AppendQuads(DrawList& list, const UiFrame& frame, const DrawKey& key, float groupAlpha) {
+void Image::AppendQuads(DrawList& list, const UiFrame& frame, const DrawKey& key,
+                        float groupAlpha) {
     Color c = DrawColor(groupAlpha);
     if (c.a <= 0) return;
     DrawQuad quad;

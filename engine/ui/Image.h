@@ -12,7 +12,7 @@
 namespace engine {
 
 class Image : public Cloneable<Image, Graphic> {
-public:
+  public:
     SpritePtr sprite;
     bool preserveAspect = false;
 
@@ -21,7 +21,8 @@ public:
 
     // The rectangle the sprite fills inside `frame` (canvas units).
     Rect DrawRect(const UiFrame& frame) const;
-    void AppendQuads(DrawList& list, const UiFrame& frame, const DrawKey& key, float groupAlpha) override;
+    void AppendQuads(DrawList& list, const UiFrame& frame, const DrawKey& key,
+                     float groupAlpha) override;
 };
 
 }  // namespace engine

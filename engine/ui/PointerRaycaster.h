@@ -17,7 +17,7 @@ class Canvas;
 class Graphic;
 
 class PointerRaycaster : public Cloneable<PointerRaycaster> {
-public:
+  public:
     struct Hit {
         Graphic* graphic = nullptr;
         Canvas* canvas = nullptr;

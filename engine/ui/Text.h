@@ -34,13 +34,19 @@
 namespace engine {
 
 enum class TextAnchor {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 
 class Text : public Cloneable<Text, Graphic> {
-public:
+  public:
     std::string text;
     std::shared_ptr<Font> font;  // null: Font::Default()
     int fontSize = 14;           // canvas units
@@ -69,9 +75,10 @@ public:
 
     // Where the rendered block lies in `frame` (canvas units).
     Rect BlockRect(const UiFrame& frame, const Texture& texture) const;
-    void AppendQuads(DrawList& list, const UiFrame& frame, const DrawKey& key, float groupAlpha) override;
+    void AppendQuads(DrawList& list, const UiFrame& frame, const DrawKey& key,
+                     float groupAlpha) override;
 
-private:
+  private:
     struct CacheKey {
         std::string text;
         const Font* font = nullptr;

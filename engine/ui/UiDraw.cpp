@@ -16,13 +16,17 @@ void AppendCanvases(DrawList& list) {
             for (const auto& c : node.object->components()) {
                 auto* g = dynamic_cast<Graphic*>(c.get());
                 if (!g || !g->isActiveAndEnabled()) continue;
-                DrawKey key{.layer = 1 + static_cast<int>(rank), .group = canvas.sortOrder, .order = node.order};
+                DrawKey key{.layer = 1 + static_cast<int>(rank),
+                            .group = canvas.sortOrder,
+                            .order = node.order};
                 g->AppendQuads(list, node.frame, key, node.group.alpha);
             }
         });
     }
 }
 
-OverlayRegistration InstallUiOverlay() { return RenderSystem::AddOverlayProducer(AppendCanvases); }
+OverlayRegistration InstallUiOverlay() {
+    return RenderSystem::AddOverlayProducer(AppendCanvases);
+}
 
 }  // namespace engine

@@ -20,13 +20,14 @@ const Canvas* EnabledCanvasOn(const SceneObject& object) {
 }
 
 UiFrame ScreenFrame() {
-    return {.rect = {0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}};
+    return {
+        .rect = {0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())}};
 }
 
-void Walk(const SceneObject& object, const UiFrame& parentFrame, const GroupState& parentGroup, int& order,
-          const std::function<void(const UiNode&)>& visit) {
-    UiNode node{&object, ChildFrame(parentFrame, object),
-                CanvasGroup::Combine(parentGroup, object), order++};
+void Walk(const SceneObject& object, const UiFrame& parentFrame, const GroupState& parentGroup,
+          int& order, const std::function<void(const UiNode&)>& visit) {
+    UiNode node{&object, ChildFrame(parentFrame, object), CanvasGroup::Combine(parentGroup, object),
+                order++};
     visit(node);
     for (const auto& child : object.children()) {
         if (!child->activeInHierarchy() || EnabledCanvasOn(*child)) continue;
@@ -43,8 +44,8 @@ Affine2 Affine2::Rotate(float degrees) {
 }
 
 Affine2 operator*(const Affine2& m, const Affine2& n) {
-    return {m.a * n.a + m.c * n.b,         m.b * n.a + m.d * n.b,         m.a * n.c + m.c * n.d,
-            m.b * n.c + m.d * n.d,         m.a * n.tx + m.c * n.ty + m.tx, m.b * n.tx + m.d * n.ty + m.ty};
+    return {m.a * n.a + m.c * n.b, m.b * n.a + m.d * n.b,          m.a * n.c + m.c * n.d,
+            m.b * n.c + m.d * n.d, m.a * n.tx + m.c * n.ty + m.tx, m.b * n.tx + m.d * n.ty + m.ty};
 }
 
 bool Affine2::Inverse(Affine2& out) const {
@@ -85,9 +86,11 @@ UiFrame ChildFrame(const UiFrame& parent, const SceneObject& object) {
     Vec3 scale = t.localScale();
     float angle = t.localEulerAngles().z;
     if (scale.x != 1 || scale.y != 1 || angle != 0) {
-        Vec2 pivot{frame.rect.x + layout->pivot.x * frame.rect.width, frame.rect.y + layout->pivot.y * frame.rect.height};
+        Vec2 pivot{frame.rect.x + layout->pivot.x * frame.rect.width,
+                   frame.rect.y + layout->pivot.y * frame.rect.height};
         frame.toScreen = parent.toScreen * Affine2::Translate(pivot) * Affine2::Rotate(angle) *
-                         Affine2::Scale({scale.x, scale.y}) * Affine2::Translate({-pivot.x, -pivot.y});
+                         Affine2::Scale({scale.x, scale.y}) *
+                         Affine2::Translate({-pivot.x, -pivot.y});
     }
     return frame;
 }

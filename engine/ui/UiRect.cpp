@@ -15,17 +15,28 @@ Rect UiRect::LayoutIn(Rect parent) const {
     return {pivotPoint.x - pivot.x * size.x, pivotPoint.y - pivot.y * size.y, size.x, size.y};
 }
 
-UiFrame UiRect::frame() const { return FrameOf(sceneObject()); }
-Rect UiRect::canvasRect() const { return frame().rect; }
-std::array<Vec2, 4> UiRect::screenCorners() const { return frame().Corners(); }
-Rect UiRect::screenRect() const { return frame().ScreenBounds(); }
+UiFrame UiRect::frame() const {
+    return FrameOf(sceneObject());
+}
+Rect UiRect::canvasRect() const {
+    return frame().rect;
+}
+std::array<Vec2, 4> UiRect::screenCorners() const {
+    return frame().Corners();
+}
+Rect UiRect::screenRect() const {
+    return frame().ScreenBounds();
+}
 
 void UiRect::SetSizeWithCurrentAnchors(Axis axis, float size) {
     const SceneObject* parent = sceneObject().parent();
     Rect p = parent ? FrameOf(*parent).rect
-                    : Rect{0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
-    if (axis == Axis::Horizontal) sizeDelta.x = size - p.width * (anchorMax.x - anchorMin.x);
-    else sizeDelta.y = size - p.height * (anchorMax.y - anchorMin.y);
+                    : Rect{0, 0, static_cast<float>(Screen::width()),
+                           static_cast<float>(Screen::height())};
+    if (axis == Axis::Horizontal)
+        sizeDelta.x = size - p.width * (anchorMax.x - anchorMin.x);
+    else
+        sizeDelta.y = size - p.height * (anchorMax.y - anchorMin.y);
 }
 
 Canvas* UiRect::canvas() const {

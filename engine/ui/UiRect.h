@@ -27,7 +27,7 @@ namespace engine {
 class Canvas;
 
 class UiRect : public Cloneable<UiRect> {
-public:
+  public:
     enum class Axis { Horizontal, Vertical };
 
     Vec2 anchorMin{0.5f, 0.5f};

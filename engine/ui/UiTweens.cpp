@@ -24,10 +24,11 @@ TweenTarget<Color> ColorOf(Graphic& graphic) {
 }  // namespace
 
 Tween TweenAlpha(CanvasGroup& group, float end, double duration) {
-    return Tween::To(TweenTarget<float>{.owner = group.id(),
-                                        .context = &group,
-                                        .get = [](void* c) { return static_cast<CanvasGroup*>(c)->alpha; },
-                                        .set = [](void* c, float v) { static_cast<CanvasGroup*>(c)->alpha = v; }},
+    return Tween::To(TweenTarget<float>{
+                         .owner = group.id(),
+                         .context = &group,
+                         .get = [](void* c) { return static_cast<CanvasGroup*>(c)->alpha; },
+                         .set = [](void* c, float v) { static_cast<CanvasGroup*>(c)->alpha = v; }},
                      end, duration);
 }
 
@@ -43,7 +44,9 @@ Tween TweenAnchorPosY(UiRect& rect, float end, double duration) {
     return Tween::To(AnchoredPosition(rect), Vec2{0, end}, duration, {.channels = kChannelY});
 }
 
-Tween TweenColor(Graphic& graphic, Color end, double duration) { return Tween::To(ColorOf(graphic), end, duration); }
+Tween TweenColor(Graphic& graphic, Color end, double duration) {
+    return Tween::To(ColorOf(graphic), end, duration);
+}
 
 Tween TweenFade(Graphic& graphic, float endAlpha, double duration) {
     return Tween::To(ColorOf(graphic), Color{0, 0, 0, endAlpha}, duration, {.channels = kChannelA});

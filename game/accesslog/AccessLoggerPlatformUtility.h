@@ -23,7 +23,7 @@
 namespace Tavrek::Helper::TavrekAccessLogger {
 
 class AccessLoggerPlatformUtility {
-public:
+  public:
     AccessLoggerPlatformUtility() = delete;
 
     static constexpr std::string_view kPluginClass = "com.tavrek.util.TavrekAccessLogUtility";

@@ -13,9 +13,10 @@ void RuntimeInitializer::InitializeBeforeSceneLoad() {
 }
 
 void RegisterAccessLoggerStartupHooks() {
-    engine::StartupHooks::Register(engine::StartupStage::BeforeFirstScene,
-                                   "Tavrek.Helper.TavrekAccessLogger.RuntimeInitializer.InitializeBeforeSceneLoad",
-                                   &RuntimeInitializer::InitializeBeforeSceneLoad);
+    engine::StartupHooks::Register(
+        engine::StartupStage::BeforeFirstScene,
+        "Tavrek.Helper.TavrekAccessLogger.RuntimeInitializer.InitializeBeforeSceneLoad",
+        &RuntimeInitializer::InitializeBeforeSceneLoad);
 }
 
 void RegisterAccessLoggerTemplates() {

@@ -18,10 +18,10 @@
 namespace Tavrek::Helper::TavrekAccessLogger {
 
 class RuntimeInitializer {
-public:
+  public:
     RuntimeInitializer() = delete;
 
-private:
+  private:
     friend void RegisterAccessLoggerStartupHooks();
 
     static void InitializeBeforeSceneLoad();

@@ -13,18 +13,32 @@
 #include "engine/platform/HttpRequest.h"
 #include "engine/platform/NativeBridge.h"
 #include "engine/platform/Prefs.h"
-#include "game/core/BuildSettings.h"
 #include "game/accesslog/AccessLoggerPlatformUtility.h"
+#include "game/core/BuildSettings.h"
 
 namespace Tavrek::Helper::TavrekAccessLogger {
 
-std::string TavrekAccessLogger::BASE_URL() { return Fyndle17::BuildSettings::Current().makerSiteUrl; }
-std::string TavrekAccessLogger::kPhoneAdFlagURL_JP() { return BASE_URL() + "/apps_settings/ipn/ad/Fyndle17JP"; }
-std::string TavrekAccessLogger::kPhoneAdFlagURL_EN() { return BASE_URL() + "/apps_settings/ipn/ad/Fyndle17EN"; }
-std::string TavrekAccessLogger::kPadAdFlagURL_JP() { return BASE_URL() + "/apps_settings/ipa/ad/Fyndle17PadJP"; }
-std::string TavrekAccessLogger::kPadAdFlagURL_EN() { return BASE_URL() + "/apps_settings/ipa/ad/Fyndle17PadEN"; }
-std::string TavrekAccessLogger::kAndroidAdFlagURL_JP() { return BASE_URL() + "/apps_settings/and/ad/Fyndle17JP"; }
-std::string TavrekAccessLogger::kAndroidAdFlagURL_EN() { return BASE_URL() + "/apps_settings/and/ad/Fyndle17EN"; }
+std::string TavrekAccessLogger::BASE_URL() {
+    return Fyndle17::BuildSettings::Current().makerSiteUrl;
+}
+std::string TavrekAccessLogger::kPhoneAdFlagURL_JP() {
+    return BASE_URL() + "/apps_settings/ipn/ad/Fyndle17JP";
+}
+std::string TavrekAccessLogger::kPhoneAdFlagURL_EN() {
+    return BASE_URL() + "/apps_settings/ipn/ad/Fyndle17EN";
+}
+std::string TavrekAccessLogger::kPadAdFlagURL_JP() {
+    return BASE_URL() + "/apps_settings/ipa/ad/Fyndle17PadJP";
+}
+std::string TavrekAccessLogger::kPadAdFlagURL_EN() {
+    return BASE_URL() + "/apps_settings/ipa/ad/Fyndle17PadEN";
+}
+std::string TavrekAccessLogger::kAndroidAdFlagURL_JP() {
+    return BASE_URL() + "/apps_settings/and/ad/Fyndle17JP";
+}
+std::string TavrekAccessLogger::kAndroidAdFlagURL_EN() {
+    return BASE_URL() + "/apps_settings/and/ad/Fyndle17EN";
+}
 
 std::string TavrekAccessLogger::LanguageAddress() {
     return isJP() ? kAndroidAdFlagURL_JP() : kAndroidAdFlagURL_EN();
@@ -39,9 +53,13 @@ bool TavrekAccessLogger::isJP() {
     return engine::Application::systemLanguage() == engine::SystemLanguage::Japanese;
 }
 
-void TavrekAccessLogger::Awake() { engine::KeepAcrossLoads(sceneObject()); }
+void TavrekAccessLogger::Awake() {
+    engine::KeepAcrossLoads(sceneObject());
+}
 
-void TavrekAccessLogger::Start() { SendLog(); }
+void TavrekAccessLogger::Start() {
+    SendLog();
+}
 
 void TavrekAccessLogger::OnApplicationPause(bool paused) {
     if (!paused) SendLog();
@@ -78,8 +96,9 @@ engine::Routine TavrekAccessLogger::_SendLog() {
         const std::string country = AccessLoggerPlatformUtility::AccesslogCtry();
         url = address + "?" + user + "&" + country + "&" + version;
     } catch (const engine::NativeException& e) {
-        engine::Log::Info(std::string("TavrekAccessLogger: no access-log values on this device, nothing sent: ") +
-                          e.what());
+        engine::Log::Info(
+            std::string("TavrekAccessLogger: no access-log values on this device, nothing sent: ") +
+            e.what());
         co_return;
     }
     engine::Log::Info(url);
@@ -95,8 +114,9 @@ engine::Routine TavrekAccessLogger::_SendLog() {
         co_await engine::NextFrame{};
     }
     if (request.isNetworkError()) {
-        engine::Log::Info(request.errorKind() == engine::HttpErrorKind::Timeout ? std::string(kTimeoutText)
-                                                                                 : request.error());
+        engine::Log::Info(request.errorKind() == engine::HttpErrorKind::Timeout
+                              ? std::string(kTimeoutText)
+                              : request.error());
         co_return;
     }
     engine::Log::Info("Response Code:" + std::to_string(request.responseCode()));

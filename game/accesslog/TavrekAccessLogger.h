@@ -41,7 +41,7 @@
 namespace Tavrek::Helper::TavrekAccessLogger {
 
 class TavrekAccessLogger : public engine::Cloneable<TavrekAccessLogger> {
-public:
+  public:
     static constexpr std::string_view dateTimeStrFormat = "yyyyMMddHHmmssfff";
     // Minutes between two sends, at least.
     static constexpr double sendLogInterval = 60;
@@ -59,12 +59,12 @@ public:
 
     std::string typeName() const override { return "TavrekAccessLogger"; }
 
-protected:
+  protected:
     void Awake() override;
     void Start() override;
     void OnApplicationPause(bool paused) override;
 
-private:
+  private:
     static constexpr int CONNECTION_TIMEOUT = 10;
 
     // The maker's site (BuildSettings::makerSiteUrl) and the addresses below it. Read from the

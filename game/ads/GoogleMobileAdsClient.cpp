@@ -11,10 +11,10 @@
 #include "engine/core/TextForms.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Screen.h"
-#include "game/core/GameManager.h"
 #include "game/ads/GoogleMobileAdsManager.h"
-#include "game/remoteconfig/FirebaseRemoteConfigVariables.h"
+#include "game/core/GameManager.h"
 #include "game/platform/PlatformUtility.h"
+#include "game/remoteconfig/FirebaseRemoteConfigVariables.h"
 #include "game/startup/ServiceObjects.h"
 
 namespace Tavrek::Helper::Ads {
@@ -32,7 +32,8 @@ constexpr float kTabletMarginUnits = 15;
 
 std::string RectText(engine::Rect r) {
     return "(x:" + engine::FormatFloat(r.x) + ", y:" + engine::FormatFloat(r.y) +
-           ", width:" + engine::FormatFloat(r.width) + ", height:" + engine::FormatFloat(r.height) + ")";
+           ", width:" + engine::FormatFloat(r.width) + ", height:" + engine::FormatFloat(r.height) +
+           ")";
 }
 
 }  // namespace
@@ -49,14 +50,25 @@ void GoogleMobileAdsClient::Awake() {
     const engine::Rect safeArea = engine::Screen::safeArea();
     if (safeArea.y > 0) safeAreaOffsetPixels = safeArea.y;
 
-    engine::Log::Info("■ Display Info\n"
-                      "Screensize: " + std::to_string(engine::Screen::width()) + "," +
-                      std::to_string(engine::Screen::height()) + "\n"
-                      "SafeArea: " + RectText(safeArea) + "\n"
-                      "ScreenScale: " + engine::FormatFloat(scale) + "\n"
-                      "DefaultBannerHeightInPixels: " + engine::FormatFloat(bannerHeightInPixels) + "\n"
-                      "bannerMarginPixels: " + engine::FormatFloat(bannerMarginPixels) + "\n"
-                      "safeAreaOffsetPixels: " + engine::FormatFloat(safeAreaOffsetPixels) + "\n");
+    engine::Log::Info(
+        "■ Display Info\n"
+        "Screensize: " +
+        std::to_string(engine::Screen::width()) + "," + std::to_string(engine::Screen::height()) +
+        "\n"
+        "SafeArea: " +
+        RectText(safeArea) +
+        "\n"
+        "ScreenScale: " +
+        engine::FormatFloat(scale) +
+        "\n"
+        "DefaultBannerHeightInPixels: " +
+        engine::FormatFloat(bannerHeightInPixels) +
+        "\n"
+        "bannerMarginPixels: " +
+        engine::FormatFloat(bannerMarginPixels) +
+        "\n"
+        "safeAreaOffsetPixels: " +
+        engine::FormatFloat(safeAreaOffsetPixels) + "\n");
 }
 
 void GoogleMobileAdsClient::Start() {
@@ -76,11 +88,13 @@ void GoogleMobileAdsClient::RequestBanner() {
 }
 
 void GoogleMobileAdsClient::ShowBanner() {
-    if (GoogleMobileAdsManager* manager = FindManager(); manager && manager->hasBannerView()) manager->ShowBanner();
+    if (GoogleMobileAdsManager* manager = FindManager(); manager && manager->hasBannerView())
+        manager->ShowBanner();
 }
 
 void GoogleMobileAdsClient::HideBanner() {
-    if (GoogleMobileAdsManager* manager = FindManager(); manager && manager->hasBannerView()) manager->HideBanner();
+    if (GoogleMobileAdsManager* manager = FindManager(); manager && manager->hasBannerView())
+        manager->HideBanner();
 }
 
 // ---- [cadence] --------------------------------------------------------------------------------
@@ -141,8 +155,10 @@ engine::Routine GoogleMobileAdsClient::_EndAd() {
 engine::Routine GoogleMobileAdsClient::loadInterstitialAd(float waitTime) {
     co_await engine::WaitRealSeconds{waitTime};
     isOpenAdmob = false;
-    if (GoogleMobileAdsManager* manager = FindManager()) manager->LoadInterstitial();
-    else engine::Log::Info("GoogleMobileAdsClient 広告マネージャーがいないのでスキップ");
+    if (GoogleMobileAdsManager* manager = FindManager())
+        manager->LoadInterstitial();
+    else
+        engine::Log::Info("GoogleMobileAdsClient 広告マネージャーがいないのでスキップ");
 }
 
 void GoogleMobileAdsClient::AdmobInterstitialOnAdLoaded() {
@@ -169,7 +185,9 @@ void GoogleMobileAdsClient::AdmobInterstitialOnAdClosed() {
 
 // ---- [remote values and sound] ----------------------------------------------------------------
 
-bool GoogleMobileAdsClient::interstitialOn() const { return FirebaseRemoteConfigVariables::Interstitial_on(); }
+bool GoogleMobileAdsClient::interstitialOn() const {
+    return FirebaseRemoteConfigVariables::Interstitial_on();
+}
 
 int64_t GoogleMobileAdsClient::interstitialStartCount() const {
     return FirebaseRemoteConfigVariables::Interstitial_startCount();
@@ -187,9 +205,13 @@ void GoogleMobileAdsClient::OnInterstitialEnd() {
     if (GameManager* gm = GameManager::Instance()) gm->unmuteBGM();
 }
 
-bool GoogleMobileAdsClient::IsTablet() { return PlatformUtility::IsTablet(); }
+bool GoogleMobileAdsClient::IsTablet() {
+    return PlatformUtility::IsTablet();
+}
 
-float GoogleMobileAdsClient::ScreenScale() { return PlatformUtility::ScreenScale(); }
+float GoogleMobileAdsClient::ScreenScale() {
+    return PlatformUtility::ScreenScale();
+}
 
 // ---- [automation] -----------------------------------------------------------------------------
 
@@ -205,7 +227,8 @@ void GoogleMobileAdsClient::ExposeAutomationFields() {
             Member("bannerMarginPixels", &Self::bannerMarginPixels),
             Member("safeAreaOffsetPixels", &Self::safeAreaOffsetPixels),
             Member("isChangeBannerHeightInPixels", &Self::isChangeBannerHeightInPixels),
-            {"hasCallBackAction", [](const Self& c) { return nlohmann::json(static_cast<bool>(c.CallBackAction)); }},
+            {"hasCallBackAction",
+             [](const Self& c) { return nlohmann::json(static_cast<bool>(c.CallBackAction)); }},
             {"isAdCallInProgress", [](const Self& c) { return nlohmann::json(c.callInProgress_); }},
             {"adCallCount", [](const Self& c) { return nlohmann::json(c.callCount_); }},
             {"adCallEndCount", [](const Self& c) { return nlohmann::json(c.endCount_); }},

@@ -45,7 +45,7 @@ namespace Tavrek::Helper::Ads {
 class GoogleMobileAdsManager;
 
 class GoogleMobileAdsClient : public engine::Cloneable<GoogleMobileAdsClient> {
-public:
+  public:
     static constexpr std::string_view kObjectName = "GoogleMobileAdsClient";
     static constexpr std::string_view kManagerObjectName = "GoogleMobileAdsManager";
     static constexpr float kFirstLoadDelaySeconds = 1.0f;
@@ -56,7 +56,8 @@ public:
     std::function<void()> CallBackAction;
     // An interstitial has opened since the last load began.
     bool isOpenAdmob = false;
-    static constexpr std::string_view prefKeyHowManyCallInterstitial = "prefKeyHowManyCallInterstitial";
+    static constexpr std::string_view prefKeyHowManyCallInterstitial =
+        "prefKeyHowManyCallInterstitial";
     int32_t delayedCallTimeTableIndex = 0;
     DelayedCallTimeTable delayedCallTimeTable = kDelayedCallTimeTable;
     // Banner band, in screen pixels: banner + margin + bottom inset.
@@ -97,11 +98,11 @@ public:
 
     std::string typeName() const override { return "GoogleMobileAdsClient"; }
 
-protected:
+  protected:
     void Awake() override;
     void Start() override;
 
-private:
+  private:
     bool interstitialOn() const;
     int64_t interstitialStartCount() const;
     int64_t interstitialRetryInterval() const;

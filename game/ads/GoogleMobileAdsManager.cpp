@@ -10,9 +10,9 @@
 #include "engine/core/MainThread.h"
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Screen.h"
+#include "game/ads/GoogleMobileAdsClient.h"
 #include "game/core/BuildSettings.h"
 #include "game/core/GameManager.h"
-#include "game/ads/GoogleMobileAdsClient.h"
 #include "game/remoteconfig/FirebaseRemoteConfigVariables.h"
 #include "services/ads/MobileAds.h"
 
@@ -32,7 +32,8 @@ ads::AdRequest RequestNaming(const std::vector<std::string>& devices) {
 }
 
 GoogleMobileAdsClient* FindClient() {
-    engine::SceneObject* object = engine::SceneObject::FindActive(GoogleMobileAdsClient::kObjectName);
+    engine::SceneObject* object =
+        engine::SceneObject::FindActive(GoogleMobileAdsClient::kObjectName);
     return object ? object->GetComponent<GoogleMobileAdsClient>() : nullptr;
 }
 
@@ -47,8 +48,10 @@ void GoogleMobileAdsManager::Awake() {
 }
 
 void GoogleMobileAdsManager::Start() {
-    if (const auto network = ads::MobileAds::Instance()) network->Initialize(BuildSettings::Current().ads.appId);
-    else engine::Log::Warning("GoogleMobileAdsManager: no ad service installed; no ads in this run");
+    if (const auto network = ads::MobileAds::Instance())
+        network->Initialize(BuildSettings::Current().ads.appId);
+    else
+        engine::Log::Warning("GoogleMobileAdsManager: no ad service installed; no ads in this run");
 }
 
 void GoogleMobileAdsManager::OnDestroy() {
@@ -72,7 +75,8 @@ void GoogleMobileAdsManager::RequestBanner() {
     if (!network) return;
 
     const engine::Rect safeArea = engine::Screen::safeArea();
-    const float widthPixels = safeArea.width > 0 ? safeArea.width : static_cast<float>(engine::Screen::width());
+    const float widthPixels =
+        safeArea.width > 0 ? safeArea.width : static_cast<float>(engine::Screen::width());
     const float scale = network->DeviceScale();
     const int widthDp = scale > 0 ? static_cast<int>(widthPixels / scale) : 0;
     ads::AdSize size = network->PortraitAnchoredAdaptiveBannerSize(widthDp);
@@ -86,7 +90,8 @@ void GoogleMobileAdsManager::RequestBanner() {
     bannerView->OnAdFailedToLoad.AddListener(&GoogleMobileAdsManager::BannerHandleOnAdFailedToLoad);
     bannerView->OnAdOpening.AddListener(&GoogleMobileAdsManager::BannerHandleOnAdOpened);
     bannerView->OnAdClosed.AddListener(&GoogleMobileAdsManager::BannerHandleOnAdClosed);
-    bannerView->OnAdLeavingApplication.AddListener(&GoogleMobileAdsManager::BannerHandleOnAdLeavingApplication);
+    bannerView->OnAdLeavingApplication.AddListener(
+        &GoogleMobileAdsManager::BannerHandleOnAdLeavingApplication);
     bannerView->LoadAd(RequestNaming(BuildSettings::Current().ads.testDevices));
 }
 
@@ -114,15 +119,20 @@ void GoogleMobileAdsManager::LoadInterstitial() {
     const uint64_t id = interstitial->id();
     interstitial->OnAdLoaded.AddListener([self, id] { InterstitialHandleOnAdLoaded(self, id); });
     interstitial->OnAdFailedToLoad.AddListener(
-        [self, id](const ads::AdFailedToLoadEventArgs& args) { InterstitialHandleOnAdFailedToLoad(self, id, args); });
+        [self, id](const ads::AdFailedToLoadEventArgs& args) {
+            InterstitialHandleOnAdFailedToLoad(self, id, args);
+        });
     interstitial->OnAdOpening.AddListener([self, id] { InterstitialHandleOnAdOpening(self, id); });
     interstitial->OnAdClosed.AddListener([self, id] { InterstitialHandleOnAdClosed(self, id); });
-    interstitial->OnAdLeavingApplication.AddListener(&GoogleMobileAdsManager::InterstitialHandleOnAdLeavingApplication);
+    interstitial->OnAdLeavingApplication.AddListener(
+        &GoogleMobileAdsManager::InterstitialHandleOnAdLeavingApplication);
     interstitial->LoadAd(RequestNaming(BuildSettings::Current().ads.InterstitialTestDevices()));
     engine::Log::Info("GoogleMobileAdsManager Load Interstitial: " + unit);
 }
 
-bool GoogleMobileAdsManager::IsReadyInterstitial() const { return interstitial && interstitial->IsLoaded(); }
+bool GoogleMobileAdsManager::IsReadyInterstitial() const {
+    return interstitial && interstitial->IsLoaded();
+}
 
 bool GoogleMobileAdsManager::ShowInterstitial() {
     if (!IsReadyInterstitial()) {
@@ -162,9 +172,11 @@ void GoogleMobileAdsManager::BannerHandleOnAdLoaded(Self self, uint64_t ad) {
     });
 }
 
-void GoogleMobileAdsManager::BannerHandleOnAdFailedToLoad(const ads::AdFailedToLoadEventArgs& args) {
-    engine::Log::Info("GoogleMobileAdsManager BannerHandleFailedToReceiveAd event received with message: " +
-                      args.message);
+void GoogleMobileAdsManager::BannerHandleOnAdFailedToLoad(
+    const ads::AdFailedToLoadEventArgs& args) {
+    engine::Log::Info(
+        "GoogleMobileAdsManager BannerHandleFailedToReceiveAd event received with message: " +
+        args.message);
 }
 
 void GoogleMobileAdsManager::BannerHandleOnAdOpened() {
@@ -186,10 +198,11 @@ void GoogleMobileAdsManager::InterstitialHandleOnAdLoaded(Self self, uint64_t) {
     });
 }
 
-void GoogleMobileAdsManager::InterstitialHandleOnAdFailedToLoad(Self self, uint64_t ad,
-                                                                const ads::AdFailedToLoadEventArgs& args) {
-    engine::Log::Info("GoogleMobileAdsManager InterstitialHandleOnAdFailedToLoad event received with message: " +
-                      args.message);
+void GoogleMobileAdsManager::InterstitialHandleOnAdFailedToLoad(
+    Self self, uint64_t ad, const ads::AdFailedToLoadEventArgs& args) {
+    engine::Log::Info(
+        "GoogleMobileAdsManager InterstitialHandleOnAdFailedToLoad event received with message: " +
+        args.message);
     engine::MainThread::Post([self, ad] {
         if (!self) return;
         self->DropInterstitial(ad);
@@ -214,7 +227,8 @@ void GoogleMobileAdsManager::InterstitialHandleOnAdClosed(Self self, uint64_t ad
 }
 
 void GoogleMobileAdsManager::InterstitialHandleOnAdLeavingApplication() {
-    engine::Log::Info("GoogleMobileAdsManager InterstitialHandleOnAdLeavingApplication event received");
+    engine::Log::Info(
+        "GoogleMobileAdsManager InterstitialHandleOnAdLeavingApplication event received");
 }
 
 // ---- [remote values and units] ----------------------------------------------------------------
@@ -224,13 +238,17 @@ bool GoogleMobileAdsManager::isJP() {
     return gm && gm->isJA();
 }
 
-bool GoogleMobileAdsManager::useAdmobSampleBannerUnit() { return FirebaseRemoteConfigVariables::Banner_useTestId(); }
+bool GoogleMobileAdsManager::useAdmobSampleBannerUnit() {
+    return FirebaseRemoteConfigVariables::Banner_useTestId();
+}
 
 bool GoogleMobileAdsManager::useAdmobSampleInterstitialUnit() {
     return FirebaseRemoteConfigVariables::Interstitial_useTestId();
 }
 
-bool GoogleMobileAdsManager::useBannerAddaptive() { return FirebaseRemoteConfigVariables::Banner_adaptive(); }
+bool GoogleMobileAdsManager::useBannerAddaptive() {
+    return FirebaseRemoteConfigVariables::Banner_adaptive();
+}
 
 std::string GoogleMobileAdsManager::BannerUnitId() {
     const auto& settings = BuildSettings::Current().ads;
@@ -253,7 +271,8 @@ void GoogleMobileAdsManager::ExposeAutomationFields() {
         {
             {"hasBannerView", [](const M& m) { return nlohmann::json(m.hasBannerView()); }},
             {"hasInterstitial", [](const M& m) { return nlohmann::json(m.hasInterstitial()); }},
-            {"isReadyInterstitial", [](const M& m) { return nlohmann::json(m.IsReadyInterstitial()); }},
+            {"isReadyInterstitial",
+             [](const M& m) { return nlohmann::json(m.IsReadyInterstitial()); }},
         });
 }
 

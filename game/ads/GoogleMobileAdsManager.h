@@ -54,7 +54,7 @@ namespace Tavrek::Helper::Ads {
 class GoogleMobileAdsClient;
 
 class GoogleMobileAdsManager : public engine::Cloneable<GoogleMobileAdsManager> {
-public:
+  public:
     void RequestBanner();
     void ShowBanner();
     void HideBanner();
@@ -76,12 +76,12 @@ public:
 
     std::string typeName() const override { return "GoogleMobileAdsManager"; }
 
-protected:
+  protected:
     void Awake() override;
     void Start() override;
     void OnDestroy() override;
 
-private:
+  private:
     static bool isJP();
     static bool useAdmobSampleBannerUnit();
     static bool useAdmobSampleInterstitialUnit();
@@ -96,8 +96,8 @@ private:
     static void BannerHandleOnAdClosed();
     static void BannerHandleOnAdLeavingApplication();
     static void InterstitialHandleOnAdLoaded(Self self, uint64_t ad);
-    static void InterstitialHandleOnAdFailedToLoad(Self self, uint64_t ad,
-                                                   const services::ads::AdFailedToLoadEventArgs& args);
+    static void InterstitialHandleOnAdFailedToLoad(
+        Self self, uint64_t ad, const services::ads::AdFailedToLoadEventArgs& args);
     static void InterstitialHandleOnAdOpening(Self self, uint64_t ad);
     static void InterstitialHandleOnAdClosed(Self self, uint64_t ad);
     static void InterstitialHandleOnAdLeavingApplication();

@@ -1,6 +1,5 @@
 #include "game/ads/RewardVideoAdManager.h"
 
-
 #include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 #include "engine/core/SceneObject.h"
@@ -52,14 +51,17 @@ void RewardVideoAdManager::RegistRewardBasedVideoAdHandler() {
     const Self self(this);
     listeners_ = {
         video_->OnAdLoaded.AddListener([self] { HandleAdmobRewardBasedVideoLoaded(self); }),
-        video_->OnAdFailedToLoad.AddListener(
-            [self](const ads::AdFailedToLoadEventArgs& args) { HandleAdmobRewardBasedVideoFailedToLoad(self, args); }),
+        video_->OnAdFailedToLoad.AddListener([self](const ads::AdFailedToLoadEventArgs& args) {
+            HandleAdmobRewardBasedVideoFailedToLoad(self, args);
+        }),
         video_->OnAdOpening.AddListener(&RewardVideoAdManager::HandleAdmobRewardBasedVideoOpened),
         video_->OnAdStarted.AddListener(&RewardVideoAdManager::HandleAdmobRewardBasedVideoStarted),
-        video_->OnAdRewarded.AddListener(
-            [self](const ads::Reward& reward) { HandleAdmobRewardBasedVideoRewarded(self, reward); }),
+        video_->OnAdRewarded.AddListener([self](const ads::Reward& reward) {
+            HandleAdmobRewardBasedVideoRewarded(self, reward);
+        }),
         video_->OnAdClosed.AddListener([self] { HandleClosed(self); }),
-        video_->OnAdLeavingApplication.AddListener(&RewardVideoAdManager::HandleAdmobRewardBasedVideoLeftApplication),
+        video_->OnAdLeavingApplication.AddListener(
+            &RewardVideoAdManager::HandleAdmobRewardBasedVideoLeftApplication),
     };
 }
 
@@ -70,7 +72,9 @@ bool RewardVideoAdManager::isJP() {
 
 void RewardVideoAdManager::Request(float) {}
 
-void RewardVideoAdManager::Show() { ShowAdmobReward(); }
+void RewardVideoAdManager::Show() {
+    ShowAdmobReward();
+}
 
 void RewardVideoAdManager::ShowAdmobReward() {
     if (video_ && video_->IsLoaded()) video_->Show();
@@ -84,7 +88,9 @@ void RewardVideoAdManager::LoadAdmobReward() {
     video_->LoadAd(builder.Build(), BuildSettings::Current().ads.rewardedUnitId);
 }
 
-void RewardVideoAdManager::HandleAdmobRewardBasedVideoClosed() { HandleClosed(Self(this)); }
+void RewardVideoAdManager::HandleAdmobRewardBasedVideoClosed() {
+    HandleClosed(Self(this));
+}
 
 // ---- Handlers: SDK thread; the log line there, the rest on the main thread. ----
 
@@ -95,9 +101,10 @@ void RewardVideoAdManager::HandleAdmobRewardBasedVideoLoaded(Self self) {
     });
 }
 
-void RewardVideoAdManager::HandleAdmobRewardBasedVideoFailedToLoad(Self self,
-                                                                  const ads::AdFailedToLoadEventArgs& args) {
-    engine::Log::Info("★HandleRewardBasedVideoFailedToLoad event received with message: " + args.message);
+void RewardVideoAdManager::HandleAdmobRewardBasedVideoFailedToLoad(
+    Self self, const ads::AdFailedToLoadEventArgs& args) {
+    engine::Log::Info("★HandleRewardBasedVideoFailedToLoad event received with message: " +
+                      args.message);
     engine::MainThread::Post([self] {
         RewardVideoAdManager* manager = self.get();
         if (!manager) return;
@@ -114,9 +121,10 @@ void RewardVideoAdManager::HandleAdmobRewardBasedVideoStarted() {
     engine::Log::Info("★HandleRewardBasedVideoStarted event received");
 }
 
-void RewardVideoAdManager::HandleAdmobRewardBasedVideoRewarded(Self self, const ads::Reward& reward) {
-    engine::Log::Info("★HandleRewardBasedVideoRewarded event received for " + engine::FormatDouble(reward.amount) +
-                      " " + reward.type);
+void RewardVideoAdManager::HandleAdmobRewardBasedVideoRewarded(Self self,
+                                                               const ads::Reward& reward) {
+    engine::Log::Info("★HandleRewardBasedVideoRewarded event received for " +
+                      engine::FormatDouble(reward.amount) + " " + reward.type);
     engine::MainThread::Post([self] {
         if (self && self->OnRewardExecuted) self->OnRewardExecuted();
     });

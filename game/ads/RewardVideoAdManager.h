@@ -39,7 +39,7 @@ struct Reward;
 namespace Tavrek::Helper::Ads {
 
 class RewardVideoAdManager : public engine::Cloneable<RewardVideoAdManager> {
-public:
+  public:
     RewardVideoAdManager() = default;
     // A copy takes the fields, not the registration with the service.
     RewardVideoAdManager(const RewardVideoAdManager& other);
@@ -59,11 +59,11 @@ public:
 
     std::string typeName() const override { return "RewardVideoAdManager"; }
 
-protected:
+  protected:
     void Awake() override;
     void OnDestroy() override;
 
-private:
+  private:
     using Self = engine::Ref<RewardVideoAdManager>;
     static bool isJP();
     void RegistRewardBasedVideoAdHandler();
@@ -71,7 +71,8 @@ private:
     void ShowAdmobReward();
 
     static void HandleAdmobRewardBasedVideoLoaded(Self self);
-    static void HandleAdmobRewardBasedVideoFailedToLoad(Self self, const services::ads::AdFailedToLoadEventArgs& args);
+    static void HandleAdmobRewardBasedVideoFailedToLoad(
+        Self self, const services::ads::AdFailedToLoadEventArgs& args);
     static void HandleAdmobRewardBasedVideoOpened();
     static void HandleAdmobRewardBasedVideoStarted();
     static void HandleAdmobRewardBasedVideoRewarded(Self self, const services::ads::Reward& reward);

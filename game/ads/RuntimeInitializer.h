@@ -20,10 +20,10 @@
 namespace Tavrek::Helper::Ads {
 
 class RuntimeInitializer {
-public:
+  public:
     RuntimeInitializer() = delete;
 
-private:
+  private:
     friend void RegisterAdsStartupHooks();
 
     static void InitializeBeforeSceneLoad();

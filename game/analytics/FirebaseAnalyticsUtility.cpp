@@ -25,11 +25,13 @@ namespace {
 using Self = FirebaseAnalyticsUtility;
 
 void SetUserProperty(std::string_view name, std::string_view value) {
-    if (auto analytics = services::analytics::Analytics::Instance()) analytics->SetUserProperty(name, value);
+    if (auto analytics = services::analytics::Analytics::Instance())
+        analytics->SetUserProperty(name, value);
 }
 
 void LogEvent(std::string_view name, const services::analytics::EventParameters& parameters = {}) {
-    if (auto analytics = services::analytics::Analytics::Instance()) analytics->LogEvent(name, parameters);
+    if (auto analytics = services::analytics::Analytics::Instance())
+        analytics->LogEvent(name, parameters);
 }
 
 // The stored total; a text that is not a number counts as nothing stored yet.
@@ -42,8 +44,10 @@ int64_t StoredPlayTimeSeconds() {
 // in the past or future) saturate instead of overflowing.
 int32_t TruncateToInt32(double value) {
     const double t = std::trunc(value);
-    if (t >= static_cast<double>(std::numeric_limits<int32_t>::max())) return std::numeric_limits<int32_t>::max();
-    if (t <= static_cast<double>(std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    if (t >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (t <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
     return static_cast<int32_t>(t);
 }
 
@@ -79,7 +83,8 @@ void FirebaseAnalyticsUtility::SavePlayTimeSeconds() {
     // A device clock set back makes the period negative; it then adds nothing rather than
     // taking away play time already counted.
     const int64_t period = elapsed > 0.0 ? static_cast<int64_t>(std::trunc(elapsed)) : 0;
-    engine::Prefs::SetString(prefKeyPlayTimeSeconds, engine::FormatInt(engine::SaturatingAdd(stored, period)));
+    engine::Prefs::SetString(prefKeyPlayTimeSeconds,
+                             engine::FormatInt(engine::SaturatingAdd(stored, period)));
     engine::Prefs::Save();
     SetUserPropertyPlayTime();
 }
@@ -96,7 +101,8 @@ void FirebaseAnalyticsUtility::SetUserPropertySinceFirstBoot() {
     const std::string stored = engine::Prefs::GetString(prefKeyFirstBootDateTimeUTCStr, "");
     std::optional<engine::DateTime> firstBoot;
     if (!stored.empty()) {
-        if (const auto binary = engine::ParseInt64(stored)) firstBoot = engine::DateTime::FromBinary(*binary);
+        if (const auto binary = engine::ParseInt64(stored))
+            firstBoot = engine::DateTime::FromBinary(*binary);
     }
     int32_t days = 0;
     int32_t minutes = 0;
@@ -126,11 +132,21 @@ void FirebaseAnalyticsUtility::SetUserPropertyAppVersion() {
     SetUserProperty("app_version", engine::Application::version());
 }
 
-void FirebaseAnalyticsUtility::LogEventReviewRequestYes() { LogEvent("review_request_yes"); }
-void FirebaseAnalyticsUtility::LogEventReviewRequestLater() { LogEvent("review_request_later"); }
-void FirebaseAnalyticsUtility::SetUserPropertyReviewRequestYes() { SetUserProperty("review_request", "yes"); }
-void FirebaseAnalyticsUtility::SetUserPropertyReviewRequestLater() { SetUserProperty("review_request", "later"); }
-void FirebaseAnalyticsUtility::SetUserPropertyReviewRequestNever() { SetUserProperty("review_request", "never"); }
+void FirebaseAnalyticsUtility::LogEventReviewRequestYes() {
+    LogEvent("review_request_yes");
+}
+void FirebaseAnalyticsUtility::LogEventReviewRequestLater() {
+    LogEvent("review_request_later");
+}
+void FirebaseAnalyticsUtility::SetUserPropertyReviewRequestYes() {
+    SetUserProperty("review_request", "yes");
+}
+void FirebaseAnalyticsUtility::SetUserPropertyReviewRequestLater() {
+    SetUserProperty("review_request", "later");
+}
+void FirebaseAnalyticsUtility::SetUserPropertyReviewRequestNever() {
+    SetUserProperty("review_request", "never");
+}
 
 void FirebaseAnalyticsUtility::LogEventATTDialogCallback(int32_t status) {
     LogEvent("ATTDialogCallback", {{"att_status", std::string(GetStatusString(status))}});
@@ -146,11 +162,16 @@ void FirebaseAnalyticsUtility::SetUserPropertyIOSVersion(float version) {
 
 std::string_view FirebaseAnalyticsUtility::GetStatusString(int32_t status) {
     switch (status) {
-    case 1: return "restricted";
-    case 2: return "denied";
-    case 3: return "authorized";
-    case -1: return "undefined";
-    default: return "notDetermined";
+        case 1:
+            return "restricted";
+        case 2:
+            return "denied";
+        case 3:
+            return "authorized";
+        case -1:
+            return "undefined";
+        default:
+            return "notDetermined";
     }
 }
 

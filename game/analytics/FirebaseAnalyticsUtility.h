@@ -36,12 +36,14 @@ namespace Tavrek::Helper::Firebase {
 
 class FirebaseAnalyticsUtility
     : public engine::Cloneable<FirebaseAnalyticsUtility,
-                               Fyndle17::SingletonComponent<FirebaseAnalyticsUtility, Fyndle17::SingletonLookup::Awoken>> {
-public:
+                               Fyndle17::SingletonComponent<FirebaseAnalyticsUtility,
+                                                            Fyndle17::SingletonLookup::Awoken>> {
+  public:
     FirebaseAnalyticsUtility() = default;
     FirebaseAnalyticsUtility(const FirebaseAnalyticsUtility&) = default;
 
-    static constexpr std::string_view prefKeyFirstBootDateTimeUTCStr = "prefKeyFirstBootDateTimeUTCStr";
+    static constexpr std::string_view prefKeyFirstBootDateTimeUTCStr =
+        "prefKeyFirstBootDateTimeUTCStr";
     static constexpr std::string_view prefKeyPlayTimeSeconds = "prefKeyPlayTimeSeconds";
 
     // Start-up user properties, sent once in this order by the start-up hook.
@@ -70,12 +72,12 @@ public:
     engine::DateTime resumeDateTimeUTC() const { return resumeDateTimeUTC_; }
     std::string typeName() const override { return "FirebaseAnalyticsUtility"; }
 
-protected:
+  protected:
     void Awake() override;
     void OnApplicationPause(bool paused) override;
     void OnApplicationQuit() override;
 
-private:
+  private:
     void SavePlayTimeSeconds();
 
     engine::DateTime resumeDateTimeUTC_;

@@ -1,10 +1,10 @@
 #include "game/core/BackKey.h"
 
-#include "engine/input/PointerEvents.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/BackKey.h"
 #include "engine/input/EventSystem.h"
+#include "engine/input/PointerEvents.h"
 #include "engine/ui/UiRect.h"
 
 namespace Tavrek::Fyndle17 {

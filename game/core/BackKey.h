@@ -22,18 +22,18 @@
 namespace Tavrek::Fyndle17 {
 
 class BackKeyTarget : public engine::Cloneable<BackKeyTarget> {
-public:
+  public:
     std::string typeName() const override { return "BackKeyTarget"; }
 };
 
 class BackKeyHandler : public engine::Cloneable<BackKeyHandler> {
-public:
+  public:
     // One press of the key: presses the shown screen's way back, if there is one; true then.
     static bool GoBack();
 
     std::string typeName() const override { return "BackKeyHandler"; }
 
-protected:
+  protected:
     void Update() override;
 };
 

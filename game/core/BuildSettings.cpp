@@ -34,12 +34,14 @@ std::string_view HostPart(std::string_view url) {
 
 // An http(s) address with a host and nothing a browser or a shell would read differently.
 std::string CheckWebAddress(std::string_view url) {
-    if (!IsWebAddress(url)) return "expected an http:// or https:// address, found \"" + std::string(url) + "\"";
+    if (!IsWebAddress(url))
+        return "expected an http:// or https:// address, found \"" + std::string(url) + "\"";
     if (HostPart(url).empty()) return "the address \"" + std::string(url) + "\" has no host";
     for (char c : url) {
         const auto u = static_cast<unsigned char>(c);
         if (u <= 0x20 || u == 0x7f)
-            return "the address \"" + std::string(url) + "\" contains a blank or a control character";
+            return "the address \"" + std::string(url) +
+                   "\" contains a blank or a control character";
     }
     return {};
 }
@@ -50,7 +52,8 @@ bool IsPackageIdentifier(std::string_view id) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t dot = id.find('.', start);
-        const std::string_view segment = id.substr(start, dot == std::string_view::npos ? dot : dot - start);
+        const std::string_view segment =
+            id.substr(start, dot == std::string_view::npos ? dot : dot - start);
         if (segment.empty()) return false;
         const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
         if (!letter(segment.front())) return false;
@@ -65,27 +68,32 @@ bool IsPackageIdentifier(std::string_view id) {
 
 std::string Check(const BuildSettings& s) {
     if (!s.makerSiteUrl.empty()) {
-        if (std::string e = CheckWebAddress(s.makerSiteUrl); !e.empty()) return "makerSiteUrl: " + e;
+        if (std::string e = CheckWebAddress(s.makerSiteUrl); !e.empty())
+            return "makerSiteUrl: " + e;
         // Paths are appended to it directly, so it is scheme and host only.
         const std::string_view host = HostPart(s.makerSiteUrl);
         if (s.makerSiteUrl.size() != s.makerSiteUrl.find("://") + 3 + host.size())
-            return "makerSiteUrl: expected scheme and host only (no path, no trailing \"/\"), found \"" +
+            return "makerSiteUrl: expected scheme and host only (no path, no trailing \"/\"), "
+                   "found \"" +
                    s.makerSiteUrl + "\"";
     }
     if (!s.moreAppsUrl.empty()) {
         if (std::string e = CheckWebAddress(s.moreAppsUrl); !e.empty()) return "moreAppsUrl: " + e;
         // The campaign query is appended to it.
         if (s.moreAppsUrl.find_first_of("?#") != std::string::npos)
-            return "moreAppsUrl: the address must not carry a query or a fragment, found \"" + s.moreAppsUrl + "\"";
+            return "moreAppsUrl: the address must not carry a query or a fragment, found \"" +
+                   s.moreAppsUrl + "\"";
     }
     if (!IsPackageIdentifier(s.storePackageId))
         return "storePackageId: expected a package identifier such as com.example.game, found \"" +
                s.storePackageId + "\"";
     if (IsWebAddress(s.remoteConfigSource)) {
-        if (std::string e = CheckWebAddress(s.remoteConfigSource); !e.empty()) return "remoteConfigSource: " + e;
+        if (std::string e = CheckWebAddress(s.remoteConfigSource); !e.empty())
+            return "remoteConfigSource: " + e;
     }
     if (!s.analyticsUploadUrl.empty()) {
-        if (std::string e = CheckWebAddress(s.analyticsUploadUrl); !e.empty()) return "analyticsUploadUrl: " + e;
+        if (std::string e = CheckWebAddress(s.analyticsUploadUrl); !e.empty())
+            return "analyticsUploadUrl: " + e;
     }
     const auto& devices = s.ads.testDevices;
     for (std::size_t i = 0; i < s.ads.testDevicesNotForInterstitials.size(); ++i) {
@@ -103,8 +111,8 @@ std::string Check(const BuildSettings& s) {
 std::vector<std::string> AdNetworkSettings::InterstitialTestDevices() const {
     std::vector<std::string> kept;
     for (const std::string& id : testDevices) {
-        if (std::find(testDevicesNotForInterstitials.begin(), testDevicesNotForInterstitials.end(), id) ==
-            testDevicesNotForInterstitials.end())
+        if (std::find(testDevicesNotForInterstitials.begin(), testDevicesNotForInterstitials.end(),
+                      id) == testDevicesNotForInterstitials.end())
             kept.push_back(id);
     }
     return kept;
@@ -122,9 +130,11 @@ bool BuildSettings::Parse(std::string_view text, BuildSettings& out, std::string
     if (!engine::json::Read(text, read, &error)) return false;
     if (error = Check(read); !error.empty()) return false;
     const std::string& source = read.remoteConfigSource;
-    if (!source.empty() && !IsWebAddress(source) && !StartsWith(source, "file://") && !baseFolder.empty()) {
+    if (!source.empty() && !IsWebAddress(source) && !StartsWith(source, "file://") &&
+        !baseFolder.empty()) {
         const std::filesystem::path path(source);
-        if (path.is_relative()) read.remoteConfigSource = (baseFolder / path).lexically_normal().string();
+        if (path.is_relative())
+            read.remoteConfigSource = (baseFolder / path).lexically_normal().string();
     }
     out = std::move(read);
     return true;
@@ -153,10 +163,16 @@ bool BuildSettings::Load(const std::filesystem::path& path, std::string& error) 
     return true;
 }
 
-const BuildSettings& BuildSettings::Current() { return CurrentStorage(); }
+const BuildSettings& BuildSettings::Current() {
+    return CurrentStorage();
+}
 
-void BuildSettings::SetCurrent(BuildSettings settings) { CurrentStorage() = std::move(settings); }
+void BuildSettings::SetCurrent(BuildSettings settings) {
+    CurrentStorage() = std::move(settings);
+}
 
-void BuildSettings::Reset() { CurrentStorage() = BuildSettings{}; }
+void BuildSettings::Reset() {
+    CurrentStorage() = BuildSettings{};
+}
 
 }  // namespace Tavrek::Fyndle17

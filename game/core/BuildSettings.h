@@ -72,7 +72,7 @@ struct AdNetworkSettings {
 };
 
 class BuildSettings {
-public:
+  public:
     std::string makerSiteUrl = "http://www.example.com";
     std::string moreAppsUrl;
     std::string storePackageId = "com.example.fyndle17";

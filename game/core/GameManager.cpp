@@ -11,8 +11,8 @@
 #include "engine/render/Camera.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Canvas.h"
-#include "game/fit/ScreenFit.h"
 #include "game/ads/GoogleMobileAdsClient.h"
+#include "game/fit/ScreenFit.h"
 #include "game/title/UguiCanvas.h"
 
 namespace Tavrek::Fyndle17 {

@@ -65,7 +65,7 @@ namespace Tavrek::Fyndle17 {
 class UguiCanvas;
 
 class GameManager : public SingletonComponent<GameManager> {
-public:
+  public:
     using settings_state = SoundSwitchState;
 
     // What the flow calls on the controller objects of the title and game scenes.
@@ -128,7 +128,9 @@ public:
     }
 
     // The device's system language is Japanese.
-    bool isJA() const { return engine::ToString(engine::Application::systemLanguage()) == "Japanese"; }
+    bool isJA() const {
+        return engine::ToString(engine::Application::systemLanguage()) == "Japanese";
+    }
 
     // The player's switches (see the header comment).
     bool isMusicOn() { return ReadSoundSwitch(_isMusicOn, kPrefKeyMusicOn); }
@@ -162,11 +164,11 @@ public:
     // repeated calls are harmless.
     static void ExposeAutomationFields();
 
-protected:
+  protected:
     void Awake() override;
     void Start() override;
 
-private:
+  private:
     void FirebaseRemoteConfigFetchEnd();
     void FitSize();
     void TitleStart();

@@ -9,9 +9,10 @@ namespace Tavrek::Fyndle17::detail {
 
 std::string DottedTypeName(const char* mangled) {
     int status = 0;
-    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                     std::free);
-    std::string name = status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::string name =
+        status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
     std::string out;
     out.reserve(name.size());
     for (std::size_t i = 0; i < name.size(); ++i) {

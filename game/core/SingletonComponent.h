@@ -6,8 +6,8 @@
 //   first T on an object that is active itself and under active parents, and remembers what it
 //   found. Unlike SceneObject::FindFirstObjectOfType this also sees the objects of a scene whose
 //   activation is under way, so the creation code of an object activated earlier in the same
-//   scene finds an instance whose own Awake has not run yet. Finding none logs an error and returns null: callers that need
-//   the instance rely on the scene set-up to provide it.
+//   scene finds an instance whose own Awake has not run yet. Finding none logs an error and returns
+//   null: callers that need the instance rely on the scene set-up to provide it.
 // - Awake reads Instance() (which finds this very component when it is the first). A second
 //   instance destroys itself and its scene object (at the end of the frame) and logs a warning
 //   naming the survivor's object; the first keeps its object across scene loads when
@@ -67,7 +67,7 @@ enum class SingletonLookup {
 
 template <class T, SingletonLookup Lookup = SingletonLookup::Search>
 class SingletonComponent : public engine::Component {
-public:
+  public:
     static T* Instance() {
         if constexpr (Lookup == SingletonLookup::Search) {
             if (!instance_) {
@@ -83,7 +83,7 @@ public:
     // Editor value: keep the instance's object across scene loads (the Awoken kind always does).
     bool dontDestroyOnLoad = false;
 
-protected:
+  protected:
     SingletonComponent() = default;
     SingletonComponent(const SingletonComponent& other)
         : engine::Component(other), dontDestroyOnLoad(other.dontDestroyOnLoad) {}
@@ -99,18 +99,20 @@ protected:
             engine::Destroy(own);
             if (Lookup == SingletonLookup::Awoken) return;
             const std::string survivor = found ? found->sceneObject().name() : std::string();
-            engine::Log::Warning(FullTypeName() +
-                                 " は既に他のシーンオブジェクトにアタッチされているため破棄しました。 "
-                                 "アタッチされているシーンオブジェクトは " +
-                                 survivor + " です.");
+            engine::Log::Warning(
+                FullTypeName() +
+                " は既に他のシーンオブジェクトにアタッチされているため破棄しました。 "
+                "アタッチされているシーンオブジェクトは " +
+                survivor + " です.");
             return;
         }
-        if (Lookup == SingletonLookup::Awoken || dontDestroyOnLoad) engine::KeepAcrossLoads(sceneObject());
+        if (Lookup == SingletonLookup::Awoken || dontDestroyOnLoad)
+            engine::KeepAcrossLoads(sceneObject());
     }
 
     static std::string FullTypeName() { return detail::DottedTypeName(typeid(T).name()); }
 
-private:
+  private:
     static inline engine::Ref<T> instance_;
 };
 

@@ -13,8 +13,8 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiRect.h"
-#include "game/fit/UguiImageAdjuster.h"
 #include "game/analytics/FirebaseAnalyticsUtility.h"
+#include "game/fit/UguiImageAdjuster.h"
 #include "game/remoteconfig/FirebaseRemoteConfigVariables.h"
 
 namespace Tavrek::Helper::ATTDialog {
@@ -34,8 +34,8 @@ void UguiTextAdjuster::Start() {
 
 void UguiImageAdjuster::Start() {
     if (isJA) return;
-    Tavrek::Fyndle17::UguiImageAdjuster::ApplyEnglish(sceneObject(), spriteForEnglish, showOnlyJa, showOnlyEn,
-                                                      dontChangeSize, engOffset);
+    Tavrek::Fyndle17::UguiImageAdjuster::ApplyEnglish(sceneObject(), spriteForEnglish, showOnlyJa,
+                                                      showOnlyEn, dontChangeSize, engOffset);
 }
 
 // ---- dialog -------------------------------------------------------------------------------------
@@ -84,7 +84,9 @@ void ATTDialog::ShowDialog(int32_t type) {
     SetGroup(self, kFrame3Path, type == 3);
 }
 
-void ATTDialog::HideDialog() { sceneObject().Find(kRootPath)->SetActive(false); }
+void ATTDialog::HideDialog() {
+    sceneObject().Find(kRootPath)->SetActive(false);
+}
 
 void ATTDialog::ATTCallBack(int32_t status) {
     engine::Log::Info("CallBackStatus: " + std::to_string(status));
@@ -94,18 +96,23 @@ void ATTDialog::ATTCallBack(int32_t status) {
 }
 
 void ATTDialog::SetUserPropertyATTStatus(int32_t status) {
-    if (auto* analytics = FirebaseAnalyticsUtility::Instance()) analytics->SetUserPropertyATTStatus(status);
+    if (auto* analytics = FirebaseAnalyticsUtility::Instance())
+        analytics->SetUserPropertyATTStatus(status);
 }
 
 void ATTDialog::SetUserPropertyIOSVersion(float version) {
-    if (auto* analytics = FirebaseAnalyticsUtility::Instance()) analytics->SetUserPropertyIOSVersion(version);
+    if (auto* analytics = FirebaseAnalyticsUtility::Instance())
+        analytics->SetUserPropertyIOSVersion(version);
 }
 
 void ATTDialog::LogEventATTDialogCallback(int32_t status) {
-    if (auto* analytics = FirebaseAnalyticsUtility::Instance()) analytics->LogEventATTDialogCallback(status);
+    if (auto* analytics = FirebaseAnalyticsUtility::Instance())
+        analytics->LogEventATTDialogCallback(status);
 }
 
-bool ATTDialog::TrackingPermissionDialog_on() const { return FirebaseRemoteConfigVariables::TrackingPermissionDialog_on(); }
+bool ATTDialog::TrackingPermissionDialog_on() const {
+    return FirebaseRemoteConfigVariables::TrackingPermissionDialog_on();
+}
 
 int64_t ATTDialog::TrackingPermissionDialog_type() const {
     return FirebaseRemoteConfigVariables::TrackingPermissionDialog_type();
@@ -122,26 +129,27 @@ bool ATTDialog::isJA() const {
 void ATTDialog::ExposeAutomationFields() {
     using D = ATTDialog;
     engine::automation::ExposeFields<D>(
-        "ATTDialog",
-        {
-            {"shown",
-             [](const D& d) {
-                 const engine::SceneObject* root = d.sceneObject().Find(kRootPath);
-                 return nlohmann::json(root && root->activeInHierarchy());
-             }},
-            {"frame",
-             [](const D& d) {
-                 const engine::SceneObject* root = d.sceneObject().Find(kRootPath);
-                 if (!root || !root->activeInHierarchy()) return nlohmann::json(0);
-                 const char* frames[] = {kFrame1Path, kFrame2Path, kFrame3Path};
-                 for (int i = 0; i < 3; ++i) {
-                     const engine::SceneObject* frame = d.sceneObject().Find(frames[i]);
-                     const auto* group = frame ? frame->GetComponent<engine::CanvasGroup>() : nullptr;
-                     if (group && group->interactable) return nlohmann::json(i + 1);
-                 }
-                 return nlohmann::json(0);
-             }},
-        });
+        "ATTDialog", {
+                         {"shown",
+                          [](const D& d) {
+                              const engine::SceneObject* root = d.sceneObject().Find(kRootPath);
+                              return nlohmann::json(root && root->activeInHierarchy());
+                          }},
+                         {"frame",
+                          [](const D& d) {
+                              const engine::SceneObject* root = d.sceneObject().Find(kRootPath);
+                              if (!root || !root->activeInHierarchy()) return nlohmann::json(0);
+                              const char* frames[] = {kFrame1Path, kFrame2Path, kFrame3Path};
+                              for (int i = 0; i < 3; ++i) {
+                                  const engine::SceneObject* frame =
+                                      d.sceneObject().Find(frames[i]);
+                                  const auto* group =
+                                      frame ? frame->GetComponent<engine::CanvasGroup>() : nullptr;
+                                  if (group && group->interactable) return nlohmann::json(i + 1);
+                              }
+                              return nlohmann::json(0);
+                          }},
+                     });
 }
 
 }  // namespace Tavrek::Helper::ATTDialog

@@ -44,14 +44,14 @@ namespace Tavrek::Helper::ATTDialog {
 // element's (each only when set). isJA is given by the dialog, not tested here. Acts once;
 // nothing happens without a Text on the same object.
 class UguiTextAdjuster : public engine::Cloneable<UguiTextAdjuster> {
-public:
+  public:
     std::shared_ptr<engine::Font> englishFont;  // null: keep the font
     std::string englishText;                    // empty: keep the text
     bool isJA = false;
 
     std::string typeName() const override { return "Tavrek::Helper::ATTDialog::UguiTextAdjuster"; }
 
-protected:
+  protected:
     void Start() override;
 };
 
@@ -61,7 +61,7 @@ protected:
 // engOffset (when not zero) shifts the anchored position once. isJA is given by the dialog.
 // Acts once; nothing happens without an Image (the offset also needs the UiRect).
 class UguiImageAdjuster : public engine::Cloneable<UguiImageAdjuster> {
-public:
+  public:
     engine::SpritePtr spriteForEnglish;  // null: keep the sprite
     bool showOnlyJa = false;
     bool showOnlyEn = false;
@@ -71,18 +71,20 @@ public:
 
     std::string typeName() const override { return "Tavrek::Helper::ATTDialog::UguiImageAdjuster"; }
 
-protected:
+  protected:
     void Start() override;
 };
 
 // The platform side of the prompt. Android has none, so this build's class has no operations.
 class ATTPlatformUtility : public engine::Cloneable<ATTPlatformUtility> {
-public:
-    std::string typeName() const override { return "Tavrek::Helper::ATTDialog::ATTPlatformUtility"; }
+  public:
+    std::string typeName() const override {
+        return "Tavrek::Helper::ATTDialog::ATTPlatformUtility";
+    }
 };
 
 class ATTDialog : public engine::Cloneable<ATTDialog> {
-public:
+  public:
     static constexpr const char* kRootPath = "ATTDialog";
     static constexpr const char* kFrame1Path = "ATTDialog/Frame";
     static constexpr const char* kFrame2Path = "ATTDialog/Frame2";
@@ -139,10 +141,10 @@ public:
 
     std::string typeName() const override { return "Tavrek::Helper::ATTDialog::ATTDialog"; }
 
-protected:
+  protected:
     void Awake() override;
 
-private:
+  private:
     // Shows the frame named by the remote type when it is 1, 2 or 3. Part of the flow of a
     // platform with the prompt; unused on Android.
     void DispATT();

@@ -28,13 +28,16 @@ void SetText(const engine::SceneObject& owner, const char* path, const std::stri
 
 }  // namespace
 
-CommonDialog::CommonDialog(const CommonDialog& other) : Cloneable(other), settings(other.settings) {}
+CommonDialog::CommonDialog(const CommonDialog& other)
+    : Cloneable(other), settings(other.settings) {}
 
-bool CommonDialog::ReadSettings(std::string_view json, CommonDialogSettings& out, std::string* error) {
+bool CommonDialog::ReadSettings(std::string_view json, CommonDialogSettings& out,
+                                std::string* error) {
     return engine::json::Read(json, out, error);
 }
 
-void CommonDialog::SetUpDialog(const CommonDialogSettings& newSettings, std::function<void()> closeCallBack) {
+void CommonDialog::SetUpDialog(const CommonDialogSettings& newSettings,
+                               std::function<void()> closeCallBack) {
     OnClosed = std::move(closeCallBack);
     settings = newSettings;
 
@@ -51,10 +54,16 @@ void CommonDialog::SetUpDialog(const CommonDialogSettings& newSettings, std::fun
     twoLayout.SetActive(!oneButton);
 }
 
-void CommonDialog::ShowDialog() { sceneObject().SetActive(true); }
+void CommonDialog::ShowDialog() {
+    sceneObject().SetActive(true);
+}
 
-void CommonDialog::ActionButton1() { Act(settings.button1Type, settings.button1Url); }
-void CommonDialog::ActionButton2() { Act(settings.button2Type, settings.button2Url); }
+void CommonDialog::ActionButton1() {
+    Act(settings.button1Type, settings.button1Url);
+}
+void CommonDialog::ActionButton2() {
+    Act(settings.button2Type, settings.button2Url);
+}
 
 void CommonDialog::Act(int32_t type, const std::string& url) {
     switch (type) {
@@ -62,7 +71,8 @@ void CommonDialog::Act(int32_t type, const std::string& url) {
             engine::Application::Quit();
             return;
         case kTypeCloseAndOpen: {
-            // The address is taken before the callback runs: the callback may set the dialog up anew.
+            // The address is taken before the callback runs: the callback may set the dialog up
+            // anew.
             const std::string address = url;
             Close();
             Open(address);
@@ -81,7 +91,8 @@ void CommonDialog::Open(const std::string& url) {
     // The address comes from the remote record: only web, store and mail addresses go to the
     // platform. Another is left out and the button goes on as if it had opened.
     if (!engine::IsOpenableAddress(url)) {
-        engine::Log::Warning("announcement dialog: not opening \"" + url + "\": not a web, store or mail address");
+        engine::Log::Warning("announcement dialog: not opening \"" + url +
+                             "\": not a web, store or mail address");
         return;
     }
     engine::Application::OpenURL(url);
@@ -93,7 +104,8 @@ void CommonDialog::Close() {
     if (std::function<void()> closed = OnClosed) closed();
 }
 
-bool CommonDialog::TryShow(engine::SceneObject* canvasObject, std::string_view json, std::function<void()> closed) {
+bool CommonDialog::TryShow(engine::SceneObject* canvasObject, std::string_view json,
+                           std::function<void()> closed) {
     try {
         CommonDialogSettings record;
         std::string error;
@@ -104,7 +116,9 @@ bool CommonDialog::TryShow(engine::SceneObject* canvasObject, std::string_view j
         if (!record.isDisplay) return false;
         if (!canvasObject) throw std::runtime_error("announcement dialog: no canvas");
         auto* dialog = canvasObject->GetComponent<CommonDialog>();
-        if (!dialog) throw std::runtime_error("announcement dialog: no CommonDialog on " + canvasObject->name());
+        if (!dialog)
+            throw std::runtime_error("announcement dialog: no CommonDialog on " +
+                                     canvasObject->name());
         dialog->SetUpDialog(record, std::move(closed));
         canvasObject->SetActive(true);
         return true;
@@ -121,8 +135,10 @@ void CommonDialog::ExposeAutomationFields() {
     engine::automation::ExposeFields<D>(
         "CommonDialog",
         {
-            {"shown", [](const D& d) { return nlohmann::json(d.sceneObject().activeInHierarchy()); }},
-            {"twoButtons", [](const D& d) { return nlohmann::json(!d.settings.button2Text.empty()); }},
+            {"shown",
+             [](const D& d) { return nlohmann::json(d.sceneObject().activeInHierarchy()); }},
+            {"twoButtons",
+             [](const D& d) { return nlohmann::json(!d.settings.button2Text.empty()); }},
             {"isDisplay", [](const D& d) { return nlohmann::json(d.settings.isDisplay); }},
             {"caption", [](const D& d) { return nlohmann::json(d.settings.caption); }},
             {"button1Text", [](const D& d) { return nlohmann::json(d.settings.button1Text); }},

@@ -37,7 +37,7 @@
 namespace Tavrek::Helper::CommonDialog {
 
 class CommonDialog : public engine::Cloneable<CommonDialog> {
-public:
+  public:
     // Child paths below the component's object.
     static constexpr const char* kCaptionPath = "CommonDialog/Frame/Caption";
     static constexpr const char* kOneButtonPath = "CommonDialog/Frame/1Button";
@@ -81,7 +81,8 @@ public:
     CommonDialog(const CommonDialog& other);
 
     // Reads `json` into `out` (which is left as it was on failure); `error` gets the reason.
-    static bool ReadSettings(std::string_view json, CommonDialogSettings& out, std::string* error = nullptr);
+    static bool ReadSettings(std::string_view json, CommonDialogSettings& out,
+                             std::string* error = nullptr);
 
     // Stores the record and the callback (may be empty), fills the texts and chooses the
     // layout. Does not show the dialog. Throws std::runtime_error on a missing child or Text.
@@ -96,7 +97,8 @@ public:
     // Reads `json`; when it is a record to display, sets up the CommonDialog of `canvasObject`
     // with `closed` as the close callback and activates `canvasObject`. Returns whether the
     // dialog was shown; never throws (every failure is logged and means "not shown").
-    static bool TryShow(engine::SceneObject* canvasObject, std::string_view json, std::function<void()> closed);
+    static bool TryShow(engine::SceneObject* canvasObject, std::string_view json,
+                        std::function<void()> closed);
 
     const CommonDialogSettings& currentSettings() const { return settings; }
     bool hasCloseCallback() const { return static_cast<bool>(OnClosed); }
@@ -106,7 +108,7 @@ public:
 
     std::string typeName() const override { return "CommonDialog"; }
 
-private:
+  private:
     void Act(int32_t type, const std::string& url);
     void Open(const std::string& url);
     void Close();

@@ -10,7 +10,8 @@
 namespace Tavrek::Fyndle17 {
 
 void FitWorldCamera::Awake() {
-    if (GameManager* gm = GameManager::Instance()) gm->FitSizeCallBack.AddListener(this, &FitWorldCamera::FitSize);
+    if (GameManager* gm = GameManager::Instance())
+        gm->FitSizeCallBack.AddListener(this, &FitWorldCamera::FitSize);
 }
 
 void FitWorldCamera::FitSize() {
@@ -31,13 +32,15 @@ void FitWorldCamera::FitSize() {
     if (areaWidth <= 0 || areaHeight <= 0) return;
     const float designWidth = designHeight * gm->baseWidth / gm->baseHeight;
     // Half the screen's height in world units such that the box fits the area on both axes.
-    const float size = std::max({*baseSize_, designHeight * h / (2 * areaHeight), designWidth * h / (2 * areaWidth)});
+    const float size = std::max(
+        {*baseSize_, designHeight * h / (2 * areaHeight), designWidth * h / (2 * areaWidth)});
     camera->orthographicSize = size;
 
     const float unitsPerPixel = 2 * size / h;
     const float offsetX = ((min.x + max.x) / 2 - 0.5f) * w * unitsPerPixel;
     const float offsetY = ((min.y + max.y) / 2 - 0.5f) * h * unitsPerPixel;
-    transform().SetLocalPosition({basePosition_.x - offsetX, basePosition_.y - offsetY, basePosition_.z});
+    transform().SetLocalPosition(
+        {basePosition_.x - offsetX, basePosition_.y - offsetY, basePosition_.z});
 }
 
 }  // namespace Tavrek::Fyndle17

@@ -25,16 +25,16 @@
 namespace Tavrek::Fyndle17 {
 
 class FitWorldCamera : public engine::Cloneable<FitWorldCamera> {
-public:
+  public:
     float designHeight = 20;
 
     void FitSize();
     std::string typeName() const override { return "FitWorldCamera"; }
 
-protected:
+  protected:
     void Awake() override;
 
-private:
+  private:
     std::optional<float> baseSize_;
     engine::Vec3 basePosition_;
 };

@@ -24,21 +24,28 @@ bool SetAnchors(engine::SceneObject& object, engine::Vec2 min, engine::Vec2 max)
 template <class T>
 void FitAndListen(T& self) {
     self.FitSize();
-    if (GameManager* gm = GameManager::Instance()) gm->FitSizeCallBack.AddListener(&self, &T::FitSize);
+    if (GameManager* gm = GameManager::Instance())
+        gm->FitSizeCallBack.AddListener(&self, &T::FitSize);
 }
 
 }  // namespace
 
-void UguiFitRectTransform::Awake() { FitAndListen(*this); }
-
-void UguiFitRectTransform::FitSize() {
-    if (GameManager* gm = GameManager::Instance()) SetAnchors(sceneObject(), gm->fitRectAnchorMin, gm->fitRectAnchorMax);
+void UguiFitRectTransform::Awake() {
+    FitAndListen(*this);
 }
 
-void UguiBannerRectTransform::Awake() { FitAndListen(*this); }
+void UguiFitRectTransform::FitSize() {
+    if (GameManager* gm = GameManager::Instance())
+        SetAnchors(sceneObject(), gm->fitRectAnchorMin, gm->fitRectAnchorMax);
+}
+
+void UguiBannerRectTransform::Awake() {
+    FitAndListen(*this);
+}
 
 void UguiBannerRectTransform::FitSize() {
-    if (GameManager* gm = GameManager::Instance()) SetAnchors(sceneObject(), {0, 0}, {1, gm->fitRectAnchorMin.y});
+    if (GameManager* gm = GameManager::Instance())
+        SetAnchors(sceneObject(), {0, 0}, {1, gm->fitRectAnchorMin.y});
 }
 
 }  // namespace Tavrek::Fyndle17

@@ -25,20 +25,20 @@
 namespace Tavrek::Fyndle17 {
 
 class UguiFitRectTransform : public engine::Cloneable<UguiFitRectTransform> {
-public:
+  public:
     void FitSize();
     std::string typeName() const override { return "UguiFitRectTransform"; }
 
-protected:
+  protected:
     void Awake() override;
 };
 
 class UguiBannerRectTransform : public engine::Cloneable<UguiBannerRectTransform> {
-public:
+  public:
     void FitSize();
     std::string typeName() const override { return "UguiBannerRectTransform"; }
 
-protected:
+  protected:
     void Awake() override;
 };
 

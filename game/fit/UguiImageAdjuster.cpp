@@ -11,11 +11,13 @@ void UguiImageAdjuster::Start() {
     // Without a game manager there is no language test: the editor state stands.
     GameManager* gm = GameManager::Instance();
     if (!gm || gm->isJA()) return;
-    ApplyEnglish(sceneObject(), spriteForEnglish, showOnlyJa, showOnlyEn, dontChangeSize, engOffset);
+    ApplyEnglish(sceneObject(), spriteForEnglish, showOnlyJa, showOnlyEn, dontChangeSize,
+                 engOffset);
 }
 
-void UguiImageAdjuster::ApplyEnglish(engine::SceneObject& object, const engine::SpritePtr& spriteForEnglish,
-                                     bool showOnlyJa, bool showOnlyEn, bool dontChangeSize, engine::Vec2 engOffset) {
+void UguiImageAdjuster::ApplyEnglish(engine::SceneObject& object,
+                                     const engine::SpritePtr& spriteForEnglish, bool showOnlyJa,
+                                     bool showOnlyEn, bool dontChangeSize, engine::Vec2 engOffset) {
     engine::Image* image = object.GetComponent<engine::Image>();
     if (!image) return;
     if (showOnlyJa) image->SetEnabled(false);

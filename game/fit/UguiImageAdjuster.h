@@ -17,7 +17,7 @@
 namespace Tavrek::Fyndle17 {
 
 class UguiImageAdjuster : public engine::Cloneable<UguiImageAdjuster> {
-public:
+  public:
     engine::SpritePtr spriteForEnglish;  // null: keep the sprite
     bool showOnlyJa = false;
     bool showOnlyEn = false;
@@ -29,10 +29,11 @@ public:
     // The English form of the image on `object`: the visibility switches, the English sprite
     // (at its native size unless dontChangeSize) and the offset. Also used by the dialogs'
     // adjusters, which are told the language instead of testing it.
-    static void ApplyEnglish(engine::SceneObject& object, const engine::SpritePtr& spriteForEnglish, bool showOnlyJa,
-                             bool showOnlyEn, bool dontChangeSize, engine::Vec2 engOffset);
+    static void ApplyEnglish(engine::SceneObject& object, const engine::SpritePtr& spriteForEnglish,
+                             bool showOnlyJa, bool showOnlyEn, bool dontChangeSize,
+                             engine::Vec2 engOffset);
 
-protected:
+  protected:
     void Start() override;
 };
 

@@ -18,7 +18,7 @@
 namespace Tavrek::Fyndle17 {
 
 class UguiTextAdjuster : public engine::Cloneable<UguiTextAdjuster> {
-public:
+  public:
     std::shared_ptr<engine::Font> englishFont;  // null: keep the font
     std::string englishText;                    // empty: keep the text
     std::string androidJapaneseText;
@@ -26,7 +26,7 @@ public:
 
     std::string typeName() const override { return "UguiTextAdjuster"; }
 
-protected:
+  protected:
     void Start() override;
 };
 

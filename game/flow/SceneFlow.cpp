@@ -5,8 +5,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
-#include "game/games/GameController.h"
 #include "game/ads/GoogleMobileAdsClient.h"
+#include "game/games/GameController.h"
 #include "game/title/TitleController.h"
 #include "game/title/UguiCanvas.h"
 

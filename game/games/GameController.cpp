@@ -1,7 +1,7 @@
 #include "game/games/GameController.h"
 
-#include "engine/trace/Trace.h"
 #include "engine/render/ParticleEffect.h"
+#include "engine/trace/Trace.h"
 #include "game/sound/Sounds.h"
 
 namespace Tavrek::Fyndle17 {

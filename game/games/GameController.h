@@ -21,7 +21,7 @@
 namespace Tavrek::Fyndle17 {
 
 class GameController : public engine::Cloneable<GameController> {
-public:
+  public:
     engine::Ref<engine::ParticleEffect> completeEffectPS;
 
     virtual void GameStart();
@@ -36,7 +36,7 @@ public:
     void VisitRefs(engine::RefVisitor& v) override { v(completeEffectPS); }
     std::string typeName() const override { return "GameController"; }
 
-protected:
+  protected:
     virtual std::string GetStageId() const { return {}; }
     void Awake() override {}
     void Start() override {}

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/trace/Trace.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/NativeBridge.h"
 #include "engine/platform/Screen.h"
+#include "engine/trace/Trace.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ const Metrics& Read() {
     if (engine::Application::platform() != engine::RuntimePlatform::Android) return m;
     try {
         const engine::NativeObject activity = engine::NativeBridge::CurrentActivity();
-        const engine::NativeObject metrics = engine::NativeBridge::New("android.util.DisplayMetrics");
+        const engine::NativeObject metrics =
+            engine::NativeBridge::New("android.util.DisplayMetrics");
         activity.Call<engine::NativeObject>("getWindowManager")
             .Call<engine::NativeObject>("getDefaultDisplay")
             .Call<void>("getMetrics", metrics);
@@ -52,7 +53,8 @@ const Metrics& Read() {
         m = read;
     } catch (const engine::NativeException& e) {
         // All or nothing: a half-read set would pair a density with the wrong screen.
-        engine::Log::Warning(std::string("DisplayMetricsAndroid: metrics unreadable, all 0: ") + e.what());
+        engine::Log::Warning(std::string("DisplayMetricsAndroid: metrics unreadable, all 0: ") +
+                             e.what());
     }
     return m;
 }
@@ -69,14 +71,30 @@ double AspectRatio() {
 
 }  // namespace
 
-float DisplayMetricsAndroid::Density() { return Read().density; }
-int DisplayMetricsAndroid::DensityDPI() { return Read().densityDpi; }
-int DisplayMetricsAndroid::HeightPixels() { return Read().heightPixels; }
-int DisplayMetricsAndroid::WidthPixels() { return Read().widthPixels; }
-float DisplayMetricsAndroid::ScaledDensity() { return Read().scaledDensity; }
-float DisplayMetricsAndroid::XDPI() { return Read().xdpi; }
-float DisplayMetricsAndroid::YDPI() { return Read().ydpi; }
-void DisplayMetricsAndroid::Reset() { Stored() = Metrics{}; }
+float DisplayMetricsAndroid::Density() {
+    return Read().density;
+}
+int DisplayMetricsAndroid::DensityDPI() {
+    return Read().densityDpi;
+}
+int DisplayMetricsAndroid::HeightPixels() {
+    return Read().heightPixels;
+}
+int DisplayMetricsAndroid::WidthPixels() {
+    return Read().widthPixels;
+}
+float DisplayMetricsAndroid::ScaledDensity() {
+    return Read().scaledDensity;
+}
+float DisplayMetricsAndroid::XDPI() {
+    return Read().xdpi;
+}
+float DisplayMetricsAndroid::YDPI() {
+    return Read().ydpi;
+}
+void DisplayMetricsAndroid::Reset() {
+    Stored() = Metrics{};
+}
 
 float PlatformUtility::ScreenScale() {
     if (engine::Application::platform() == engine::RuntimePlatform::Android)
@@ -98,16 +116,25 @@ bool PlatformUtility::IsTablet() {
     return (shortSide >= 720 && longSide >= 960) || (shortSide >= 480 && longSide >= 640);
 }
 
-bool PlatformUtility::IsLongerThan16to9() { return AspectRatio() >= 1.8; }
-bool PlatformUtility::IsLongerThan215to100() { return AspectRatio() >= 2.15; }
+bool PlatformUtility::IsLongerThan16to9() {
+    return AspectRatio() >= 1.8;
+}
+bool PlatformUtility::IsLongerThan215to100() {
+    return AspectRatio() >= 2.15;
+}
 
-void PlatformUtility::VibrateVeryShort() { Vibrate(3); }
-void PlatformUtility::VibrateShort() { Vibrate(6); }
+void PlatformUtility::VibrateVeryShort() {
+    Vibrate(3);
+}
+void PlatformUtility::VibrateShort() {
+    Vibrate(6);
+}
 
 void PlatformUtility::Vibrate(std::int32_t milliseconds) {
     if (engine::NativeBridge::available()) {
         try {
-            engine::NativeBridge::FindClass(kVibrationClass).CallStatic<void>(kVibrateMethod, milliseconds);
+            engine::NativeBridge::FindClass(kVibrationClass)
+                .CallStatic<void>(kVibrateMethod, milliseconds);
             return;
         } catch (const engine::NativeException& e) {
             engine::Log::Info(std::string("PlatformUtility: vibrate failed: ") + e.what());

@@ -27,7 +27,7 @@
 #include <string_view>
 
 class DisplayMetricsAndroid {
-public:
+  public:
     static float Density();
     static int DensityDPI();
     static int HeightPixels();
@@ -41,7 +41,7 @@ public:
 };
 
 class PlatformUtility {
-public:
+  public:
     // The vibration plug-in's class and its one static call, vibrate(milliseconds).
     static constexpr std::string_view kVibrationClass = "com.haptikit.Vibration";
     static constexpr std::string_view kVibrateMethod = "vibrate";
@@ -53,6 +53,6 @@ public:
     static void VibrateVeryShort();
     static void VibrateShort();
 
-private:
+  private:
     static void Vibrate(std::int32_t milliseconds);
 };

@@ -31,16 +31,23 @@ void AppendLine(std::string& out, std::string_view key, const std::string& value
     out.append("\n");
 }
 
-std::string Text(bool value) { return engine::FormatBool(value); }
-std::string Text(int64_t value) { return engine::FormatInt(value); }
-std::string Text(std::string value) { return value; }
+std::string Text(bool value) {
+    return engine::FormatBool(value);
+}
+std::string Text(int64_t value) {
+    return engine::FormatInt(value);
+}
+std::string Text(std::string value) {
+    return value;
+}
 
 // Reads every value afresh from the service; runs on the worker thread, so it never asks
 // whether a holder lives.
 std::string Summary() {
     std::string out = "FirebaseRemoteConfigVariables...\n";
 #define FYNDLE_REMOTE_CONFIG_SUMMARY(Name, Type, fallback) \
-    AppendLine(out, Self::KEY_##Name, Text(Self::ReadService<Type>(Self::KEY_##Name, Self::DEFAULT_##Name)));
+    AppendLine(out, Self::KEY_##Name,                      \
+               Text(Self::ReadService<Type>(Self::KEY_##Name, Self::DEFAULT_##Name)));
     FYNDLE_REMOTE_CONFIG_VALUES(FYNDLE_REMOTE_CONFIG_SUMMARY)
 #undef FYNDLE_REMOTE_CONFIG_SUMMARY
     return out;
@@ -61,7 +68,8 @@ void PostFetchEnd(engine::Ref<Self> holder) {
 void ReportFetch(const Task& task, const std::shared_ptr<RemoteConfig>& config);
 
 // Runs on whichever thread ends the fetch task (the service's worker).
-void OnFetchFinished(const Task& task, const std::shared_ptr<RemoteConfig>& config, engine::Ref<Self> holder) {
+void OnFetchFinished(const Task& task, const std::shared_ptr<RemoteConfig>& config,
+                     engine::Ref<Self> holder) {
     // The caller goes on whatever happens here: a service that throws while it is asked about
     // the fetch still ends in the callback, with the defaults.
     struct PostOnExit {
@@ -86,23 +94,24 @@ void ReportFetch(const Task& task, const std::shared_ptr<RemoteConfig>& config) 
 
     const auto info = config->Info();
     switch (info.lastFetchStatus) {
-    case LastFetchStatus::Pending:
-        engine::Log::Info("FirebaseRemoteConfig: Latest Fetch call still pending.");
-        break;
-    case LastFetchStatus::Failure:
-        if (info.lastFetchFailureReason == FetchFailureReason::Throttled) {
-            const std::string until = info.throttledEndTime ? info.throttledEndTime->ToString() : "";
-            engine::Log::Warning("FirebaseRemoteConfig: Fetch throttled until " + until);
-        } else if (info.lastFetchFailureReason == FetchFailureReason::Error) {
-            engine::Log::Warning("FirebaseRemoteConfig: Fetch failed for unknown reason");
-        }
-        break;
-    case LastFetchStatus::Success:
-        engine::Log::Info("FirebaseRemoteConfig: Remote data loaded and ready.");
-        config->ActivateAsync();
-        break;
-    default:
-        break;
+        case LastFetchStatus::Pending:
+            engine::Log::Info("FirebaseRemoteConfig: Latest Fetch call still pending.");
+            break;
+        case LastFetchStatus::Failure:
+            if (info.lastFetchFailureReason == FetchFailureReason::Throttled) {
+                const std::string until =
+                    info.throttledEndTime ? info.throttledEndTime->ToString() : "";
+                engine::Log::Warning("FirebaseRemoteConfig: Fetch throttled until " + until);
+            } else if (info.lastFetchFailureReason == FetchFailureReason::Error) {
+                engine::Log::Warning("FirebaseRemoteConfig: Fetch failed for unknown reason");
+            }
+            break;
+        case LastFetchStatus::Success:
+            engine::Log::Info("FirebaseRemoteConfig: Remote data loaded and ready.");
+            config->ActivateAsync();
+            break;
+        default:
+            break;
     }
 
     engine::Log::Info(Summary());
@@ -127,7 +136,8 @@ void FirebaseRemoteConfigVariables::SetDefaults() {
     if (!config) return;
     services::remoteconfig::Defaults defaults;
 #define FYNDLE_REMOTE_CONFIG_DEFAULT(Name, Type, fallback) \
-    defaults.emplace(std::string(KEY_##Name), services::remoteconfig::DefaultValue(Type(DEFAULT_##Name)));
+    defaults.emplace(std::string(KEY_##Name),              \
+                     services::remoteconfig::DefaultValue(Type(DEFAULT_##Name)));
     FYNDLE_REMOTE_CONFIG_VALUES(FYNDLE_REMOTE_CONFIG_DEFAULT)
 #undef FYNDLE_REMOTE_CONFIG_DEFAULT
     config->SetDefaultsAsync(std::move(defaults));
@@ -142,9 +152,12 @@ T Self::ReadService(std::string_view key, typename detail::RemoteDefault<T>::typ
     try {
         const ConfigValue value = config->GetValue(key);
         if (value.source() == ValueSource::Static) return T(fallback);
-        if constexpr (std::is_same_v<T, bool>) return value.TryBoolean().value_or(fallback);
-        else if constexpr (std::is_same_v<T, int64_t>) return value.TryLong().value_or(fallback);
-        else return value.StringValue();
+        if constexpr (std::is_same_v<T, bool>)
+            return value.TryBoolean().value_or(fallback);
+        else if constexpr (std::is_same_v<T, int64_t>)
+            return value.TryLong().value_or(fallback);
+        else
+            return value.StringValue();
     } catch (...) {
         return T(fallback);
     }
@@ -167,17 +180,19 @@ void FirebaseRemoteConfigVariables::Fetch(std::function<void()> endCallBack) {
         return;
     }
     if (!isDebugBuild_) {
-        config->FetchAsync().ContinueWith([config, holder](const Task& task) { OnFetchFinished(task, config, holder); });
+        config->FetchAsync().ContinueWith(
+            [config, holder](const Task& task) { OnFetchFinished(task, config, holder); });
         return;
     }
     services::remoteconfig::ConfigSettings settings = config->configSettings();
     settings.fetchTimeoutMs = 3000;
     settings.developerMode = true;
-    config->SetConfigSettingsAsync(settings).ContinueWithOnMainThread([config, holder](const Task&) {
-        config->FetchAsync(std::chrono::milliseconds(0)).ContinueWith([config, holder](const Task& task) {
-            OnFetchFinished(task, config, holder);
+    config->SetConfigSettingsAsync(settings).ContinueWithOnMainThread(
+        [config, holder](const Task&) {
+            config->FetchAsync(std::chrono::milliseconds(0))
+                .ContinueWith(
+                    [config, holder](const Task& task) { OnFetchFinished(task, config, holder); });
         });
-    });
 }
 
 }  // namespace Tavrek::Helper::Firebase

@@ -80,7 +80,7 @@ class FirebaseRemoteConfigVariables
     : public engine::Cloneable<FirebaseRemoteConfigVariables,
                                Fyndle17::SingletonComponent<FirebaseRemoteConfigVariables,
                                                             Fyndle17::SingletonLookup::Awoken>> {
-public:
+  public:
     // Takes the debug-build flag from the game manager's test-mode switch.
     FirebaseRemoteConfigVariables();
     // For tests and tools that need the other fetch path.
@@ -113,13 +113,17 @@ public:
     // The callback of the latest Fetch; may be empty.
     std::function<void()> FetchEnd;
 
-    bool isDebugBuild() const { return isDebugBuild_; }
-    std::string typeName() const override { return "FirebaseRemoteConfigVariables"; }
+    bool isDebugBuild() const {
+        return isDebugBuild_;
+    }
+    std::string typeName() const override {
+        return "FirebaseRemoteConfigVariables";
+    }
 
-protected:
+  protected:
     void Awake() override;
 
-private:
+  private:
     bool isDebugBuild_ = false;
 };
 

@@ -25,12 +25,14 @@ void RuntimeInitializer::InitializeAfterSceneLoad() {
 }
 
 void RegisterFirebaseStartupHooks() {
-    engine::StartupHooks::Register(engine::StartupStage::BeforeFirstScene,
-                                   "Tavrek.Helper.Firebase.RuntimeInitializer.InitializeBeforeSceneLoad",
-                                   &RuntimeInitializer::InitializeBeforeSceneLoad);
-    engine::StartupHooks::Register(engine::StartupStage::AfterFirstScene,
-                                   "Tavrek.Helper.Firebase.RuntimeInitializer.InitializeAfterSceneLoad",
-                                   &RuntimeInitializer::InitializeAfterSceneLoad);
+    engine::StartupHooks::Register(
+        engine::StartupStage::BeforeFirstScene,
+        "Tavrek.Helper.Firebase.RuntimeInitializer.InitializeBeforeSceneLoad",
+        &RuntimeInitializer::InitializeBeforeSceneLoad);
+    engine::StartupHooks::Register(
+        engine::StartupStage::AfterFirstScene,
+        "Tavrek.Helper.Firebase.RuntimeInitializer.InitializeAfterSceneLoad",
+        &RuntimeInitializer::InitializeAfterSceneLoad);
 }
 
 void RegisterFirebaseTemplates() {

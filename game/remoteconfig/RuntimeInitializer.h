@@ -22,10 +22,10 @@
 namespace Tavrek::Helper::Firebase {
 
 class RuntimeInitializer {
-public:
+  public:
     RuntimeInitializer() = delete;
 
-private:
+  private:
     friend void RegisterFirebaseStartupHooks();
 
     static void InitializeBeforeSceneLoad();

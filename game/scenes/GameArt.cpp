@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "engine/core/Log.h"
-#include "engine/core/Transform.h"
 #include "engine/core/SceneObject.h"
+#include "engine/core/Transform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Texture.h"
 
@@ -15,8 +15,10 @@ GameArt::GameArt(std::filesystem::path assets, const std::vector<std::string>& a
     : assets_(std::move(assets)) {
     for (const std::string& name : atlases) {
         const std::filesystem::path sheet = assets_ / "atlas" / (name + ".json");
-        if (engine::SpriteAtlasPtr atlas = engine::SpriteAtlas::LoadJson(sheet.string())) atlases_.push_back(atlas);
-        else engine::Log::Warning("GameArt: no atlas at " + sheet.string());
+        if (engine::SpriteAtlasPtr atlas = engine::SpriteAtlas::LoadJson(sheet.string()))
+            atlases_.push_back(atlas);
+        else
+            engine::Log::Warning("GameArt: no atlas at " + sheet.string());
     }
 }
 
@@ -46,7 +48,8 @@ BackdropCover CoverView(engine::Vec2 spriteSize, engine::Vec2 minimum) {
         const float seen = 2.0f * camera->orthographicSize;
         view = {std::max(view.x, seen * camera->aspect()), std::max(view.y, seen)};
     }
-    if (spriteSize.x > 0 && spriteSize.y > 0) cover.scale = std::max(view.x / spriteSize.x, view.y / spriteSize.y);
+    if (spriteSize.x > 0 && spriteSize.y > 0)
+        cover.scale = std::max(view.x / spriteSize.x, view.y / spriteSize.y);
     return cover;
 }
 

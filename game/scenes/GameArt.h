@@ -21,7 +21,7 @@
 namespace Tavrek::Fyndle17 {
 
 class GameArt {
-public:
+  public:
     GameArt() = default;
     // Loads the atlases named in `atlases` and remembers the folder for the single images.
     GameArt(std::filesystem::path assets, const std::vector<std::string>& atlases);
@@ -31,7 +31,7 @@ public:
 
     const std::filesystem::path& assets() const { return assets_; }
 
-private:
+  private:
     std::filesystem::path assets_;
     std::vector<engine::SpriteAtlasPtr> atlases_;
     std::map<std::string, engine::SpritePtr, std::less<>> images_;

@@ -2,8 +2,8 @@
 
 #include <array>
 #include <optional>
-#include <string_view>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,19 +17,19 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/PointerRaycaster.h"
 #include "game/core/BackKey.h"
-#include "game/fit/FitWorldCamera.h"
-#include "game/core/GameManager.h"
 #include "game/core/BuildSettings.h"
-#include "game/sound/SoundManager.h"
+#include "game/core/GameManager.h"
 #include "game/dialogs/ATTDialog.h"
 #include "game/dialogs/CommonDialog.h"
-#include "game/social/ButtonAnimation.h"
-#include "game/social/LineController.h"
+#include "game/fit/FitWorldCamera.h"
 #include "game/scenes/ATTDialogScene.h"
 #include "game/scenes/CommonDialogScene.h"
 #include "game/scenes/DragScenes.h"
 #include "game/scenes/PairsScenes.h"
 #include "game/scenes/UiKit.h"
+#include "game/social/ButtonAnimation.h"
+#include "game/social/LineController.h"
+#include "game/sound/SoundManager.h"
 #include "game/title/ParentalGate.h"
 #include "game/title/TitleController.h"
 #include "game/title/UguiCanvas.h"
@@ -67,29 +67,33 @@ constexpr float kSmallKanaScale = 0.72f;
 // A name set letter by letter on one baseline (a Japanese name: one kana per letter), so its
 // small kana can be drawn smaller than the font draws them. The letters are children
 // "Letter0".."LetterN" of a box `name`, each as wide as the font's advance.
-void Logotype(SceneObject& parent, const std::string& name, const Place& place, std::string_view letters,
-              int fontSize, Color color) {
+void Logotype(SceneObject& parent, const std::string& name, const Place& place,
+              std::string_view letters, int fontSize, Color color) {
     SceneObject& row = Box(parent, name, place);
     std::vector<std::pair<std::string, int>> glyphs;
     for (std::size_t i = 0; i < letters.size();) {
         const std::size_t n = engine::Utf8SequenceLength(static_cast<unsigned char>(letters[i]));
         const std::string glyph(letters.substr(i, n));
         const bool small = kSmallKana.find(glyph) != std::string_view::npos;
-        glyphs.emplace_back(glyph, small ? static_cast<int>(static_cast<float>(fontSize) * kSmallKanaScale) : fontSize);
+        glyphs.emplace_back(
+            glyph,
+            small ? static_cast<int>(static_cast<float>(fontSize) * kSmallKanaScale) : fontSize);
         i += n;
     }
     const std::shared_ptr<engine::Font> font = engine::Font::Default();
     std::vector<float> widths;
     float total = 0;
     for (const auto& [glyph, size] : glyphs) {
-        widths.push_back(font ? static_cast<float>(font->MeasureWidth(glyph, size)) : static_cast<float>(size));
+        widths.push_back(font ? static_cast<float>(font->MeasureWidth(glyph, size))
+                              : static_cast<float>(size));
         total += widths.back();
     }
     float x = -total * 0.5f;
     for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        engine::Text& letter = Words(row, "Letter" + std::to_string(i),
-                                     At({0.5f, 0}, {x + widths[i] * 0.5f, 0}, {widths[i], place.size.y}),
-                                     glyphs[i].first, glyphs[i].first, glyphs[i].second, color);
+        engine::Text& letter =
+            Words(row, "Letter" + std::to_string(i),
+                  At({0.5f, 0}, {x + widths[i] * 0.5f, 0}, {widths[i], place.size.y}),
+                  glyphs[i].first, glyphs[i].first, glyphs[i].second, color);
         // Pivot at the bottom edge: every letter stands on the row's floor.
         letter.sceneObject().GetComponent<engine::UiRect>()->pivot = {0.5f, 0};
         letter.alignment = engine::TextAnchor::LowerCenter;
@@ -98,10 +102,12 @@ void Logotype(SceneObject& parent, const std::string& name, const Place& place, 
 }
 
 // A round picture button with a caption under it.
-engine::Button& CaptionedButton(SceneObject& parent, const std::string& name, Place place, engine::SpritePtr sprite,
-                                const std::string& ja, const std::string& en, std::function<void()> onClick) {
+engine::Button& CaptionedButton(SceneObject& parent, const std::string& name, Place place,
+                                engine::SpritePtr sprite, const std::string& ja,
+                                const std::string& en, std::function<void()> onClick) {
     engine::Button& button = MakeButton(parent, name, place, std::move(sprite), std::move(onClick));
-    Words(button.sceneObject(), "Caption", {{0.5f, 0}, {0.5f, 0}, {0, -34}, {360, 64}}, ja, en, 40, kInk);
+    Words(button.sceneObject(), "Caption", {{0.5f, 0}, {0.5f, 0}, {0, -34}, {360, 64}}, ja, en, 40,
+          kInk);
     return button;
 }
 
@@ -118,11 +124,27 @@ struct Kind {
 };
 
 constexpr std::array<Kind, 3> kKinds{{
-    {"Game01", "card_game01", "ペア さがし", "Find the pairs", "どの ペアを さがす？", "Which pairs?",
+    {"Game01",
+     "card_game01",
+     "ペア さがし",
+     "Find the pairs",
+     "どの ペアを さがす？",
+     "Which pairs?",
      {0.45f, 0.72f, 0.96f, 1}},
-    {"Game02", "card_game02", "かげ あわせ", "Shadow match", "どの かげに する？", "Which shadows?",
+    {"Game02",
+     "card_game02",
+     "かげ あわせ",
+     "Shadow match",
+     "どの かげに する？",
+     "Which shadows?",
      {0.42f, 0.82f, 0.58f, 1}},
-    {"Game03", "card_game03", "パズル", "Puzzle", "どの パズルに する？", "Which puzzle?", {1.0f, 0.64f, 0.42f, 1}},
+    {"Game03",
+     "card_game03",
+     "パズル",
+     "Puzzle",
+     "どの パズルに する？",
+     "Which puzzle?",
+     {1.0f, 0.64f, 0.42f, 1}},
 }};
 
 constexpr Color kBandColor{0.93f, 0.9f, 0.84f, 1};
@@ -134,7 +156,8 @@ void BuildLoadingCanvas(engine::Scene& scene, GameArt& art, GameManager& gm) {
     Picture(object, "Background", Fill(), nullptr, {1.0f, 0.93f, 0.72f, 1}).raycastTarget = true;
     SceneObject& fit = FitArea(object);
 
-    loading.sushi = &AddRect(SceneObject::Create("sushi", &fit), At({0.5f, 0.5f}, {0, 180}, {380, 380}));
+    loading.sushi =
+        &AddRect(SceneObject::Create("sushi", &fit), At({0.5f, 0.5f}, {0, 180}, {380, 380}));
     auto& sushiPicture = loading.sushi->sceneObject().AddComponent<engine::Image>();
     sushiPicture.sprite = art.Get("sushi");
     sushiPicture.preserveAspect = true;
@@ -148,11 +171,13 @@ void BuildLoadingCanvas(engine::Scene& scene, GameArt& art, GameManager& gm) {
                                                  {0.45f, 0.65f, 0.98f, 1}}};
     for (std::size_t i = 0; i < UguiCanvasLoading::kWordCount; ++i) {
         const float x = -405.0f + 90.0f * static_cast<float>(i);
-        engine::Image& dot = Picture(row, "Word" + std::to_string(i), At({0.5f, 0.5f}, {x, 0}, {76, 76}),
-                                     art.Get("loading_dot"), kDots[i % kDots.size()]);
+        engine::Image& dot =
+            Picture(row, "Word" + std::to_string(i), At({0.5f, 0.5f}, {x, 0}, {76, 76}),
+                    art.Get("loading_dot"), kDots[i % kDots.size()]);
         loading.Words.push_back(dot.sceneObject().GetComponent<engine::UiRect>());
     }
-    Words(fit, "Label", At({0.5f, 0.5f}, {0, -260}, {900, 110}), "よみこみちゅう…", "Loading…", 64, kInk);
+    Words(fit, "Label", At({0.5f, 0.5f}, {0, -260}, {900, 110}), "よみこみちゅう…", "Loading…", 64,
+          kInk);
 
     gm.canvasLoading = &loading;
     // The canvas component itself: the loading canvas only takes it over when it wakes.
@@ -165,16 +190,21 @@ void BuildGameCanvas(engine::Scene& scene, GameArt& art, GameManager& gm) {
     Ref<GameManager> manager(&gm);
     // Back and retry stand in the game area's top corners, flush with its top edge: the loose
     // pieces of the stages' top rows start just below them on every screen.
-    MakeButton(fit, "ButtonBack", At({0, 1}, {150, -110}, {220, 220}), art.Get("button_back"), [manager] {
-        if (manager) manager->BackToTitle();
-    }).sceneObject().AddComponent<BackKeyTarget>();
-    MakeButton(fit, "ButtonRetry", At({1, 1}, {-150, -110}, {220, 220}), art.Get("button_retry"), [manager] {
-        if (!manager) return;
-        if (std::optional<std::string> game = GameManager::GetSceneByPrefix(GameManager::kGameScenePrefix))
-            manager->ResetGame(*game);
-        else
-            engine::Log::Warning("CanvasGame: retry with no game scene loaded");
-    });
+    MakeButton(fit, "ButtonBack", At({0, 1}, {150, -110}, {220, 220}), art.Get("button_back"),
+               [manager] {
+                   if (manager) manager->BackToTitle();
+               })
+        .sceneObject()
+        .AddComponent<BackKeyTarget>();
+    MakeButton(fit, "ButtonRetry", At({1, 1}, {-150, -110}, {220, 220}), art.Get("button_retry"),
+               [manager] {
+                   if (!manager) return;
+                   if (std::optional<std::string> game =
+                           GameManager::GetSceneByPrefix(GameManager::kGameScenePrefix))
+                       manager->ResetGame(*game);
+                   else
+                       engine::Log::Warning("CanvasGame: retry with no game scene loaded");
+               });
     gm.uguiCanvasGame = &canvasGame;
 }
 
@@ -240,38 +270,47 @@ ParentalGate& BuildParentalGate(engine::Scene& scene, GameArt& art) {
     Picture(object, "Dim", Fill(), nullptr, {0.1f, 0.07f, 0.05f, 0.6f}).raycastTarget = true;
     SceneObject& frame = Box(FitArea(object), "Frame", At({0.5f, 0.5f}, {0, 0}, {900, 1100}));
     Backdrop(frame, "Panel", art.Get("panel"), {1.0f, 0.97f, 0.9f, 1});
-    Words(frame, "Heading", At({0.5f, 1}, {0, -120}, {700, 120}), "おとなの かたへ", "For a grown-up", 64, kInk);
+    Words(frame, "Heading", At({0.5f, 1}, {0, -120}, {700, 120}), "おとなの かたへ",
+          "For a grown-up", 64, kInk);
     // The question is written when the gate opens, in the device's language.
-    gate.question = &Words(frame, "Question", At({0.5f, 1}, {0, -300}, {800, 130}), "", "", 62, kInk);
+    gate.question =
+        &Words(frame, "Question", At({0.5f, 1}, {0, -300}, {800, 130}), "", "", 62, kInk);
     Picture(frame, "AnswerBox", At({0.5f, 1}, {0, -460}, {300, 120}), nullptr, {1, 1, 1, 0.9f});
     gate.answer = &Label(frame, "Answer", At({0.5f, 1}, {0, -460}, {300, 120}), "", 84, kInk);
     Ref<ParentalGate> g(&gate);
     for (int digit = 0; digit < 10; ++digit) {
         // 1 2 3 4 5 on the upper row, 6 7 8 9 0 below.
         const int slot = digit == 0 ? 9 : digit - 1;
-        const Vec2 at{-320.0f + 160.0f * static_cast<float>(slot % 5), -680.0f - 180.0f * static_cast<float>(slot / 5)};
-        engine::Button& key = MakeButton(frame, "Key" + std::to_string(digit), At({0.5f, 1}, at, {150, 150}),
-                                         art.Get("stage_tile"), [g, digit] {
+        const Vec2 at{-320.0f + 160.0f * static_cast<float>(slot % 5),
+                      -680.0f - 180.0f * static_cast<float>(slot / 5)};
+        engine::Button& key = MakeButton(frame, "Key" + std::to_string(digit),
+                                         At({0.5f, 1}, at, {150, 150}), art.Get("stage_tile"),
+                                         [g, digit] {
                                              if (g) g->ActionDigit(digit);
                                          },
                                          {0.45f, 0.65f, 0.98f, 1});
         Label(key.sceneObject(), "Digit", Fill(), std::to_string(digit), 84, Color::White());
     }
-    MakeButton(frame, "ButtonClose", At({1, 1}, {-70, -70}, {180, 180}), art.Get("button_close"), [g] {
-        if (g) g->ActionClose();
-    }).sceneObject().AddComponent<BackKeyTarget>();
+    MakeButton(frame, "ButtonClose", At({1, 1}, {-70, -70}, {180, 180}), art.Get("button_close"),
+               [g] {
+                   if (g) g->ActionClose();
+               })
+        .sceneObject()
+        .AddComponent<BackKeyTarget>();
     object.SetActive(false);
     return gate;
 }
 
-void BuildTitleScreen(engine::Scene& scene, GameArt& art, TitleController& controller, Ref<ParentalGate> gate) {
+void BuildTitleScreen(engine::Scene& scene, GameArt& art, TitleController& controller,
+                      Ref<ParentalGate> gate) {
     auto& title = MakeScreen<UguiCanvasTitle>(scene, "CanvasTitle", 1, true);
     SceneObject& object = title.sceneObject();
     Ref<TitleController> c(&controller);
     Backdrop(object, "Background", art.Get("title_bg"), {0.7f, 0.87f, 0.98f, 1});
     SceneObject& fit = FitArea(object);
-    SceneObject& logo = Picture(fit, "Logo", At({0.5f, 1}, {0, -430}, {860, 387}), art.Get("logo_badge"))
-                            .sceneObject();
+    SceneObject& logo =
+        Picture(fit, "Logo", At({0.5f, 1}, {0, -430}, {860, 387}), art.Get("logo_badge"))
+            .sceneObject();
     // The name sits in the banner's cream middle (the badge's art puts it a little below the
     // picture's centre) and left of the bunny's paws.
     const Place namePlace = At({0.5f, 0.5f}, {-30, 14}, {480, 120});
@@ -279,26 +318,28 @@ void BuildTitleScreen(engine::Scene& scene, GameArt& art, TitleController& contr
         Logotype(logo, "Name", namePlace, "ふぃんどる", 100, kInk);
     else
         Words(logo, "Name", namePlace, "ふぃんどる", "Fyndle", 100, kInk);
-    Words(logo, "Tagline", At({0.5f, 0.5f}, {-30, -84}, {600, 56}), "みつけて あそぼう！", "Find, match and play!", 38,
-          kInk);
-    CaptionedButton(fit, "ButtonStart", At({0.5f, 0.5f}, {0, -60}, {440, 440}), art.Get("button_start"),
-                    "はじめる", "Start", [c] {
+    Words(logo, "Tagline", At({0.5f, 0.5f}, {-30, -84}, {600, 56}), "みつけて あそぼう！",
+          "Find, match and play!", 38, kInk);
+    CaptionedButton(fit, "ButtonStart", At({0.5f, 0.5f}, {0, -60}, {440, 440}),
+                    art.Get("button_start"), "はじめる", "Start",
+                    [c] {
                         if (c) c->ActionStart();
                     })
         .sceneObject()
         .Find("Caption")
         ->GetComponent<engine::Text>()
         ->fontSize = 64;
-    CaptionedButton(fit, "ButtonSettings", At({0, 0}, {160, 260}, {220, 220}), art.Get("button_settings"),
-                    "せってい", "Settings", [c] {
+    CaptionedButton(fit, "ButtonSettings", At({0, 0}, {160, 260}, {220, 220}),
+                    art.Get("button_settings"), "せってい", "Settings", [c] {
                         if (c) c->ActionSettings();
                     });
-    CaptionedButton(fit, "ButtonMoreApps", At({1, 0}, {-160, 260}, {220, 220}), art.Get("button_moreapps"),
-                    "ほかの アプリ", "More apps", ParentalGate::Guard(gate, [c] {
+    CaptionedButton(fit, "ButtonMoreApps", At({1, 0}, {-160, 260}, {220, 220}),
+                    art.Get("button_moreapps"), "ほかの アプリ", "More apps",
+                    ParentalGate::Guard(gate, [c] {
                         if (c) c->ActionMoreApps();
                     }));
-    CaptionedButton(fit, "ButtonShare", At({0.5f, 0}, {0, 260}, {220, 220}), art.Get("button_share"), "おしえる",
-                    "Share", [c] {
+    CaptionedButton(fit, "ButtonShare", At({0.5f, 0}, {0, 260}, {220, 220}),
+                    art.Get("button_share"), "おしえる", "Share", [c] {
                         if (c) c->ActionLine();
                     });
     controller.canvasTitle = &title;
@@ -309,7 +350,8 @@ void BuildGameSelect(engine::Scene& scene, GameArt& art, TitleController& contro
     SceneObject& object = select.sceneObject();
     Ref<TitleController> c(&controller);
     SceneObject& fit = FitArea(object);
-    Words(fit, "Heading", At({0.5f, 1}, {0, -200}, {960, 140}), "どれで あそぶ？", "What shall we play?", 76, kInk);
+    Words(fit, "Heading", At({0.5f, 1}, {0, -200}, {960, 140}), "どれで あそぶ？",
+          "What shall we play?", 76, kInk);
     for (std::size_t i = 0; i < kKinds.size(); ++i) {
         const Kind& kind = kKinds[i];
         // The column sits between the heading and the bottom buttons, a little above the middle,
@@ -317,48 +359,55 @@ void BuildGameSelect(engine::Scene& scene, GameArt& art, TitleController& contro
         const float y = 380.0f - 330.0f * static_cast<float>(i);
         const std::string stage = kind.name;
         engine::Button& card =
-            MakeButton(fit, std::string("Button") + kind.name, At({0.5f, 0.5f}, {-230, y}, {300, 300}),
-                       art.Get(kind.card), [c, stage] {
+            MakeButton(fit, std::string("Button") + kind.name,
+                       At({0.5f, 0.5f}, {-230, y}, {300, 300}), art.Get(kind.card), [c, stage] {
                            if (c) c->ActionStageSelect(stage);
                        });
         (void)card;
-        Words(fit, std::string("Label") + kind.name, At({0.5f, 0.5f}, {200, y}, {480, 130}), kind.ja, kind.en, 60,
-              kInk);
+        Words(fit, std::string("Label") + kind.name, At({0.5f, 0.5f}, {200, y}, {480, 130}),
+              kind.ja, kind.en, 60, kInk);
     }
-    CaptionedButton(fit, "ButtonBack", At({0, 0}, {160, 260}, {220, 220}), art.Get("button_back"), "もどる", "Back",
+    CaptionedButton(fit, "ButtonBack", At({0, 0}, {160, 260}, {220, 220}), art.Get("button_back"),
+                    "もどる", "Back",
                     [c] {
                         if (c) c->ActionBackToTitle();
                     })
         .sceneObject()
         .AddComponent<BackKeyTarget>();
-    CaptionedButton(fit, "ButtonSettings", At({1, 0}, {-160, 260}, {220, 220}), art.Get("button_settings"),
-                    "せってい", "Settings", [c] {
+    CaptionedButton(fit, "ButtonSettings", At({1, 0}, {-160, 260}, {220, 220}),
+                    art.Get("button_settings"), "せってい", "Settings", [c] {
                         if (c) c->ActionSettings();
                     });
     controller.canvasGameSelect = &select;
 }
 
-UguiCanvas& BuildStageSelect(engine::Scene& scene, GameArt& art, TitleController& controller, const Kind& kind) {
-    auto& select = MakeScreen<UguiCanvasStageSelect>(scene, std::string("CanvasStageSelect") + kind.name, 3, true);
+UguiCanvas& BuildStageSelect(engine::Scene& scene, GameArt& art, TitleController& controller,
+                             const Kind& kind) {
+    auto& select = MakeScreen<UguiCanvasStageSelect>(
+        scene, std::string("CanvasStageSelect") + kind.name, 3, true);
     SceneObject& object = select.sceneObject();
     Ref<TitleController> c(&controller);
     SceneObject& fit = FitArea(object);
-    Words(fit, "Heading", At({0.5f, 1}, {0, -200}, {960, 140}), kind.headingJa, kind.headingEn, 76, kInk);
+    Words(fit, "Heading", At({0.5f, 1}, {0, -200}, {960, 140}), kind.headingJa, kind.headingEn, 76,
+          kInk);
     Picture(fit, "Card", At({0.5f, 0.5f}, {0, 420}, {260, 260}), art.Get(kind.card));
 
-    static constexpr std::array<Vec2, 5> kTiles{{{-310, 60}, {0, 60}, {310, 60}, {-155, -270}, {155, -270}}};
+    static constexpr std::array<Vec2, 5> kTiles{
+        {{-310, 60}, {0, 60}, {310, 60}, {-155, -270}, {155, -270}}};
     const std::span<const std::string_view> stages = TitleController::StageIdentifiers(kind.name);
     for (std::size_t i = 0; i < stages.size() && i < kTiles.size(); ++i) {
         const std::string game = "Game" + std::string(stages[i]);
-        engine::Button& tile = MakeButton(fit, "Button" + game, At({0.5f, 0.5f}, kTiles[i], {270, 270}),
-                                          art.Get("stage_tile"), [c, game] {
-                                              if (c) c->ActionStageSelectGame(game);
-                                          },
-                                          kind.color);
+        engine::Button& tile = MakeButton(
+            fit, "Button" + game, At({0.5f, 0.5f}, kTiles[i], {270, 270}), art.Get("stage_tile"),
+            [c, game] {
+                if (c) c->ActionStageSelectGame(game);
+            },
+            kind.color);
         const std::string number = std::to_string(i + 1);
         Words(tile.sceneObject(), "Number", Fill(), number, number, 150, Color::White());
     }
-    CaptionedButton(fit, "ButtonBack", At({0, 0}, {160, 260}, {220, 220}), art.Get("button_back"), "もどる", "Back",
+    CaptionedButton(fit, "ButtonBack", At({0, 0}, {160, 260}, {220, 220}), art.Get("button_back"),
+                    "もどる", "Back",
                     [c] {
                         if (c) c->ActionBackToStageSelect();
                     })
@@ -369,24 +418,29 @@ UguiCanvas& BuildStageSelect(engine::Scene& scene, GameArt& art, TitleController
 
 // One view of the settings canvas: its group, "FitArea" and the sliding "Frame" with a panel,
 // a heading and the close button.
-SceneObject& BuildView(SceneObject& canvasObject, GameArt& art, UguiCanvasSettings& settings, const std::string& name,
-                       const std::string& headingJa, const std::string& headingEn) {
+SceneObject& BuildView(SceneObject& canvasObject, GameArt& art, UguiCanvasSettings& settings,
+                       const std::string& name, const std::string& headingJa,
+                       const std::string& headingEn) {
     SceneObject& view = Box(canvasObject, name, Fill());
     view.AddComponent<engine::CanvasGroup>();
     SceneObject& fit = FitArea(view);
-    SceneObject& frame = Box(fit, "Frame", At({0.5f, 0.5f}, {0, UguiCanvasSettings::kFrameRestY}, {900, 1100}));
+    SceneObject& frame =
+        Box(fit, "Frame", At({0.5f, 0.5f}, {0, UguiCanvasSettings::kFrameRestY}, {900, 1100}));
     frame.AddComponent<engine::CanvasGroup>();
     Backdrop(frame, "Panel", art.Get("panel"), {1.0f, 0.97f, 0.9f, 1});
     Words(frame, "Heading", At({0.5f, 1}, {0, -120}, {700, 120}), headingJa, headingEn, 72, kInk);
     Ref<UguiCanvasSettings> s(&settings);
-    MakeButton(frame, "ButtonClose", At({1, 1}, {-70, -70}, {180, 180}), art.Get("button_close"), [s] {
-        if (s) s->ActionClose();
-    }).sceneObject().AddComponent<BackKeyTarget>();
+    MakeButton(frame, "ButtonClose", At({1, 1}, {-70, -70}, {180, 180}), art.Get("button_close"),
+               [s] {
+                   if (s) s->ActionClose();
+               })
+        .sceneObject()
+        .AddComponent<BackKeyTarget>();
     return frame;
 }
 
-UguiCheckToggle& BuildSwitch(SceneObject& frame, GameArt& art, const std::string& name, float y, const char* icon,
-                             const std::string& ja, const std::string& en) {
+UguiCheckToggle& BuildSwitch(SceneObject& frame, GameArt& art, const std::string& name, float y,
+                             const char* icon, const std::string& ja, const std::string& en) {
     // Icon, label and switch side by side inside the panel's border (the frame is 900 wide and
     // its art leaves about 60 at each side): the label has the room of five kana at its size,
     // and the switch keeps its full height for a finger.
@@ -407,19 +461,25 @@ void BuildSettings(engine::Scene& scene, GameArt& art, TitleController& controll
     Picture(object, "Dim", Fill(), nullptr, {0.1f, 0.07f, 0.05f, 0.45f}).raycastTarget = true;
 
     SceneObject& frame = BuildView(object, art, settings, "Settings", "せってい", "Settings");
-    settings.toggleMusic = &BuildSwitch(frame, art, "ToggleMusic", 200, "icon_music", "おんがく", "Music");
-    settings.toggleSe = &BuildSwitch(frame, art, "ToggleSE", -20, "icon_se", "こうかおん", "Sounds");
-    settings.toggleMusic->onChange.AddPersistentListener(&settings, &UguiCanvasSettings::OnChangeToggleMusicButton);
-    settings.toggleSe->onChange.AddPersistentListener(&settings, &UguiCanvasSettings::OnChangeToggleSEButton);
-    engine::Button& credit = MakeButton(frame, "ButtonCredit", At({0.5f, 0.5f}, {0, -300}, {420, 155}),
-                                        art.Get("button_pill"), {});
+    settings.toggleMusic =
+        &BuildSwitch(frame, art, "ToggleMusic", 200, "icon_music", "おんがく", "Music");
+    settings.toggleSe =
+        &BuildSwitch(frame, art, "ToggleSE", -20, "icon_se", "こうかおん", "Sounds");
+    settings.toggleMusic->onChange.AddPersistentListener(
+        &settings, &UguiCanvasSettings::OnChangeToggleMusicButton);
+    settings.toggleSe->onChange.AddPersistentListener(&settings,
+                                                      &UguiCanvasSettings::OnChangeToggleSEButton);
+    engine::Button& credit = MakeButton(
+        frame, "ButtonCredit", At({0.5f, 0.5f}, {0, -300}, {420, 155}), art.Get("button_pill"), {});
     credit.onClick.AddPersistentListener(&settings, &UguiCanvasSettings::ActionCreditOpen);
     Words(credit.sceneObject(), "Label", Fill(), "クレジット", "Credits", 56, Color::White());
 
     SceneObject& creditFrame = BuildView(object, art, settings, "Credit", "クレジット", "Credits");
     Words(creditFrame, "Text", At({0.5f, 0.5f}, {0, -60}, {760, 760}),
           "ふぃんどる\n\nゲーム・え・おんがく\nふぃんどる チーム\n\nフォント\nモトヤ Lマルベリ",
-          "Fyndle\n\nGame, pictures and music\nthe Fyndle team\n\nFonts: Andika (SIL)\nand Motoya L Maruberi", 50, kInk)
+          "Fyndle\n\nGame, pictures and music\nthe Fyndle team\n\nFonts: Andika (SIL)\nand Motoya "
+          "L Maruberi",
+          50, kInk)
         .lineSpacing = 1.2f;
 
     controller.canvasSettings = &settings;
@@ -437,7 +497,8 @@ engine::Canvas& BuildLineCanvas(engine::Scene& scene, GameArt& art, TitleControl
     Picture(object, "Dim", Fill(), nullptr, {0.1f, 0.07f, 0.05f, 0.5f}).raycastTarget = true;
     SceneObject& frame = Box(FitArea(object), "Frame", At({0.5f, 0.5f}, {0, 0}, {900, 1000}));
     Backdrop(frame, "Panel", art.Get("panel"), {1.0f, 0.97f, 0.9f, 1});
-    Words(frame, "Heading", At({0.5f, 1}, {0, -120}, {700, 120}), "みんなに おしえる", "Share", 72, kInk);
+    Words(frame, "Heading", At({0.5f, 1}, {0, -120}, {700, 120}), "みんなに おしえる", "Share", 72,
+          kInk);
     struct Entry {
         const char* name;
         const char* sprite;
@@ -447,17 +508,23 @@ engine::Canvas& BuildLineCanvas(engine::Scene& scene, GameArt& art, TitleControl
     };
     static constexpr std::array<Entry, 6> kEntries{{
         {"ButtonLineSend", "social_message", &LineController::ActionLineSend, "おくる", "Send"},
-        {"ButtonCopySentence", "social_copy", &LineController::ActionCopySentence, "コピー", "Copy"},
-        {"ButtonLineAddFriend", "social_friend", &LineController::ActionLineAddFriend, "ともだち", "Friend"},
-        {"ButtonTwitterFollow", "social_bird", &LineController::ActionTwitterFollow, "フォロー", "Follow"},
-        {"ButtonFaceBookFollow", "social_thumb", &LineController::ActionFaceBookFollow, "フォロー", "Follow"},
-        {"ButtonInstagramFollow", "social_camera", &LineController::ActionInstagramFollow, "フォロー", "Follow"},
+        {"ButtonCopySentence", "social_copy", &LineController::ActionCopySentence, "コピー",
+         "Copy"},
+        {"ButtonLineAddFriend", "social_friend", &LineController::ActionLineAddFriend, "ともだち",
+         "Friend"},
+        {"ButtonTwitterFollow", "social_bird", &LineController::ActionTwitterFollow, "フォロー",
+         "Follow"},
+        {"ButtonFaceBookFollow", "social_thumb", &LineController::ActionFaceBookFollow, "フォロー",
+         "Follow"},
+        {"ButtonInstagramFollow", "social_camera", &LineController::ActionInstagramFollow,
+         "フォロー", "Follow"},
     }};
     for (std::size_t i = 0; i < kEntries.size(); ++i) {
         const Entry& e = kEntries[i];
-        const Vec2 at{-260.0f + 260.0f * static_cast<float>(i % 3), 150.0f - 300.0f * static_cast<float>(i / 3)};
-        engine::Button& button = CaptionedButton(frame, e.name, At({0.5f, 0.5f}, at, {220, 220}), art.Get(e.sprite),
-                                                 e.ja, e.en, {});
+        const Vec2 at{-260.0f + 260.0f * static_cast<float>(i % 3),
+                      150.0f - 300.0f * static_cast<float>(i / 3)};
+        engine::Button& button = CaptionedButton(frame, e.name, At({0.5f, 0.5f}, at, {220, 220}),
+                                                 art.Get(e.sprite), e.ja, e.en, {});
         // The press squashes and flashes the button, sounds, and then hands over to the bridge,
         // through the parental gate.
         auto& press = button.sceneObject().AddComponent<Tavrek::Helper::Line::ButtonAnimation>();
@@ -465,12 +532,16 @@ engine::Canvas& BuildLineCanvas(engine::Scene& scene, GameArt& art, TitleControl
         press.callBack.AddListener(ParentalGate::Guard(gate, [l, action = e.action] {
             if (l) (l.get()->*action)();
         }));
-        button.onClick.AddPersistentListener(&press, &Tavrek::Helper::Line::ButtonAnimation::pushButton);
+        button.onClick.AddPersistentListener(&press,
+                                             &Tavrek::Helper::Line::ButtonAnimation::pushButton);
     }
     Ref<TitleController> c(&controller);
-    MakeButton(frame, "ButtonClose", At({1, 1}, {-70, -70}, {180, 180}), art.Get("button_close"), [c] {
-        if (c) c->ActionLineClose();
-    }).sceneObject().AddComponent<BackKeyTarget>();
+    MakeButton(frame, "ButtonClose", At({1, 1}, {-70, -70}, {180, 180}), art.Get("button_close"),
+               [c] {
+                   if (c) c->ActionLineClose();
+               })
+        .sceneObject()
+        .AddComponent<BackKeyTarget>();
     object.SetActive(false);
     return canvas;
 }
@@ -486,17 +557,19 @@ engine::Canvas& BuildReviewDialog(engine::Scene& scene, GameArt& art, TitleContr
     SceneObject& frame = Box(FitArea(object), "Frame", At({0.5f, 0.5f}, {0, 0}, {900, 900}));
     Backdrop(frame, "Panel", art.Get("panel"), {1.0f, 0.97f, 0.9f, 1});
     Picture(frame, "Stars", At({0.5f, 1}, {0, -190}, {600, 200}), art.Get("review_stars"));
-    Words(frame, "Question", At({0.5f, 0.5f}, {0, 20}, {780, 260}), "たのしんで くれたかな？\nひょうかを おねがいします！",
+    Words(frame, "Question", At({0.5f, 0.5f}, {0, 20}, {780, 260}),
+          "たのしんで くれたかな？\nひょうかを おねがいします！",
           "Enjoying the game?\nPlease rate it!", 56, kInk)
         .lineSpacing = 1.2f;
     Ref<TitleController> c(&controller);
-    engine::Button& yes = MakeButton(frame, "ButtonYes", At({0.5f, 0}, {-190, 170}, {380, 155}), art.Get("button_pill"),
-                                     ParentalGate::Guard(gate, [c] {
+    engine::Button& yes = MakeButton(frame, "ButtonYes", At({0.5f, 0}, {-190, 170}, {380, 155}),
+                                     art.Get("button_pill"), ParentalGate::Guard(gate, [c] {
                                          if (c) c->actionReviewRequestYes();
                                      }));
     Words(yes.sceneObject(), "Label", Fill(), "ひょうかする", "Rate it", 52, Color::White());
     engine::Button& later = MakeButton(frame, "ButtonLater", At({0.5f, 0}, {190, 170}, {380, 155}),
-                                       art.Get("button_pill"), [c] {
+                                       art.Get("button_pill"),
+                                       [c] {
                                            if (c) c->actionReviewRequestLater();
                                        },
                                        {0.85f, 0.85f, 0.85f, 1});

@@ -68,25 +68,33 @@ Item01& AddItem(SceneObject& o) {
 const std::vector<Stage>& Stages() {
     // The mob animations last about as long as the wait before each mob's sound.
     static const std::vector<Stage> stages{
-        {"0101", 7, AddController<Game0101>, AddItem<Item0101>, engine::AnimationClip::Hop(0.6f, 0.5)},
-        {"0102", 7, AddController<Game0102>, AddItem<Item0102>, engine::AnimationClip::Wiggle(12.0f, 1.3, 3)},
-        {"0103", 6, AddController<Game0103>, AddItem<Item0103>, engine::AnimationClip::Hop(0.8f, 0.5)},
-        {"0104", 8, AddController<Game0104>, AddItem<Item0104>, engine::AnimationClip::Pulse(0.15f, 0.4)},
-        {"0105", 9, AddController<Game0105>, AddItem<Item0105>, engine::AnimationClip::Hop(0.5f, 1.1, 2)},
+        {"0101", 7, AddController<Game0101>, AddItem<Item0101>,
+         engine::AnimationClip::Hop(0.6f, 0.5)},
+        {"0102", 7, AddController<Game0102>, AddItem<Item0102>,
+         engine::AnimationClip::Wiggle(12.0f, 1.3, 3)},
+        {"0103", 6, AddController<Game0103>, AddItem<Item0103>,
+         engine::AnimationClip::Hop(0.8f, 0.5)},
+        {"0104", 8, AddController<Game0104>, AddItem<Item0104>,
+         engine::AnimationClip::Pulse(0.15f, 0.4)},
+        {"0105", 9, AddController<Game0105>, AddItem<Item0105>,
+         engine::AnimationClip::Hop(0.5f, 1.1, 2)},
     };
     return stages;
 }
 
-std::string TemplateName(const Stage& stage) { return std::string("Item") + stage.id; }
+std::string TemplateName(const Stage& stage) {
+    return std::string("Item") + stage.id;
+}
 
 // Scale that makes the sprite `width` world units wide; `fallbackPixels` when there is none.
 float ScaleToWidth(const SpritePtr& sprite, float width, float fallbackPixels) {
-    const float spriteWidth = sprite ? sprite->worldSize().x : fallbackPixels / kDefaultPixelsPerUnit;
+    const float spriteWidth =
+        sprite ? sprite->worldSize().x : fallbackPixels / kDefaultPixelsPerUnit;
     return spriteWidth > 0 ? width / spriteWidth : 1.0f;
 }
 
-SpriteRenderer& Figure(SceneObject& parent, const std::string& name, SpritePtr sprite, int order, Vec3 place,
-                       float alpha = 1.0f) {
+SpriteRenderer& Figure(SceneObject& parent, const std::string& name, SpritePtr sprite, int order,
+                       Vec3 place, float alpha = 1.0f) {
     SceneObject& object = SceneObject::Create(name, &parent);
     object.transform().SetLocalPosition(place);
     auto& renderer = object.AddComponent<SpriteRenderer>(std::move(sprite));
@@ -107,10 +115,11 @@ struct ItemLook {
 };
 
 ItemLook LookOf(std::string_view stage) {
-    if (stage == "0101") return {{0, 0, 0}, 0, 3, {0, 0, 0}, 1, 0, 2};           // both fade in at entry
-    if (stage == "0103") return {{0, 0.53f, 0}, 1, 3, {0, 0.3f, 0}, 0.8f, 1, 2}; // the cover lifts off it
-    if (stage == "0104") return {{0, 0, 0}, 0, 3, {0, 0, 0}, 1, 1, 2};           // the cover fades in
-    if (stage == "0105") return {{0, 0, 0}, 1, 2, {0, 0, 0}, 1, 1, 4};           // the picture drops on top
+    if (stage == "0101") return {{0, 0, 0}, 0, 3, {0, 0, 0}, 1, 0, 2};  // both fade in at entry
+    if (stage == "0103")
+        return {{0, 0.53f, 0}, 1, 3, {0, 0.3f, 0}, 0.8f, 1, 2};         // the cover lifts off it
+    if (stage == "0104") return {{0, 0, 0}, 0, 3, {0, 0, 0}, 1, 1, 2};  // the cover fades in
+    if (stage == "0105") return {{0, 0, 0}, 1, 2, {0, 0, 0}, 1, 1, 4};  // the picture drops on top
     return {{0, 0, 0}, 1, 3, {0, 0, 0}, 1, 1, 2};
 }
 
@@ -125,10 +134,12 @@ std::unique_ptr<SceneObject> BuildItemTemplate(const Stage& stage, GameArt& art)
     // Taps land on the item's own object: the collider does not depend on the pictures.
     root->AddComponent<engine::BoxCollider2D>().size = kItemColliderSize;
 
-    SpriteRenderer& picture = Figure(*root, "Picture", nullptr, look.pictureOrder, look.picture, look.pictureAlpha);
+    SpriteRenderer& picture =
+        Figure(*root, "Picture", nullptr, look.pictureOrder, look.picture, look.pictureAlpha);
     picture.sceneObject().transform().SetLocalScale({look.pictureScale, look.pictureScale, 1});
     Figure(picture.sceneObject(), "Card", art.Get("card" + id), look.pictureOrder - 1, {0, 0, 0});
-    SpriteRenderer& coverFigure = Figure(*root, "Cover", cover, look.coverOrder, look.cover, look.coverAlpha);
+    SpriteRenderer& coverFigure =
+        Figure(*root, "Cover", cover, look.coverOrder, look.cover, look.coverAlpha);
 
     auto atlas = std::make_shared<engine::SpriteAtlas>("game" + id);
     for (int n = 1; n <= stage.pictures; ++n) {
@@ -179,8 +190,8 @@ void BuildStage(engine::Scene& scene, const Stage& stage, int mobType, GameArt& 
     const std::string id = stage.id;
     SpritePtr background = art.Get("bg" + id);
     SceneObject& backdrop = scene.CreateObject("Background");
-    const BackdropCover cover =
-        CoverView(background ? background->worldSize() : Vec2{10.8f, 19.2f}, {kWorldWidth, kWorldTallestHeight});
+    const BackdropCover cover = CoverView(background ? background->worldSize() : Vec2{10.8f, 19.2f},
+                                          {kWorldWidth, kWorldTallestHeight});
     backdrop.transform().SetLocalScale({cover.scale, cover.scale, 1});
     backdrop.transform().SetLocalPosition({cover.centre.x, cover.centre.y, 0});
     backdrop.AddComponent<SpriteRenderer>(background).sortingOrder = -10;
@@ -208,13 +219,17 @@ void RegisterPairsStages(GameArt& art) {
         // Each stage's atlas is read the first time its scene or template is built.
         auto stageArt = std::make_shared<std::shared_ptr<GameArt>>();
         auto artOf = [stageArt, assets = art.assets(), id = std::string(stage.id)]() -> GameArt& {
-            if (!*stageArt) *stageArt = std::make_shared<GameArt>(assets, std::vector<std::string>{"game" + id});
+            if (!*stageArt)
+                *stageArt =
+                    std::make_shared<GameArt>(assets, std::vector<std::string>{"game" + id});
             return **stageArt;
         };
-        engine::Resources::Register(TemplateName(stage), [&stage, artOf] { return BuildItemTemplate(stage, artOf()); });
-        engine::SceneRegistry::Register(std::string("Game") + stage.id, [&stage, mobType, artOf](engine::Scene& scene) {
-            BuildStage(scene, stage, mobType, artOf());
-        });
+        engine::Resources::Register(TemplateName(stage),
+                                    [&stage, artOf] { return BuildItemTemplate(stage, artOf()); });
+        engine::SceneRegistry::Register(std::string("Game") + stage.id,
+                                        [&stage, mobType, artOf](engine::Scene& scene) {
+                                            BuildStage(scene, stage, mobType, artOf());
+                                        });
     }
 }
 

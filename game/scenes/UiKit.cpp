@@ -59,16 +59,16 @@ engine::Image& Picture(engine::SceneObject& parent, const std::string& name, con
     return image;
 }
 
-engine::Image& Backdrop(engine::SceneObject& parent, const std::string& name, engine::SpritePtr sprite,
-                        engine::Color fallback) {
+engine::Image& Backdrop(engine::SceneObject& parent, const std::string& name,
+                        engine::SpritePtr sprite, engine::Color fallback) {
     const engine::Color color = sprite ? engine::Color::White() : fallback;
     engine::Image& image = Picture(parent, name, Fill(), std::move(sprite), color);
     image.preserveAspect = false;
     return image;
 }
 
-engine::Text& Label(engine::SceneObject& parent, const std::string& name, const Place& place, const std::string& text,
-                    int fontSize, engine::Color color) {
+engine::Text& Label(engine::SceneObject& parent, const std::string& name, const Place& place,
+                    const std::string& text, int fontSize, engine::Color color) {
     auto& label = Box(parent, name, place).AddComponent<engine::Text>();
     label.text = text;
     label.fontSize = fontSize;
@@ -78,8 +78,9 @@ engine::Text& Label(engine::SceneObject& parent, const std::string& name, const 
     return label;
 }
 
-engine::Text& Words(engine::SceneObject& parent, const std::string& name, const Place& place, const std::string& ja,
-                    const std::string& en, int fontSize, engine::Color color) {
+engine::Text& Words(engine::SceneObject& parent, const std::string& name, const Place& place,
+                    const std::string& ja, const std::string& en, int fontSize,
+                    engine::Color color) {
     engine::Text& text = Label(parent, name, place, ja, fontSize, color);
     auto& adjuster = text.sceneObject().AddComponent<UguiTextAdjuster>();
     adjuster.englishFont = EnglishFont();
@@ -96,12 +97,14 @@ const std::vector<std::string>& EnglishFontCandidates() {
 }
 
 std::shared_ptr<engine::Font> EnglishFont() {
-    static const std::shared_ptr<engine::Font> font = engine::Font::LoadFirst(EnglishFontCandidates());
+    static const std::shared_ptr<engine::Font> font =
+        engine::Font::LoadFirst(EnglishFontCandidates());
     return font;
 }
 
 engine::Button& MakeButton(engine::SceneObject& parent, const std::string& name, const Place& place,
-                           engine::SpritePtr sprite, std::function<void()> onClick, engine::Color color) {
+                           engine::SpritePtr sprite, std::function<void()> onClick,
+                           engine::Color color) {
     engine::SceneObject& object = Box(parent, name, place);
     auto& face = object.AddComponent<engine::Image>();
     face.sprite = std::move(sprite);

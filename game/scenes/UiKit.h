@@ -36,7 +36,9 @@ struct Place {
     engine::Vec2 size{100, 100};
 };
 // The whole parent.
-inline Place Fill() { return {{0, 0}, {1, 1}, {0, 0}, {0, 0}}; }
+inline Place Fill() {
+    return {{0, 0}, {1, 1}, {0, 0}, {0, 0}};
+}
 // A box of `size` at `position` from the point `anchor` of the parent.
 inline Place At(engine::Vec2 anchor, engine::Vec2 position, engine::Vec2 size) {
     return {anchor, anchor, position, size};
@@ -62,17 +64,18 @@ engine::Image& Picture(engine::SceneObject& parent, const std::string& name, con
 
 // A picture stretched over the whole parent; `fallback` colours it only when the sprite is
 // missing (a sprite is drawn as it is).
-engine::Image& Backdrop(engine::SceneObject& parent, const std::string& name, engine::SpritePtr sprite,
-                        engine::Color fallback);
+engine::Image& Backdrop(engine::SceneObject& parent, const std::string& name,
+                        engine::SpritePtr sprite, engine::Color fallback);
 
 // A text centred in its box, the same in every language.
-engine::Text& Label(engine::SceneObject& parent, const std::string& name, const Place& place, const std::string& text,
-                    int fontSize, engine::Color color);
+engine::Text& Label(engine::SceneObject& parent, const std::string& name, const Place& place,
+                    const std::string& text, int fontSize, engine::Color color);
 
 // A text with Japanese `ja` and English `en` words, centred in its box. Its adjuster gives it
 // the English font on a device that is not Japanese, and the English words when they differ.
-engine::Text& Words(engine::SceneObject& parent, const std::string& name, const Place& place, const std::string& ja,
-                    const std::string& en, int fontSize, engine::Color color);
+engine::Text& Words(engine::SceneObject& parent, const std::string& name, const Place& place,
+                    const std::string& ja, const std::string& en, int fontSize,
+                    engine::Color color);
 
 // A button with `sprite` as its face; `onClick` runs on every click.
 engine::Button& MakeButton(engine::SceneObject& parent, const std::string& name, const Place& place,

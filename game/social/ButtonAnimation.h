@@ -21,7 +21,7 @@
 namespace Tavrek::Helper::Line {
 
 class ButtonAnimation : public engine::Cloneable<ButtonAnimation> {
-public:
+  public:
     static constexpr double kSquashSeconds = 0.1;
     static constexpr double kPauseSeconds = 0.15;
     static constexpr float kSquash = 0.9f;
@@ -49,11 +49,11 @@ public:
     }
     std::string typeName() const override { return "ButtonAnimation"; }
 
-protected:
+  protected:
     void Start() override;
     void Update() override;
 
-private:
+  private:
     engine::Ref<engine::UiRect> rectTransform;
     float timer = 0;
     bool buttonPushed = false;

@@ -15,7 +15,7 @@
 namespace Tavrek::Helper::Line {
 
 class LineController : public engine::Cloneable<LineController> {
-public:
+  public:
     void ActionOpen();
     void ActionClose();
 

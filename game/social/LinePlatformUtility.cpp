@@ -27,7 +27,8 @@ bool LinePlatformUtility::isLineReady() {
         return utility.Call<int>("isLineReady", getCurrentActivity()) == 1;
     } catch (const engine::NativeException& e) {
         // The plug-in could not answer; let the caller offer LINE anyway.
-        engine::Log::Info(std::string("LinePlatformUtility: isLineReady failed, taken as ready: ") + e.what());
+        engine::Log::Info(std::string("LinePlatformUtility: isLineReady failed, taken as ready: ") +
+                          e.what());
         return true;
     }
 }
@@ -37,15 +38,28 @@ void LinePlatformUtility::Kick(std::string_view method) {
         const engine::NativeObject utility = getAndroidUtility();
         utility.Call<void>(method, getCurrentActivity());
     } catch (const engine::NativeException& e) {
-        engine::Log::Info(std::string("LinePlatformUtility: ") + std::string(method) + " failed: " + e.what());
+        engine::Log::Info(std::string("LinePlatformUtility: ") + std::string(method) +
+                          " failed: " + e.what());
     }
 }
 
-void LinePlatformUtility::KickLineSend() { Kick("kickLineSend"); }
-void LinePlatformUtility::KickCopySentence() { Kick("kickCopySentence"); }
-void LinePlatformUtility::KickLineAddFriend() { Kick("kickLineAddFriend"); }
-void LinePlatformUtility::KickTwitterFollow() { Kick("kickTwitterFollow"); }
-void LinePlatformUtility::KickFaceBookFollow() { Kick("kickFaceBookFollow"); }
-void LinePlatformUtility::KickInstagramFollow() { Kick("kickInstagramFollow"); }
+void LinePlatformUtility::KickLineSend() {
+    Kick("kickLineSend");
+}
+void LinePlatformUtility::KickCopySentence() {
+    Kick("kickCopySentence");
+}
+void LinePlatformUtility::KickLineAddFriend() {
+    Kick("kickLineAddFriend");
+}
+void LinePlatformUtility::KickTwitterFollow() {
+    Kick("kickTwitterFollow");
+}
+void LinePlatformUtility::KickFaceBookFollow() {
+    Kick("kickFaceBookFollow");
+}
+void LinePlatformUtility::KickInstagramFollow() {
+    Kick("kickInstagramFollow");
+}
 
 }  // namespace Tavrek::Helper::Line

@@ -29,7 +29,7 @@
 namespace Tavrek::Helper::Line {
 
 class LinePlatformUtility {
-public:
+  public:
     static constexpr std::string_view kClassName = "com.tavrek.helper.LinePlatformUtility";
 
     // The current Android activity, read from the engine's player class.
@@ -47,7 +47,7 @@ public:
     static void KickFaceBookFollow();
     static void KickInstagramFollow();
 
-private:
+  private:
     static void Kick(std::string_view method);
 };
 

@@ -17,15 +17,16 @@ const std::vector<std::string_view>& SoundManager::MusicIds() {
 
 const std::vector<std::string_view>& SoundManager::EffectIds() {
     static const std::vector<std::string_view> ids = {
-        "button_main",    "button_cancel",  "button",          "chip_grab",      "chip_correct",
-        "game01_open",    "game01_correct", "game01_wrong",    "game01_complete", "game02_correct",
-        "game03_correct", "game0101_mob",   "game0102_mob",    "game0103_mob",   "game0104_mob",
-        "game0105_mob"};
+        "button_main",     "button_cancel",  "button",         "chip_grab",
+        "chip_correct",    "game01_open",    "game01_correct", "game01_wrong",
+        "game01_complete", "game02_correct", "game03_correct", "game0101_mob",
+        "game0102_mob",    "game0103_mob",   "game0104_mob",   "game0105_mob"};
     return ids;
 }
 
 std::vector<SoundManager::Sound> SoundManager::LoadTable(const std::filesystem::path& folder,
-                                                         const std::vector<std::string_view>& ids, bool deferDecode) {
+                                                         const std::vector<std::string_view>& ids,
+                                                         bool deferDecode) {
     std::vector<Sound> table;
     table.reserve(ids.size());
     for (std::string_view id : ids) {
@@ -35,14 +36,17 @@ std::vector<SoundManager::Sound> SoundManager::LoadTable(const std::filesystem::
             std::filesystem::path file = folder / (std::string(id) + ext);
             std::error_code ec;
             if (std::filesystem::exists(file, ec)) {
-                if (deferDecode) sound.file = std::move(file);
-                else sound.clip = engine::AudioClip::Load(file);
+                if (deferDecode)
+                    sound.file = std::move(file);
+                else
+                    sound.clip = engine::AudioClip::Load(file);
                 found = true;
                 break;
             }
         }
         if (!found)
-            engine::Log::Warning("SoundManager: no clip for \"" + std::string(id) + "\" in " + folder.string());
+            engine::Log::Warning("SoundManager: no clip for \"" + std::string(id) + "\" in " +
+                                 folder.string());
         table.push_back(std::move(sound));
     }
     return table;
@@ -52,13 +56,14 @@ namespace {
 
 // Music is streamed (a second decoded at once, the rest while it plays); effects are short
 // and decoded whole.
-engine::AudioClipPtr Lookup(std::map<std::string, SoundManager::Sound, std::less<>>& dic, const std::string& id,
-                            bool stream) {
+engine::AudioClipPtr Lookup(std::map<std::string, SoundManager::Sound, std::less<>>& dic,
+                            const std::string& id, bool stream) {
     auto it = dic.find(id);
     if (it == dic.end()) return nullptr;
     SoundManager::Sound& sound = it->second;
     if (!sound.clip && !sound.file.empty()) {
-        sound.clip = stream ? engine::AudioClip::Stream(sound.file) : engine::AudioClip::Load(sound.file);
+        sound.clip =
+            stream ? engine::AudioClip::Stream(sound.file) : engine::AudioClip::Load(sound.file);
         sound.file.clear();
     }
     return sound.clip;
@@ -71,8 +76,8 @@ void SoundManager::Awake() {
         for (const Sound& s : table) {
             // The first entry wins: a table edited twice keeps the sound it was first given.
             if (!dic.emplace(s.id, s).second)
-                engine::Log::Warning(std::string("SoundManager: ") + what + " identifier \"" + s.id +
-                                     "\" listed twice; the first clip is kept");
+                engine::Log::Warning(std::string("SoundManager: ") + what + " identifier \"" +
+                                     s.id + "\" listed twice; the first clip is kept");
         }
     };
     fill(sounds, soundDic, "effect");
@@ -89,9 +94,13 @@ engine::AudioSource* SoundManager::musicSource() const {
     return sceneObject().GetComponent<engine::AudioSource>();
 }
 
-engine::AudioClipPtr SoundManager::GetBgmAudioClip(const std::string& id) const { return Lookup(bgmDic, id, true); }
+engine::AudioClipPtr SoundManager::GetBgmAudioClip(const std::string& id) const {
+    return Lookup(bgmDic, id, true);
+}
 
-engine::AudioClipPtr SoundManager::GetSoundAudioClip(const std::string& id) const { return Lookup(soundDic, id, false); }
+engine::AudioClipPtr SoundManager::GetSoundAudioClip(const std::string& id) const {
+    return Lookup(soundDic, id, false);
+}
 
 void SoundManager::playBGM(const std::string& id, float delay) {
     engine::Log::Info("playBGM:" + id);
@@ -136,7 +145,8 @@ void SoundManager::playSE(const std::string& id, float volume) {
     if (!seAudioSource) {
         // Before the first frame there is no effect source yet; dropping the sound is what an
         // effect asked for too early would get anyway.
-        engine::Log::Warning("SoundManager: effect \"" + id + "\" asked for before the effect source exists");
+        engine::Log::Warning("SoundManager: effect \"" + id +
+                             "\" asked for before the effect source exists");
         return;
     }
     seAudioSource->SetVolume(volume);
@@ -155,25 +165,25 @@ engine::Routine SoundManager::PlaySEAfter(std::string id, float delaySec, float 
 
 void SoundManager::ExposeAutomationFields() {
     engine::automation::ExposeFields<SoundManager>(
-        "SoundManager",
-        {
-            engine::automation::Member("isSEOn", &SoundManager::isSEOn),
-            {"music",
-             [](const SoundManager& s) {
-                 engine::AudioSource* m = s.musicSource();
-                 return m && m->clip() ? nlohmann::json(m->clip()->name()) : nlohmann::json(nullptr);
-             }},
-            {"musicPlaying",
-             [](const SoundManager& s) {
-                 engine::AudioSource* m = s.musicSource();
-                 return nlohmann::json(m && m->isPlaying());
-             }},
-            {"musicMuted",
-             [](const SoundManager& s) {
-                 engine::AudioSource* m = s.musicSource();
-                 return nlohmann::json(m && m->mute());
-             }},
-        });
+        "SoundManager", {
+                            engine::automation::Member("isSEOn", &SoundManager::isSEOn),
+                            {"music",
+                             [](const SoundManager& s) {
+                                 engine::AudioSource* m = s.musicSource();
+                                 return m && m->clip() ? nlohmann::json(m->clip()->name())
+                                                       : nlohmann::json(nullptr);
+                             }},
+                            {"musicPlaying",
+                             [](const SoundManager& s) {
+                                 engine::AudioSource* m = s.musicSource();
+                                 return nlohmann::json(m && m->isPlaying());
+                             }},
+                            {"musicMuted",
+                             [](const SoundManager& s) {
+                                 engine::AudioSource* m = s.musicSource();
+                                 return nlohmann::json(m && m->mute());
+                             }},
+                        });
 }
 
 }  // namespace Tavrek::Fyndle17

@@ -35,7 +35,7 @@ class AudioSource;
 namespace Tavrek::Fyndle17 {
 
 class SoundManager : public engine::Cloneable<SoundManager> {
-public:
+  public:
     struct Sound {
         std::string id;
         engine::AudioClipPtr clip;
@@ -58,7 +58,8 @@ public:
     // turns out to be unreadable then gives a null clip and a warning, once); music found so
     // is streamed (engine::AudioClip::Stream), effects are decoded whole.
     static std::vector<Sound> LoadTable(const std::filesystem::path& folder,
-                                        const std::vector<std::string_view>& ids, bool deferDecode = false);
+                                        const std::vector<std::string_view>& ids,
+                                        bool deferDecode = false);
 
     // Master gate of the effects (editor value); nothing changes it at run time.
     bool isSEOn = true;
@@ -89,11 +90,11 @@ public:
     // "musicMuted" for automation.
     static void ExposeAutomationFields();
 
-protected:
+  protected:
     void Awake() override;
     void Start() override { initSE(); }
 
-private:
+  private:
     engine::Routine PlaySEAfter(std::string id, float delaySec, float volume);
 
     engine::Ref<engine::AudioSource> seAudioSource;

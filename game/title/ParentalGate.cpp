@@ -11,7 +11,8 @@
 namespace Tavrek::Fyndle17 {
 namespace {
 
-constexpr std::array<const char*, 10> kKanji{"〇", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
+constexpr std::array<const char*, 10> kKanji{"〇", "一", "二", "三", "四",
+                                             "五", "六", "七", "八", "九"};
 constexpr std::array<const char*, 10> kWords{"zero", "one", "two",   "three", "four",
                                              "five", "six", "seven", "eight", "nine"};
 
@@ -24,7 +25,9 @@ std::string ParentalGate::QuestionText(int first, int second, bool japanese) {
     return std::string("What is ") + kWords[at(first)] + " plus " + kWords[at(second)] + "?";
 }
 
-bool ParentalGate::isOpen() const { return sceneObject().activeSelf(); }
+bool ParentalGate::isOpen() const {
+    return sceneObject().activeSelf();
+}
 
 void ParentalGate::Ask(std::function<void()> onPassed) {
     if (!gateOn) {
@@ -44,11 +47,14 @@ void ParentalGate::Ask(std::function<void()> onPassed) {
 }
 
 void ParentalGate::AskOrRun(const engine::Ref<ParentalGate>& gate, std::function<void()> onPassed) {
-    if (ParentalGate* g = gate.get()) g->Ask(std::move(onPassed));
-    else if (onPassed) onPassed();
+    if (ParentalGate* g = gate.get())
+        g->Ask(std::move(onPassed));
+    else if (onPassed)
+        onPassed();
 }
 
-std::function<void()> ParentalGate::Guard(engine::Ref<ParentalGate> gate, std::function<void()> action) {
+std::function<void()> ParentalGate::Guard(engine::Ref<ParentalGate> gate,
+                                          std::function<void()> action) {
     return [gate = std::move(gate), action = std::move(action)] { AskOrRun(gate, action); };
 }
 

@@ -26,7 +26,7 @@
 namespace Tavrek::Fyndle17 {
 
 class ParentalGate : public engine::Cloneable<ParentalGate> {
-public:
+  public:
     bool gateOn = false;  // the build setting, copied in by the scene builder
     engine::Ref<engine::Text> question;
     engine::Ref<engine::Text> answer;  // the digits typed so far
@@ -37,7 +37,8 @@ public:
     // Asks `gate` when there is one; otherwise runs `onPassed` at once.
     static void AskOrRun(const engine::Ref<ParentalGate>& gate, std::function<void()> onPassed);
     // `action` behind the gate: each call of the result is an AskOrRun of `action`.
-    static std::function<void()> Guard(engine::Ref<ParentalGate> gate, std::function<void()> action);
+    static std::function<void()> Guard(engine::Ref<ParentalGate> gate,
+                                       std::function<void()> action);
     // A digit key.
     void ActionDigit(int digit);
     // The close button (and the back key through it).
@@ -52,7 +53,7 @@ public:
 
     std::string typeName() const override { return "ParentalGate"; }
 
-private:
+  private:
     int first_ = 0;
     int second_ = 0;
     std::string typed_;

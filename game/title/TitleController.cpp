@@ -12,14 +12,14 @@
 #include "engine/core/WallClock.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Prefs.h"
-#include "game/core/GameManager.h"
 #include "game/analytics/FirebaseAnalyticsUtility.h"
+#include "game/core/GameManager.h"
 #include "game/dialogs/ATTDialog.h"
 #include "game/dialogs/CommonDialog.h"
 #include "game/remoteconfig/FirebaseRemoteConfigVariables.h"
 #include "game/social/LineController.h"
-#include "game/title/UguiCanvasSettings.h"
 #include "game/sound/Sounds.h"
+#include "game/title/UguiCanvasSettings.h"
 
 namespace Tavrek::Fyndle17 {
 
@@ -42,14 +42,16 @@ void TitleController::Awake() {
     auto* settings = dynamic_cast<UguiCanvasSettings*>(canvasSettings.get());
     if (!settings) return;
     settings->OnClose.AddListener(this, &TitleController::ActionSettingsClose);
-    settings->OnChangeMusicMode.AddListener(this, &TitleController::SettingHandlerOnChangeMusicMode);
+    settings->OnChangeMusicMode.AddListener(this,
+                                            &TitleController::SettingHandlerOnChangeMusicMode);
     settings->OnChangeSEMode.AddListener(this, &TitleController::SettingHandlerOnChangeSEMode);
 }
 
 void TitleController::Start() {
     GameManager* gm = GameManager::Instance();
     if (gm) {
-        for (const engine::Ref<engine::Canvas>* each : {&canvas, &canvasLine, &canvasCommonDialog, &canvasReviewDialog})
+        for (const engine::Ref<engine::Canvas>* each :
+             {&canvas, &canvasLine, &canvasCommonDialog, &canvasReviewDialog})
             if (engine::Canvas* target = each->get()) target->worldCamera = gm->uiCamera;
     }
     if (auto* settings = dynamic_cast<UguiCanvasSettings*>(canvasSettings.get())) {
@@ -60,7 +62,8 @@ void TitleController::Start() {
     ReviewDialog();
     // The tracking-permission flow starts from its dialog (it stays hidden on Android).
     if (engine::SceneObject* att = engine::SceneObject::FindActive("CanvasATTDialog")) {
-        if (auto* dialog = att->GetComponent<Tavrek::Helper::ATTDialog::ATTDialog>()) dialog->FirebaseRemoteConfigFetchEnd();
+        if (auto* dialog = att->GetComponent<Tavrek::Helper::ATTDialog::ATTDialog>())
+            dialog->FirebaseRemoteConfigFetchEnd();
     } else {
         engine::Log::Warning("TitleController: the title has no \"CanvasATTDialog\"");
     }
@@ -112,7 +115,8 @@ void TitleController::ReviewDialog() {
     if (!last.empty()) {
         // Text that does not read in the pattern counts as long ago.
         const engine::DateTime shown =
-            engine::DateTime::ParseExact(last, engine::DateTime::kPatternSeconds).value_or(engine::DateTime::MinValue());
+            engine::DateTime::ParseExact(last, engine::DateTime::kPatternSeconds)
+                .value_or(engine::DateTime::MinValue());
         if (engine::TotalMinutes(now - shown) < static_cast<double>(retryMinutes)) return;
     }
     engine::Prefs::SetString(kPrefKeyLastReviewDate, now.Format(engine::DateTime::kPatternSeconds));
@@ -134,7 +138,8 @@ void TitleController::actionReviewRequestYes() {
     engine::Prefs::SetInt(kPrefKeyNeverReview, 1);
     engine::Prefs::Save();
     if (storePackageId.empty()) {
-        engine::Log::Warning("TitleController: the store package identifier is not set; store page not opened");
+        engine::Log::Warning(
+            "TitleController: the store package identifier is not set; store page not opened");
         return;
     }
     engine::Application::OpenURL(std::string(kStoreAddress) + storePackageId);
@@ -146,7 +151,8 @@ void TitleController::actionReviewRequestLater() {
         analytics->LogEventReviewRequestLater();
         analytics->SetUserPropertyReviewRequestLater();
     }
-    engine::Prefs::SetInt(kPrefKeyReviewLater, engine::SaturatingAdd(engine::Prefs::GetInt(kPrefKeyReviewLater, 0), 1));
+    engine::Prefs::SetInt(kPrefKeyReviewLater,
+                          engine::SaturatingAdd(engine::Prefs::GetInt(kPrefKeyReviewLater, 0), 1));
     engine::Prefs::Save();
     if (engine::Canvas* dialog = canvasReviewDialog.get()) dialog->sceneObject().SetActive(false);
 }
@@ -181,9 +187,12 @@ void TitleController::ActionBackToTitle() {
 
 void TitleController::ActionStageSelect(const std::string& stage) {
     PlaySE("button_main");
-    if (stage == "Game01") selectedStageSelectGame = canvasStageSelectGame01;
-    else if (stage == "Game02") selectedStageSelectGame = canvasStageSelectGame02;
-    else if (stage == "Game03") selectedStageSelectGame = canvasStageSelectGame03;
+    if (stage == "Game01")
+        selectedStageSelectGame = canvasStageSelectGame01;
+    else if (stage == "Game02")
+        selectedStageSelectGame = canvasStageSelectGame02;
+    else if (stage == "Game03")
+        selectedStageSelectGame = canvasStageSelectGame03;
     FadeOutThen(canvasGameSelect, [next = selectedStageSelectGame] { FadeIn(next); });
 }
 
@@ -214,7 +223,8 @@ void TitleController::ActionSettingsClose() {
 void TitleController::ActionMoreApps() {
     PlaySE("button");
     if (makerHomeUrl.empty()) {
-        engine::Log::Warning("TitleController: the maker's home address is not set; more-apps link not opened");
+        engine::Log::Warning(
+            "TitleController: the maker's home address is not set; more-apps link not opened");
         return;
     }
     std::string url = makerHomeUrl;
@@ -226,24 +236,32 @@ void TitleController::ActionMoreApps() {
 void TitleController::ActionLine() {
     PlaySE("button_main");
     if (engine::Canvas* line = canvasLine.get())
-        if (auto* controller = line->sceneObject().GetComponent<Tavrek::Helper::Line::LineController>())
+        if (auto* controller =
+                line->sceneObject().GetComponent<Tavrek::Helper::Line::LineController>())
             controller->ActionOpen();
 }
 
 void TitleController::ActionLineClose() {
     if (engine::Canvas* line = canvasLine.get())
-        if (auto* controller = line->sceneObject().GetComponent<Tavrek::Helper::Line::LineController>())
+        if (auto* controller =
+                line->sceneObject().GetComponent<Tavrek::Helper::Line::LineController>())
             controller->ActionClose();
 }
 
-void TitleController::SettingHandlerOnChangeMusicMode(bool val) { SetMusicSwitch(val); }
+void TitleController::SettingHandlerOnChangeMusicMode(bool val) {
+    SetMusicSwitch(val);
+}
 
-void TitleController::SettingHandlerOnChangeSEMode(bool val) { SetSESwitch(val); }
+void TitleController::SettingHandlerOnChangeSEMode(bool val) {
+    SetSESwitch(val);
+}
 
 std::string TitleController::shownScreen() const {
     for (const engine::Ref<UguiCanvas>* each :
-         {&canvasTitle, &canvasGameSelect, &canvasStageSelectGame01, &canvasStageSelectGame02, &canvasStageSelectGame03})
-        if (const UguiCanvas* screen = each->get(); screen && screen->isShown()) return screen->sceneObject().name();
+         {&canvasTitle, &canvasGameSelect, &canvasStageSelectGame01, &canvasStageSelectGame02,
+          &canvasStageSelectGame03})
+        if (const UguiCanvas* screen = each->get(); screen && screen->isShown())
+            return screen->sceneObject().name();
     return {};
 }
 
@@ -251,8 +269,10 @@ void TitleController::ExposeAutomationFields() {
     engine::automation::ExposeFields<TitleController>(
         "TitleController",
         {
-            {"shownScreen", [](const TitleController& t) { return nlohmann::json(t.shownScreen()); }},
-            engine::automation::Member("selectedStageSelectGame", &TitleController::selectedStageSelectGame),
+            {"shownScreen",
+             [](const TitleController& t) { return nlohmann::json(t.shownScreen()); }},
+            engine::automation::Member("selectedStageSelectGame",
+                                       &TitleController::selectedStageSelectGame),
             engine::automation::Member("makerHomeUrl", &TitleController::makerHomeUrl),
             {"reviewDialogShown",
              [](const TitleController& t) {

@@ -32,7 +32,7 @@
 namespace Tavrek::Fyndle17 {
 
 class TitleController : public engine::Cloneable<TitleController> {
-public:
+  public:
     engine::Ref<engine::Canvas> canvas;
     engine::Ref<engine::Canvas> canvasLine;
     engine::Ref<engine::Canvas> canvasReviewDialog;
@@ -50,7 +50,8 @@ public:
     // more-apps button does nothing while it is empty.
     std::string makerHomeUrl;
 
-    static constexpr std::string_view kMoreAppsQuery = "?utm_source=app&utm_campaign=bnr&utm_medium=fy17and";
+    static constexpr std::string_view kMoreAppsQuery =
+        "?utm_source=app&utm_campaign=bnr&utm_medium=fy17and";
 
     // The app's store package identifier, a per-build setting: the review request's yes opens
     // "market://details?id=" followed by it.
@@ -115,14 +116,14 @@ public:
     // Registers the fields automation reads ("shownScreen", "selectedStageSelectGame").
     static void ExposeAutomationFields();
 
-protected:
+  protected:
     void Awake() override;
     void Start() override;
 
     // The announcement is offered only on title starts within this much game time after launch.
     static constexpr double kAnnouncementWindowSeconds = 30.0;
 
-private:
+  private:
     void AnnouncementDialog();
     // The announcement's close callback; nothing to do.
     void CommonDialogClosed() {}

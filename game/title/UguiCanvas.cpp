@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/automation/FieldRegistry.h"
-#include "engine/trace/Trace.h"
 #include "engine/core/SceneObject.h"
+#include "engine/trace/Trace.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/PointerRaycaster.h"
@@ -15,11 +15,15 @@ namespace Tavrek::Fyndle17 {
 void UguiCanvas::Awake() {
     c = engine::Ref<engine::Canvas>(sceneObject().GetComponent<engine::Canvas>());
     cg = engine::Ref<engine::CanvasGroup>(sceneObject().GetComponent<engine::CanvasGroup>());
-    gr = engine::Ref<engine::PointerRaycaster>(sceneObject().GetComponent<engine::PointerRaycaster>());
-    ENGINE_ASSERT(c && cg && gr,
-                  "a UguiCanvas needs a Canvas, a CanvasGroup and a PointerRaycaster on its own object");
-    if (hideOnAwake) Hide();
-    else Show();
+    gr = engine::Ref<engine::PointerRaycaster>(
+        sceneObject().GetComponent<engine::PointerRaycaster>());
+    ENGINE_ASSERT(
+        c && cg && gr,
+        "a UguiCanvas needs a Canvas, a CanvasGroup and a PointerRaycaster on its own object");
+    if (hideOnAwake)
+        Hide();
+    else
+        Show();
     c->SetEnabled(true);
     cg->SetEnabled(true);
 }
@@ -90,10 +94,18 @@ void UguiCanvas::ExposeAutomationFields() {
         {
             {"shown", [](const UguiCanvas& u) { return nlohmann::json(u.isShown()); }},
             {"hidden", [](const UguiCanvas& u) { return nlohmann::json(u.isHidden()); }},
-            {"alpha", [](const UguiCanvas& u) { return u.cg ? nlohmann::json(u.cg->alpha) : nlohmann::json(nullptr); }},
+            {"alpha",
+             [](const UguiCanvas& u) {
+                 return u.cg ? nlohmann::json(u.cg->alpha) : nlohmann::json(nullptr);
+             }},
             {"interactable",
-             [](const UguiCanvas& u) { return u.cg ? nlohmann::json(u.cg->interactable) : nlohmann::json(nullptr); }},
-            {"raycaster", [](const UguiCanvas& u) { return u.gr ? nlohmann::json(u.gr->enabled()) : nlohmann::json(nullptr); }},
+             [](const UguiCanvas& u) {
+                 return u.cg ? nlohmann::json(u.cg->interactable) : nlohmann::json(nullptr);
+             }},
+            {"raycaster",
+             [](const UguiCanvas& u) {
+                 return u.gr ? nlohmann::json(u.gr->enabled()) : nlohmann::json(nullptr);
+             }},
             engine::automation::Member("hideOnAwake", &UguiCanvas::hideOnAwake),
         });
 }

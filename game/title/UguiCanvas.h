@@ -35,7 +35,7 @@ class PointerRaycaster;
 namespace Tavrek::Fyndle17 {
 
 class UguiCanvas : public engine::Cloneable<UguiCanvas> {
-public:
+  public:
     static constexpr double kFadeSeconds = 0.3;
 
     // Editor value: start hidden instead of shown.
@@ -64,7 +64,7 @@ public:
     // "raycaster", "hideOnAwake"); covers every subclass. Repeated calls are harmless.
     static void ExposeAutomationFields();
 
-protected:
+  protected:
     void Awake() override;
     void Start() override {}
     void Update() override {}
@@ -73,17 +73,17 @@ protected:
     engine::Ref<engine::CanvasGroup> cg;
     engine::Ref<engine::PointerRaycaster> gr;
 
-private:
+  private:
     void SetInput(bool on);
     void EmitTrace(const char* event, bool fade) const;
 };
 
 // The canvas shown over a running game.
 class UguiCanvasGame : public engine::Cloneable<UguiCanvasGame, UguiCanvas> {
-public:
+  public:
     std::string typeName() const override { return "UguiCanvasGame"; }
 
-protected:
+  protected:
     void Awake() override { UguiCanvas::Awake(); }
     void Start() override {}
     void Update() override {}
@@ -91,10 +91,10 @@ protected:
 
 // The stage-select screens of the title scene.
 class UguiCanvasStageSelect : public engine::Cloneable<UguiCanvasStageSelect, UguiCanvas> {
-public:
+  public:
     std::string typeName() const override { return "UguiCanvasStageSelect"; }
 
-protected:
+  protected:
     void Awake() override { UguiCanvas::Awake(); }
     void Start() override {}
     void Update() override {}
@@ -102,10 +102,10 @@ protected:
 
 // The title screen.
 class UguiCanvasTitle : public engine::Cloneable<UguiCanvasTitle, UguiCanvas> {
-public:
+  public:
     std::string typeName() const override { return "UguiCanvasTitle"; }
 
-protected:
+  protected:
     void Awake() override { UguiCanvas::Awake(); }
     void Start() override {}
     void Update() override {}

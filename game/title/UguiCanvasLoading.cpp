@@ -17,7 +17,9 @@ constexpr double kPictureTurnSeconds = 0.3;
 }  // namespace
 
 UguiCanvasLoading::UguiCanvasLoading(const UguiCanvasLoading& other)
-    : engine::Cloneable<UguiCanvasLoading, UguiCanvas>(other), Words(other.Words), sushi(other.sushi) {}
+    : engine::Cloneable<UguiCanvasLoading, UguiCanvas>(other),
+      Words(other.Words),
+      sushi(other.sushi) {}
 
 void UguiCanvasLoading::VisitRefs(engine::RefVisitor& visitor) {
     for (auto& word : Words) visitor(word);
@@ -48,7 +50,8 @@ void UguiCanvasLoading::PlayAnimation() {
 engine::Sequence UguiCanvasLoading::GetSequenceWordAnimation(engine::UiRect& w, float delay) {
     engine::Sequence hop = engine::Sequence::Create();
     hop.AppendInterval(delay);
-    hop.Append(engine::TweenAnchorPosY(w, kHopHeight, kHopHalfSeconds).SetEase(engine::Ease::Linear));
+    hop.Append(
+        engine::TweenAnchorPosY(w, kHopHeight, kHopHalfSeconds).SetEase(engine::Ease::Linear));
     hop.Append(engine::TweenAnchorPosY(w, 0.0f, kHopHalfSeconds).SetEase(engine::Ease::Linear));
     return hop;
 }

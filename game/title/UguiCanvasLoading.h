@@ -28,7 +28,7 @@ class UiRect;
 namespace Tavrek::Fyndle17 {
 
 class UguiCanvasLoading : public engine::Cloneable<UguiCanvasLoading, UguiCanvas> {
-public:
+  public:
     static constexpr std::size_t kWordCount = 10;
     static constexpr float kWordDelays[kWordCount] = {0.0f,  0.13f, 0.26f, 0.39f, 0.52f,
                                                       0.65f, 0.78f, 0.91f, 0.91f, 0.91f};
@@ -55,10 +55,10 @@ public:
     void VisitRefs(engine::RefVisitor& visitor) override;
     std::string typeName() const override { return "UguiCanvasLoading"; }
 
-protected:
+  protected:
     void Start() override { DoAnimationLoading(); }
 
-private:
+  private:
     engine::Sequence GetSequenceWordAnimation(engine::UiRect& w, float delay);
 
     engine::Sequence seq;

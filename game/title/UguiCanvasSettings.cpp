@@ -28,7 +28,8 @@ engine::Sequence SlideIn(engine::UiRect& frame, engine::CanvasGroup& group, doub
     s.Append(engine::TweenAnchorPosY(frame, UguiCanvasSettings::kFrameRaisedY, 0));
     s.Join(engine::TweenAlpha(group, 0, 0));
     if (delay > 0) s.AppendInterval(delay);
-    s.Append(engine::TweenAnchorPosY(frame, UguiCanvasSettings::kFrameRestY, UguiCanvasSettings::kSlideSeconds));
+    s.Append(engine::TweenAnchorPosY(frame, UguiCanvasSettings::kFrameRestY,
+                                     UguiCanvasSettings::kSlideSeconds));
     s.Join(engine::TweenAlpha(group, 1, UguiCanvasSettings::kSlideSeconds));
     return s;
 }
@@ -36,7 +37,8 @@ engine::Sequence SlideIn(engine::UiRect& frame, engine::CanvasGroup& group, doub
 engine::Sequence SlideOut(engine::UiRect& frame, engine::CanvasGroup& group, double delay) {
     engine::Sequence s = engine::Sequence::Create();
     if (delay > 0) s.AppendInterval(delay);
-    s.Append(engine::TweenAnchorPosY(frame, UguiCanvasSettings::kFrameRaisedY, UguiCanvasSettings::kSlideSeconds));
+    s.Append(engine::TweenAnchorPosY(frame, UguiCanvasSettings::kFrameRaisedY,
+                                     UguiCanvasSettings::kSlideSeconds));
     s.Join(engine::TweenAlpha(group, 0, UguiCanvasSettings::kHideFadeSeconds));
     return s;
 }
@@ -50,16 +52,19 @@ void UguiCanvasSettings::Awake() {
     engine::SceneObject* credit = self.Find("Credit");
     engine::SceneObject* settingFrame = self.Find("Settings/FitArea/Frame");
     engine::SceneObject* creditFrame = self.Find("Credit/FitArea/Frame");
-    ENGINE_ASSERT(settings && credit && settingFrame && creditFrame,
-                  "settings canvas needs the children Settings and Credit, each with FitArea/Frame");
+    ENGINE_ASSERT(
+        settings && credit && settingFrame && creditFrame,
+        "settings canvas needs the children Settings and Credit, each with FitArea/Frame");
     settingCG = settings->GetComponent<engine::CanvasGroup>();
     creditCG = credit->GetComponent<engine::CanvasGroup>();
     settingFrameRT = settingFrame->GetComponent<engine::UiRect>();
     settingFrameCG = settingFrame->GetComponent<engine::CanvasGroup>();
     creditFrameRT = creditFrame->GetComponent<engine::UiRect>();
     creditFrameCG = creditFrame->GetComponent<engine::CanvasGroup>();
-    ENGINE_ASSERT(settingCG && creditCG && settingFrameRT && settingFrameCG && creditFrameRT && creditFrameCG,
-                  "settings canvas views need a canvas group, their frames a UI rectangle and a canvas group");
+    ENGINE_ASSERT(
+        settingCG && creditCG && settingFrameRT && settingFrameCG && creditFrameRT && creditFrameCG,
+        "settings canvas views need a canvas group, their frames a UI rectangle and a canvas "
+        "group");
 }
 
 void UguiCanvasSettings::SetParameter(bool music, bool se) {
@@ -103,12 +108,18 @@ void UguiCanvasSettings::ActionCreditOpen() {
 
 void UguiCanvasSettings::ActionClose() {
     PlaySE("button_cancel");
-    if (OnClose.listenerCount() > 0) OnClose.Invoke();
-    else Hide();
+    if (OnClose.listenerCount() > 0)
+        OnClose.Invoke();
+    else
+        Hide();
 }
 
-void UguiCanvasSettings::OnChangeToggleMusicButton(bool val) { OnChangeMusicMode.Invoke(val); }
-void UguiCanvasSettings::OnChangeToggleSEButton(bool val) { OnChangeSEMode.Invoke(val); }
+void UguiCanvasSettings::OnChangeToggleMusicButton(bool val) {
+    OnChangeMusicMode.Invoke(val);
+}
+void UguiCanvasSettings::OnChangeToggleSEButton(bool val) {
+    OnChangeSEMode.Invoke(val);
+}
 
 std::string UguiCanvasSettings::view() const {
     if (!isShown()) return "hidden";
@@ -125,14 +136,15 @@ void UguiCanvasSettings::ExposeAutomationFields() {
     auto a = [](const engine::Ref<engine::CanvasGroup>& g) {
         return g ? nlohmann::json(g->alpha) : nlohmann::json(nullptr);
     };
-    ExposeFields<Self>("UguiCanvasSettings",
-                       {
-                           {"view", [](const Self& s) { return nlohmann::json(s.view()); }},
-                           {"settingFrameY", [y](const Self& s) { return y(s.settingFrameRT); }},
-                           {"creditFrameY", [y](const Self& s) { return y(s.creditFrameRT); }},
-                           {"settingFrameAlpha", [a](const Self& s) { return a(s.settingFrameCG); }},
-                           {"creditFrameAlpha", [a](const Self& s) { return a(s.creditFrameCG); }},
-                       });
+    ExposeFields<Self>(
+        "UguiCanvasSettings",
+        {
+            {"view", [](const Self& s) { return nlohmann::json(s.view()); }},
+            {"settingFrameY", [y](const Self& s) { return y(s.settingFrameRT); }},
+            {"creditFrameY", [y](const Self& s) { return y(s.creditFrameRT); }},
+            {"settingFrameAlpha", [a](const Self& s) { return a(s.settingFrameCG); }},
+            {"creditFrameAlpha", [a](const Self& s) { return a(s.creditFrameCG); }},
+        });
 }
 
 }  // namespace Tavrek::Fyndle17

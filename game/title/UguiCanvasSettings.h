@@ -31,7 +31,7 @@
 namespace Tavrek::Fyndle17 {
 
 class UguiCanvasSettings : public engine::Cloneable<UguiCanvasSettings, UguiCanvas> {
-public:
+  public:
     engine::SimpleEvent OnClose;
     engine::BoolEvent OnChangeMusicMode;
     engine::BoolEvent OnChangeSEMode;
@@ -85,7 +85,7 @@ public:
     // Registers the fields automation reads ("view", the frames' anchored y and alpha).
     static void ExposeAutomationFields();
 
-protected:
+  protected:
     void Awake() override;
     void Start() override {}
     void Update() override {}

@@ -5,10 +5,16 @@
 
 namespace Tavrek::Fyndle17 {
 
-void UguiCheckToggle::Awake() { checkedT = sceneObject().Find("Checked"); }
+void UguiCheckToggle::Awake() {
+    checkedT = sceneObject().Find("Checked");
+}
 
-void UguiCheckToggle::ToOn(bool isInit) { Set(true, isInit); }
-void UguiCheckToggle::ToOff(bool isInit) { Set(false, isInit); }
+void UguiCheckToggle::ToOn(bool isInit) {
+    Set(true, isInit);
+}
+void UguiCheckToggle::ToOff(bool isInit) {
+    Set(false, isInit);
+}
 
 void UguiCheckToggle::Set(bool on, bool isInit) {
     // The sound goes first: it must be requested under the sound-effect switch as it was
@@ -20,8 +26,10 @@ void UguiCheckToggle::Set(bool on, bool isInit) {
 }
 
 void UguiCheckToggle::Toggle() {
-    if (isOn) ToOff(false);
-    else ToOn(false);
+    if (isOn)
+        ToOff(false);
+    else
+        ToOn(false);
 }
 
 void UguiCheckToggle::OnPointerDown(const engine::PointerEventData& event) {
@@ -39,10 +47,11 @@ bool UguiCheckToggle::checkedShown() const {
 
 void UguiCheckToggle::ExposeAutomationFields() {
     engine::automation::ExposeFields<UguiCheckToggle>(
-        "UguiCheckToggle", {
-                               engine::automation::Member("isOn", &UguiCheckToggle::isOn),
-                               {"checked", [](const UguiCheckToggle& t) { return nlohmann::json(t.checkedShown()); }},
-                           });
+        "UguiCheckToggle",
+        {
+            engine::automation::Member("isOn", &UguiCheckToggle::isOn),
+            {"checked", [](const UguiCheckToggle& t) { return nlohmann::json(t.checkedShown()); }},
+        });
 }
 
 }  // namespace Tavrek::Fyndle17

@@ -24,7 +24,7 @@
 namespace Tavrek::Fyndle17 {
 
 class UguiCheckToggle : public engine::Cloneable<UguiCheckToggle>, public engine::IPointerDown {
-public:
+  public:
     engine::Ref<engine::SceneObject> checkedT;  // found on creation
     engine::BoolEvent onChange;                 // scene wiring
     bool isOn = true;
@@ -50,10 +50,10 @@ public:
     // Registers the fields automation reads ("isOn", "checked").
     static void ExposeAutomationFields();
 
-protected:
+  protected:
     void Awake() override;
 
-private:
+  private:
     void Set(bool on, bool isInit);
 };
 

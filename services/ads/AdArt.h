@@ -17,8 +17,8 @@ struct Rgba {
 };
 
 // A rectangle with rounded corners, filled, with a border `border` pixels wide (0: none).
-std::shared_ptr<engine::Texture> RoundedBox(int width, int height, float radius, Rgba fill, Rgba border = {0, 0, 0, 0},
-                                            float borderWidth = 0);
+std::shared_ptr<engine::Texture> RoundedBox(int width, int height, float radius, Rgba fill,
+                                            Rgba border = {0, 0, 0, 0}, float borderWidth = 0);
 // The advertiser's icon: a rounded square in two tones with a white play triangle.
 std::shared_ptr<engine::Texture> Icon(int size);
 // The creative of a full-screen test ad: a sky, a sun and two hills.

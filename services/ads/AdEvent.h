@@ -28,7 +28,7 @@ using AdListenerId = uint64_t;
 
 template <class... Args>
 class AdEvent {
-public:
+  public:
     using Listener = std::function<void(Args...)>;
 
     AdEvent() = default;
@@ -66,14 +66,16 @@ public:
             try {
                 entry.listener(args...);
             } catch (const std::exception& e) {
-                engine::Log::Error(std::string("ads: a listener of ") + what + " threw: " + e.what());
+                engine::Log::Error(std::string("ads: a listener of ") + what +
+                                   " threw: " + e.what());
             } catch (...) {
-                engine::Log::Error(std::string("ads: a listener of ") + what + " threw a non-standard exception");
+                engine::Log::Error(std::string("ads: a listener of ") + what +
+                                   " threw a non-standard exception");
             }
         }
     }
 
-private:
+  private:
     struct Entry {
         AdListenerId id;
         Listener listener;

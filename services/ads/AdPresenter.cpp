@@ -7,10 +7,10 @@
 #include <cmath>
 #include <string>
 
-#include "engine/loop/Engine.h"
-#include "engine/core/SceneManager.h"
 #include "engine/core/Scene.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/loop/Engine.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Sprite.h"
 #include "engine/ui/Button.h"
@@ -37,7 +37,9 @@ constexpr Color kMuted{0.38f, 0.42f, 0.47f, 1};
 constexpr Color kBlue{0.10f, 0.45f, 0.91f, 1};
 constexpr Color kBackdrop{0.09f, 0.10f, 0.12f, 1};
 
-int Px(float value) { return std::max(1, static_cast<int>(std::lround(value))); }
+int Px(float value) {
+    return std::max(1, static_cast<int>(std::lround(value)));
+}
 
 // An element at `r` (pixels, relative to the parent's bottom-left corner).
 SceneObject& Box(SceneObject& parent, const std::string& name, Rect r) {
@@ -51,8 +53,8 @@ SceneObject& Box(SceneObject& parent, const std::string& name, Rect r) {
     return object;
 }
 
-engine::Image& Picture(SceneObject& parent, const std::string& name, Rect r, std::shared_ptr<engine::Texture> texture,
-                       Color color = Color::White()) {
+engine::Image& Picture(SceneObject& parent, const std::string& name, Rect r,
+                       std::shared_ptr<engine::Texture> texture, Color color = Color::White()) {
     auto& image = Box(parent, name, r).AddComponent<engine::Image>();
     if (texture) image.sprite = engine::Sprite::FromTexture(std::move(texture), name);
     image.color = color;
@@ -60,8 +62,9 @@ engine::Image& Picture(SceneObject& parent, const std::string& name, Rect r, std
     return image;
 }
 
-engine::Text& Words(SceneObject& parent, const std::string& name, Rect r, const std::string& text, float size,
-                    Color color, engine::TextAnchor alignment = engine::TextAnchor::MiddleLeft) {
+engine::Text& Words(SceneObject& parent, const std::string& name, Rect r, const std::string& text,
+                    float size, Color color,
+                    engine::TextAnchor alignment = engine::TextAnchor::MiddleLeft) {
     auto& label = Box(parent, name, r).AddComponent<engine::Text>();
     label.text = text;
     label.fontSize = Px(size);
@@ -75,10 +78,11 @@ engine::Text& Words(SceneObject& parent, const std::string& name, Rect r, const 
 // The yellow "Test Ad" tag every test ad carries, with its top-left corner at (x, top).
 void Badge(SceneObject& parent, float x, float top, float height) {
     const float width = height * 3.4f;
-    auto& badge = Picture(parent, "AdsBadge", {x, top - height, width, height},
-                          art::RoundedBox(Px(width), Px(height), height * 0.2f, {255, 214, 79, 255}), Color::White());
-    Words(badge.sceneObject(), "AdsBadgeText", {0, 0, width, height}, "Test Ad", height * 0.62f, kInk,
-          engine::TextAnchor::MiddleCenter);
+    auto& badge = Picture(
+        parent, "AdsBadge", {x, top - height, width, height},
+        art::RoundedBox(Px(width), Px(height), height * 0.2f, {255, 214, 79, 255}), Color::White());
+    Words(badge.sceneObject(), "AdsBadgeText", {0, 0, width, height}, "Test Ad", height * 0.62f,
+          kInk, engine::TextAnchor::MiddleCenter);
 }
 
 SceneObject& MakeCanvas(const char* name, int sortOrder) {
@@ -118,8 +122,8 @@ SceneObject* AdPresenter::BannerCanvas() {
     return bannerCanvas_.get();
 }
 
-void AdPresenter::SetBanner(uint64_t ad, const std::string& unit, AdSize size, AdPosition position, float scale,
-                            bool onScreen) {
+void AdPresenter::SetBanner(uint64_t ad, const std::string& unit, AdSize size, AdPosition position,
+                            float scale, bool onScreen) {
     auto found = banners_.find(ad);
     SceneObject* banner = found != banners_.end() ? found->second.get() : nullptr;
     if (!banner) {
@@ -128,22 +132,24 @@ void AdPresenter::SetBanner(uint64_t ad, const std::string& unit, AdSize size, A
         const float w = r.width, h = r.height;
         SceneObject& canvas = *BannerCanvas();
         auto& back = Picture(canvas, "AdsBanner" + std::to_string(ad), r,
-                             art::RoundedBox(Px(w), Px(h), 0, {246, 247, 249, 255}, {196, 201, 209, 255},
-                                             std::max(1.0f, scale)));
+                             art::RoundedBox(Px(w), Px(h), 0, {246, 247, 249, 255},
+                                             {196, 201, 209, 255}, std::max(1.0f, scale)));
         back.raycastTarget = true;
         SceneObject& object = back.sceneObject();
         auto& button = object.AddComponent<engine::Button>();
-        if (actions_.bannerTapped) button.onClick.AddListener([tapped = actions_.bannerTapped, ad] { tapped(ad); });
+        if (actions_.bannerTapped)
+            button.onClick.AddListener([tapped = actions_.bannerTapped, ad] { tapped(ad); });
 
         const float pad = h * 0.14f;
         const float icon = h - 2 * pad;
         Picture(object, "AdsIcon", {pad, pad, icon, icon}, art::Icon(Px(icon)));
         const float ctaWidth = std::min(w * 0.22f, h * 1.5f);
         const float ctaHeight = h * 0.46f;
-        auto& cta = Picture(object, "AdsOpen", {w - pad - ctaWidth, (h - ctaHeight) * 0.5f, ctaWidth, ctaHeight},
-                            art::RoundedBox(Px(ctaWidth), Px(ctaHeight), ctaHeight * 0.5f, {26, 115, 232, 255}));
-        Words(cta.sceneObject(), "AdsOpenText", {0, 0, ctaWidth, ctaHeight}, "OPEN", ctaHeight * 0.42f,
-              Color::White(), engine::TextAnchor::MiddleCenter);
+        auto& cta = Picture(
+            object, "AdsOpen", {w - pad - ctaWidth, (h - ctaHeight) * 0.5f, ctaWidth, ctaHeight},
+            art::RoundedBox(Px(ctaWidth), Px(ctaHeight), ctaHeight * 0.5f, {26, 115, 232, 255}));
+        Words(cta.sceneObject(), "AdsOpenText", {0, 0, ctaWidth, ctaHeight}, "OPEN",
+              ctaHeight * 0.42f, Color::White(), engine::TextAnchor::MiddleCenter);
         const float textX = pad * 2 + icon;
         const float textWidth = std::max(1.0f, w - textX - ctaWidth - pad * 2);
         // The column of texts: the tag, the headline, the unit.
@@ -153,11 +159,14 @@ void AdPresenter::SetBanner(uint64_t ad, const std::string& unit, AdSize size, A
         // allows would run under the button, so the width caps it (about 0.6 em a letter).
         const std::string headline = "Emulated test banner";
         const auto fitting = [textWidth](float wanted, const std::string& text) {
-            return std::min(wanted, textWidth / (0.6f * static_cast<float>(std::max<std::size_t>(text.size(), 1))));
+            return std::min(
+                wanted,
+                textWidth / (0.6f * static_cast<float>(std::max<std::size_t>(text.size(), 1))));
         };
-        Words(object, "AdsHeadline", {textX, h * 0.36f, textWidth, h * 0.3f}, headline, fitting(h * 0.23f, headline),
-              kInk);
-        Words(object, "AdsUnit", {textX, h * 0.1f, textWidth, h * 0.26f}, unit, fitting(h * 0.16f, unit), kMuted);
+        Words(object, "AdsHeadline", {textX, h * 0.36f, textWidth, h * 0.3f}, headline,
+              fitting(h * 0.23f, headline), kInk);
+        Words(object, "AdsUnit", {textX, h * 0.1f, textWidth, h * 0.26f}, unit,
+              fitting(h * 0.16f, unit), kMuted);
         banners_[ad] = &object;
         banner = &object;
     }
@@ -181,7 +190,8 @@ bool AdPresenter::bannerOnScreen(uint64_t ad) const {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Full-screen ads
 
-void AdPresenter::OpenFullScreen(uint64_t ad, AdFormat format, const std::string& unit, float scale) {
+void AdPresenter::OpenFullScreen(uint64_t ad, AdFormat format, const std::string& unit,
+                                 float scale) {
     CloseFullScreen();
     const Rect safe = engine::Screen::safeArea();
     const float screenW = static_cast<float>(engine::Screen::width());
@@ -211,47 +221,53 @@ void AdPresenter::OpenFullScreen(uint64_t ad, AdFormat format, const std::string
 
     const bool rewarded = format == AdFormat::RewardedVideo;
     float y = cardH - pad - pictureH - 12 * dp - 30 * dp;
-    Words(card, "AdsTitle", {pad, y, cardW - 2 * pad, 30 * dp}, rewarded ? "Rewarded test ad" : "Interstitial test ad",
-          22 * dp, kInk);
+    Words(card, "AdsTitle", {pad, y, cardW - 2 * pad, 30 * dp},
+          rewarded ? "Rewarded test ad" : "Interstitial test ad", 22 * dp, kInk);
     y -= 24 * dp;
     Words(card, "AdsUnit", {pad, y, cardW - 2 * pad, 20 * dp}, unit, 13 * dp, kMuted);
     y -= 30 * dp;
-    status_ = &Words(card, kStatus, {pad, y, cardW - 2 * pad, 24 * dp},
-                     rewarded ? "Watch to the end to earn the reward" : "Emulated network: close it at any time", 14 * dp,
-                     kMuted);
+    status_ = &Words(
+        card, kStatus, {pad, y, cardW - 2 * pad, 24 * dp},
+        rewarded ? "Watch to the end to earn the reward" : "Emulated network: close it at any time",
+        14 * dp, kMuted);
     if (rewarded) {
         y -= 12 * dp;
         progressWidth_ = cardW - 2 * pad;
-        Picture(card, "AdsProgressTrack", {pad, y, progressWidth_, 6 * dp}, nullptr, {0.88f, 0.90f, 0.93f, 1});
+        Picture(card, "AdsProgressTrack", {pad, y, progressWidth_, 6 * dp}, nullptr,
+                {0.88f, 0.90f, 0.93f, 1});
         auto& fill = Picture(card, "AdsProgressFill", {pad, y, 0, 6 * dp}, nullptr, kBlue);
         progress_ = fill.sceneObject().GetComponent<engine::UiRect>();
     }
 
     const float buttonH = 44 * dp;
     const float buttonW = cardW - 2 * pad;
-    auto& learn = Picture(card, kLearnMoreButton, {pad, pad, buttonW, buttonH},
-                          art::RoundedBox(Px(buttonW), Px(buttonH), buttonH * 0.5f, {26, 115, 232, 255}));
+    auto& learn =
+        Picture(card, kLearnMoreButton, {pad, pad, buttonW, buttonH},
+                art::RoundedBox(Px(buttonW), Px(buttonH), buttonH * 0.5f, {26, 115, 232, 255}));
     learn.raycastTarget = true;
     auto& learnButton = learn.sceneObject().AddComponent<engine::Button>();
-    if (actions_.learnMoreTapped) learnButton.onClick.AddListener([tapped = actions_.learnMoreTapped, ad] { tapped(ad); });
-    Words(learn.sceneObject(), "AdsLearnMoreText", {0, 0, buttonW, buttonH}, "Learn more", 16 * dp, Color::White(),
-          engine::TextAnchor::MiddleCenter);
+    if (actions_.learnMoreTapped)
+        learnButton.onClick.AddListener([tapped = actions_.learnMoreTapped, ad] { tapped(ad); });
+    Words(learn.sceneObject(), "AdsLearnMoreText", {0, 0, buttonW, buttonH}, "Learn more", 16 * dp,
+          Color::White(), engine::TextAnchor::MiddleCenter);
 
     // Last, so it lies over everything else.
     const float closeSize = 36 * dp;
     const float margin = 10 * dp;
     auto& close = Picture(root, kCloseButton,
-                          {safe.x + safe.width - margin - closeSize, safe.y + safe.height - margin - closeSize, closeSize,
-                           closeSize},
+                          {safe.x + safe.width - margin - closeSize,
+                           safe.y + safe.height - margin - closeSize, closeSize, closeSize},
                           art::CloseGlyph(Px(closeSize)));
     close.raycastTarget = true;
     auto& closeButton = close.sceneObject().AddComponent<engine::Button>();
-    if (actions_.closeTapped) closeButton.onClick.AddListener([tapped = actions_.closeTapped, ad] { tapped(ad); });
+    if (actions_.closeTapped)
+        closeButton.onClick.AddListener([tapped = actions_.closeTapped, ad] { tapped(ad); });
 }
 
 void AdPresenter::SetStatus(const std::string& text, float progress) {
     if (engine::Text* status = status_.get()) status->text = text;
-    if (engine::UiRect* bar = progress_.get()) bar->sizeDelta.x = progressWidth_ * std::clamp(progress, 0.0f, 1.0f);
+    if (engine::UiRect* bar = progress_.get())
+        bar->sizeDelta.x = progressWidth_ * std::clamp(progress, 0.0f, 1.0f);
 }
 
 void AdPresenter::CloseFullScreen() {

@@ -38,7 +38,7 @@ class UiRect;
 namespace services::ads {
 
 class AdPresenter {
-public:
+  public:
     static constexpr const char* kBannerCanvas = "AdsBannerCanvas";
     static constexpr const char* kFullScreenCanvas = "AdsFullScreenCanvas";
     static constexpr const char* kCloseButton = "AdsCloseButton";
@@ -60,10 +60,12 @@ public:
 
     // Where a banner of `size` at `position` lies: centred in the safe area, at its bottom (or
     // top), size in dp times `scale`. Screen pixels, origin bottom left.
-    static engine::Rect BannerRect(AdSize size, AdPosition position, float scale, engine::Rect safeArea);
+    static engine::Rect BannerRect(AdSize size, AdPosition position, float scale,
+                                   engine::Rect safeArea);
 
     // Puts the banner on screen (made on first use) or takes it off; Remove forgets it.
-    void SetBanner(uint64_t ad, const std::string& unit, AdSize size, AdPosition position, float scale, bool onScreen);
+    void SetBanner(uint64_t ad, const std::string& unit, AdSize size, AdPosition position,
+                   float scale, bool onScreen);
     void RemoveBanner(uint64_t ad);
     bool bannerOnScreen(uint64_t ad) const;
 
@@ -73,7 +75,7 @@ public:
     void CloseFullScreen();
     std::optional<uint64_t> fullScreenAd() const;
 
-private:
+  private:
     engine::SceneObject* BannerCanvas();
 
     Actions actions_;

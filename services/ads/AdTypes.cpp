@@ -34,7 +34,8 @@ std::string_view ToString(AdSize::Type type) {
 }
 
 std::string ToString(const AdSize& size) {
-    return std::string(ToString(size.type)) + " " + std::to_string(size.width) + "x" + std::to_string(size.height);
+    return std::string(ToString(size.type)) + " " + std::to_string(size.width) + "x" +
+           std::to_string(size.height);
 }
 
 namespace {
@@ -53,7 +54,8 @@ AdSize BannerSizeRule::PortraitAnchoredAdaptive(int widthDp, const DeviceMetrics
 
 AdSize BannerSizeRule::Smart(const DeviceMetrics& device) {
     const int heightDp = ScreenDp(device.heightPixels, device.scale);
-    return {AdSize::Type::Smart, ScreenDp(device.widthPixels, device.scale), heightDp > 720 ? 90 : 50};
+    return {AdSize::Type::Smart, ScreenDp(device.widthPixels, device.scale),
+            heightDp > 720 ? 90 : 50};
 }
 
 AdRequest::Builder& AdRequest::Builder::AddTestDevice(std::string deviceId) {

@@ -69,14 +69,14 @@ struct RequestConfiguration {
 
 // One ad request. Built once, then passed by value to a load.
 class AdRequest {
-public:
+  public:
     class Builder {
-    public:
+      public:
         // Devices that get test ads; added one by one, duplicates kept as given.
         Builder& AddTestDevice(std::string deviceId);
         AdRequest Build() const;
 
-    private:
+      private:
         std::vector<std::string> testDevices_;
     };
 
@@ -84,7 +84,7 @@ public:
     const std::vector<std::string>& testDevices() const { return testDevices_; }
     friend bool operator==(const AdRequest&, const AdRequest&) = default;
 
-private:
+  private:
     std::vector<std::string> testDevices_;
 };
 

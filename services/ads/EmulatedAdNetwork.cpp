@@ -9,9 +9,9 @@
 #include <limits>
 #include <sstream>
 
-#include "engine/trace/Trace.h"
-#include "engine/loop/Engine.h"
 #include "engine/core/Time.h"
+#include "engine/loop/Engine.h"
+#include "engine/trace/Trace.h"
 
 namespace services::ads {
 
@@ -23,7 +23,8 @@ namespace {
 // Times add up frame by frame; a deadline that falls on a frame is met in that frame.
 constexpr double kTimeSlack = 1e-9;
 
-AdPresenter::Actions PresenterActions(EmulatedAdNetwork* network, const std::shared_ptr<std::atomic<bool>>& alive,
+AdPresenter::Actions PresenterActions(EmulatedAdNetwork* network,
+                                      const std::shared_ptr<std::atomic<bool>>& alive,
                                       void (EmulatedAdNetwork::*banner)(uint64_t),
                                       void (EmulatedAdNetwork::*close)(uint64_t),
                                       void (EmulatedAdNetwork::*learnMore)(uint64_t)) {
@@ -47,7 +48,8 @@ EmulatedAdNetwork::EmulatedAdNetwork(Options options)
     : MobileAds("emulated"),
       options_(std::move(options)),
       random_(options_.emulation.seed != 0 ? options_.emulation.seed : options_.runSeed),
-      presenter_(PresenterActions(this, alive_, &EmulatedAdNetwork::BannerTapped, &EmulatedAdNetwork::CloseTapped,
+      presenter_(PresenterActions(this, alive_, &EmulatedAdNetwork::BannerTapped,
+                                  &EmulatedAdNetwork::CloseTapped,
                                   &EmulatedAdNetwork::LearnMoreTapped)) {}
 
 EmulatedAdNetwork::~EmulatedAdNetwork() {
@@ -59,7 +61,8 @@ EmulatedAdNetwork::~EmulatedAdNetwork() {
 void EmulatedAdNetwork::Attach(engine::Engine& engine) {
     manualClock_ = engine.manualClock() != nullptr;
     now_.store(engine::Time::unscaledTime());
-    std::weak_ptr<EmulatedAdNetwork> weak = std::static_pointer_cast<EmulatedAdNetwork>(shared_from_this());
+    std::weak_ptr<EmulatedAdNetwork> weak =
+        std::static_pointer_cast<EmulatedAdNetwork>(shared_from_this());
     engine.AddPhaseHook(engine::FramePhase::Input, [weak] {
         if (auto network = weak.lock()) network->Pump();
     });
@@ -103,13 +106,16 @@ void EmulatedAdNetwork::OnLoadRequested(const std::shared_ptr<Ad>& ad, const AdR
     PendingLoad load{ad, now_.load() + e.latency + e.jitter * jitterDraw, true, {}};
     if (failureDraw < e.networkErrors) {
         load.filled = false;
-        load.failure = {AdErrorCode::NetworkError, "Network error: the ad server could not be reached"};
+        load.failure = {AdErrorCode::NetworkError,
+                        "Network error: the ad server could not be reached"};
     } else if (failureDraw < e.networkErrors + e.internalErrors) {
         load.filled = false;
-        load.failure = {AdErrorCode::InternalError, "Internal error: the ad server sent an invalid response"};
+        load.failure = {AdErrorCode::InternalError,
+                        "Internal error: the ad server sent an invalid response"};
     } else if (failureDraw < e.networkErrors + e.internalErrors + e.invalidRequests) {
         load.filled = false;
-        load.failure = {AdErrorCode::InvalidRequest, "Invalid request: the ad server rejected the request"};
+        load.failure = {AdErrorCode::InvalidRequest,
+                        "Invalid request: the ad server rejected the request"};
     } else if (fillDraw >= e.fill) {
         load.filled = false;
         load.failure = {AdErrorCode::NoFill, "No fill: no ad is available for this request"};
@@ -136,16 +142,19 @@ void EmulatedAdNetwork::Pump() {
     std::vector<PendingLoad> due;
     {
         std::lock_guard lock(mutex_);
-        auto split = std::stable_partition(pending_.begin(), pending_.end(),
-                                           [now](const PendingLoad& p) { return p.due <= now + kTimeSlack; });
+        auto split = std::stable_partition(
+            pending_.begin(), pending_.end(),
+            [now](const PendingLoad& p) { return p.due <= now + kTimeSlack; });
         due.assign(std::make_move_iterator(pending_.begin()), std::make_move_iterator(split));
         pending_.erase(pending_.begin(), split);
     }
-    std::stable_sort(due.begin(), due.end(), [](const PendingLoad& a, const PendingLoad& b) { return a.due < b.due; });
+    std::stable_sort(due.begin(), due.end(),
+                     [](const PendingLoad& a, const PendingLoad& b) { return a.due < b.due; });
     for (PendingLoad& load : due) {
         auto ad = load.ad.lock();
         if (!ad || ad->state() != AdState::Loading) continue;
-        Deliver(ad, load.filled ? AdEventKind::Loaded : AdEventKind::FailedToLoad, std::move(load.failure));
+        Deliver(ad, load.filled ? AdEventKind::Loaded : AdEventKind::FailedToLoad,
+                std::move(load.failure));
         delivered = true;
     }
 
@@ -167,8 +176,9 @@ void EmulatedAdNetwork::Pump() {
                     delivered = true;
                 } else {
                     const int left = static_cast<int>(std::ceil(e.rewardAfter - elapsed));
-                    presenter_.SetStatus("Reward in " + std::to_string(left) + " s",
-                                         e.rewardAfter > 0 ? static_cast<float>(elapsed / e.rewardAfter) : 1.0f);
+                    presenter_.SetStatus(
+                        "Reward in " + std::to_string(left) + " s",
+                        e.rewardAfter > 0 ? static_cast<float>(elapsed / e.rewardAfter) : 1.0f);
                 }
             }
             if (manualClock_ && e.closeAfter > 0 && elapsed + kTimeSlack >= e.closeAfter) {
@@ -220,7 +230,8 @@ void EmulatedAdNetwork::SyncBanners() {
             continue;
         }
         const bool onScreen = banner->IsLoaded() && banner->isVisible();
-        presenter_.SetBanner(tracked.id, tracked.unit, banner->adSize(), banner->position(), scale, onScreen);
+        presenter_.SetBanner(tracked.id, tracked.unit, banner->adSize(), banner->position(), scale,
+                             onScreen);
     }
     if (gone.empty()) return;
     std::lock_guard lock(mutex_);
@@ -233,7 +244,9 @@ void EmulatedAdNetwork::SyncBanners() {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Taps and closing (main thread)
 
-void EmulatedAdNetwork::CloseTapped(uint64_t id) { CloseFullScreen(id, "tap"); }
+void EmulatedAdNetwork::CloseTapped(uint64_t id) {
+    CloseFullScreen(id, "tap");
+}
 
 void EmulatedAdNetwork::CloseFullScreen(uint64_t id, const char* how) {
     if (!onScreen_) return;
@@ -262,7 +275,8 @@ void EmulatedAdNetwork::BannerTapped(uint64_t id) {
 void EmulatedAdNetwork::LearnMoreTapped(uint64_t id) {
     auto ad = Find(id);
     if (!ad || ad->isDestroyed()) return;
-    engine::automation::Trace::Emit("ads.overlay.learnMore", {{"ad", id}, {"format", ToString(ad->format())}});
+    engine::automation::Trace::Emit("ads.overlay.learnMore",
+                                    {{"ad", id}, {"format", ToString(ad->format())}});
     Deliver(ad, AdEventKind::LeavingApplication);
     if (manualClock_) WaitForEvents();
 }

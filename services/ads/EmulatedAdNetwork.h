@@ -2,8 +2,8 @@
 // with the fill rate, latency and failures of NetworkEmulation, whose test ads are drawn in
 // the window (AdPresenter: banners in their band, full-screen ads over everything).
 //
-//     auto network = std::make_shared<EmulatedAdNetwork>(EmulatedAdNetwork::Options{.emulation = settings});
-//     network->Attach(engine);            // its frame work: answers, timers, drawing
+//     auto network = std::make_shared<EmulatedAdNetwork>(EmulatedAdNetwork::Options{.emulation =
+//     settings}); network->Attach(engine);            // its frame work: answers, timers, drawing
 //     MobileAds::SetInstance(network);
 //
 // Answers: each well-formed request draws its outcome when it is made, from the emulation's own
@@ -24,9 +24,9 @@
 // interstitial or rewarded video opens its overlay in the next frame and reports opening (and,
 // for the video, started); the overlay takes all input until it closes. It closes when its
 // close button ("AdsCloseButton") is tapped, or, on the manual clock (headless runs), by
-// itself `closeAfter` seconds after opening (0: never). The video earns its reward (`rewardAmount`, `rewardType`)
-// `rewardAfter` seconds after opening; closed earlier, it gives none. "Learn more" reports
-// leaving the application. Every one of these is traced (ads.*, docs/ads.md).
+// itself `closeAfter` seconds after opening (0: never). The video earns its reward (`rewardAmount`,
+// `rewardType`) `rewardAfter` seconds after opening; closed earlier, it gives none. "Learn more"
+// reports leaving the application. Every one of these is traced (ads.*, docs/ads.md).
 //
 // Delivery: events go out on the SDK thread. When the engine runs on the manual clock, the
 // frame work waits until the listeners of the events it sent have run, so what they post to
@@ -53,7 +53,7 @@ class Engine;
 namespace services::ads {
 
 class EmulatedAdNetwork final : public MobileAds {
-public:
+  public:
     struct Options {
         NetworkEmulation emulation;
         // The generator's seed when emulation.seed is 0.
@@ -75,12 +75,12 @@ public:
     // Main thread.
     const AdPresenter& presenter() const { return presenter_; }
 
-protected:
+  protected:
     void OnLoadRequested(const std::shared_ptr<Ad>& ad, const AdRequest& request) override;
     void OnShowRequested(const std::shared_ptr<Ad>& ad) override;
     void OnCreated(const std::shared_ptr<Ad>& ad) override;
 
-private:
+  private:
     struct PendingLoad {
         std::weak_ptr<Ad> ad;
         double due;

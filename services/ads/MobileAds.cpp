@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "engine/trace/Trace.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
+#include "engine/trace/Trace.h"
 #include "services/ServiceInstance.h"
 #include "services/ads/SdkThread.h"
 
@@ -94,7 +94,8 @@ nlohmann::json ChildDirected(const RequestConfiguration& configuration) {
     return *configuration.tagForChildDirectedTreatment;
 }
 
-void TraceAd(std::string_view what, const Ad& ad, nlohmann::json fields = nlohmann::json::object()) {
+void TraceAd(std::string_view what, const Ad& ad,
+             nlohmann::json fields = nlohmann::json::object()) {
     if (!engine::automation::Trace::active()) return;
     fields["ad"] = ad.id();
     fields["unit"] = ad.adUnitId();
@@ -105,7 +106,9 @@ void TraceAd(std::string_view what, const Ad& ad, nlohmann::json fields = nlohma
     engine::automation::Trace::Emit(name, fields);
 }
 
-bool IsFullScreen(const Ad& ad) { return ad.format() != AdFormat::Banner; }
+bool IsFullScreen(const Ad& ad) {
+    return ad.format() != AdFormat::Banner;
+}
 
 }  // namespace
 
@@ -121,7 +124,10 @@ std::shared_ptr<MobileAds> MobileAds::Instance() {
 // [SECTION] Ads
 
 Ad::Ad(AdFormat format, std::string adUnitId, std::weak_ptr<MobileAds> network)
-    : format_(format), id_(++LastAdId()), network_(std::move(network)), adUnitId_(std::move(adUnitId)) {}
+    : format_(format),
+      id_(++LastAdId()),
+      network_(std::move(network)),
+      adUnitId_(std::move(adUnitId)) {}
 
 std::string Ad::adUnitId() const {
     std::lock_guard lock(mutex_);
@@ -142,25 +148,34 @@ void Ad::DestroyAd() {
     }
 }
 
-BannerView::BannerView(Key, std::string adUnitId, AdSize size, AdPosition position, std::weak_ptr<MobileAds> network)
-    : Ad(AdFormat::Banner, std::move(adUnitId), std::move(network)), size_(size), position_(position) {}
+BannerView::BannerView(Key, std::string adUnitId, AdSize size, AdPosition position,
+                       std::weak_ptr<MobileAds> network)
+    : Ad(AdFormat::Banner, std::move(adUnitId), std::move(network)),
+      size_(size),
+      position_(position) {}
 
 void BannerView::LoadAd(const AdRequest& request) {
     if (auto n = network()) n->Load(shared_from_this(), request, nullptr);
 }
 void BannerView::Show() {
-    if (auto n = network()) n->SetBannerVisible(std::static_pointer_cast<BannerView>(shared_from_this()), true);
+    if (auto n = network())
+        n->SetBannerVisible(std::static_pointer_cast<BannerView>(shared_from_this()), true);
 }
 void BannerView::Hide() {
-    if (auto n = network()) n->SetBannerVisible(std::static_pointer_cast<BannerView>(shared_from_this()), false);
+    if (auto n = network())
+        n->SetBannerVisible(std::static_pointer_cast<BannerView>(shared_from_this()), false);
 }
-void BannerView::Destroy() { DestroyAd(); }
+void BannerView::Destroy() {
+    DestroyAd();
+}
 
 float BannerView::GetHeightInPixels() const {
     return size_.valid() ? static_cast<float>(size_.height) * scale_ : 0.0f;
 }
 
-float BannerView::GetWidthInPixels() const { return size_.valid() ? static_cast<float>(size_.width) * scale_ : 0.0f; }
+float BannerView::GetWidthInPixels() const {
+    return size_.valid() ? static_cast<float>(size_.width) * scale_ : 0.0f;
+}
 
 bool BannerView::isVisible() const {
     std::lock_guard lock(Ad::mutex_);
@@ -176,7 +191,9 @@ void InterstitialAd::LoadAd(const AdRequest& request) {
 void InterstitialAd::Show() {
     if (auto n = network()) n->Show(shared_from_this());
 }
-void InterstitialAd::Destroy() { DestroyAd(); }
+void InterstitialAd::Destroy() {
+    DestroyAd();
+}
 
 RewardBasedVideoAd::RewardBasedVideoAd(Key, std::weak_ptr<MobileAds> network)
     : Ad(AdFormat::RewardedVideo, std::string(), std::move(network)) {}
@@ -194,15 +211,19 @@ void RewardBasedVideoAd::Show() {
 MobileAds::MobileAds(std::string backendName)
     : backendName_(std::move(backendName)), thread_(std::make_unique<SdkThread>()) {}
 
-MobileAds::~MobileAds() { Shutdown(); }
+MobileAds::~MobileAds() {
+    Shutdown();
+}
 
 void MobileAds::SetRequestConfiguration(const RequestConfiguration& configuration) {
-    OnCall(AdCall{.op = AdCall::Op::Configure, .configuration = configuration, .onSdkThread = IsSdkThread()});
+    OnCall(AdCall{
+        .op = AdCall::Op::Configure, .configuration = configuration, .onSdkThread = IsSdkThread()});
     {
         std::lock_guard lock(mutex_);
         configuration_ = configuration;
     }
-    engine::automation::Trace::Emit("ads.configure", {{"childDirected", ChildDirected(configuration)}});
+    engine::automation::Trace::Emit("ads.configure",
+                                    {{"childDirected", ChildDirected(configuration)}});
 }
 
 RequestConfiguration MobileAds::requestConfiguration() const {
@@ -210,7 +231,8 @@ RequestConfiguration MobileAds::requestConfiguration() const {
     return configuration_;
 }
 
-void MobileAds::Initialize(const std::string& appId, std::function<void(const InitializationStatus&)> onComplete) {
+void MobileAds::Initialize(const std::string& appId,
+                           std::function<void(const InitializationStatus&)> onComplete) {
     OnCall(AdCall{.op = AdCall::Op::Initialize, .appId = appId, .onSdkThread = IsSdkThread()});
     bool again = false;
     {
@@ -219,8 +241,8 @@ void MobileAds::Initialize(const std::string& appId, std::function<void(const In
         again = initialized_;
         initialized_ = true;
     }
-    engine::automation::Trace::Emit("ads.initialize",
-                                    {{"appId", appId}, {"backend", backendName_}, {"again", again}});
+    engine::automation::Trace::Emit(
+        "ads.initialize", {{"appId", appId}, {"backend", backendName_}, {"again", again}});
     OnInitializeRequested(appId);
     if (onComplete) {
         RunOnSdkThread([onComplete = std::move(onComplete)] {
@@ -241,16 +263,22 @@ DeviceMetrics MobileAds::deviceMetrics() const {
     return {engine::Screen::width(), engine::Screen::height(), density > 0 ? density : 1.0f};
 }
 
-float MobileAds::DeviceScale() const { return deviceMetrics().scale; }
+float MobileAds::DeviceScale() const {
+    return deviceMetrics().scale;
+}
 
 AdSize MobileAds::PortraitAnchoredAdaptiveBannerSize(int widthDp) const {
     return BannerSizeRule::PortraitAnchoredAdaptive(widthDp, deviceMetrics());
 }
 
-AdSize MobileAds::SmartBannerSize() const { return BannerSizeRule::Smart(deviceMetrics()); }
+AdSize MobileAds::SmartBannerSize() const {
+    return BannerSizeRule::Smart(deviceMetrics());
+}
 
-std::shared_ptr<BannerView> MobileAds::CreateBannerView(const std::string& adUnitId, AdSize size, AdPosition position) {
-    auto banner = std::make_shared<BannerView>(Ad::Key{}, adUnitId, size, position, weak_from_this());
+std::shared_ptr<BannerView> MobileAds::CreateBannerView(const std::string& adUnitId, AdSize size,
+                                                        AdPosition position) {
+    auto banner =
+        std::make_shared<BannerView>(Ad::Key{}, adUnitId, size, position, weak_from_this());
     banner->scale_ = DeviceScale();
     OnCall(AdCall{.op = AdCall::Op::CreateBanner,
                   .format = AdFormat::Banner,
@@ -292,9 +320,13 @@ std::shared_ptr<RewardBasedVideoAd> MobileAds::RewardBasedVideo() {
     return made;
 }
 
-bool MobileAds::IsSdkThread() const { return thread_->IsCurrent(); }
+bool MobileAds::IsSdkThread() const {
+    return thread_->IsCurrent();
+}
 
-void MobileAds::WaitForEvents() const { thread_->WaitIdle(); }
+void MobileAds::WaitForEvents() const {
+    thread_->WaitIdle();
+}
 
 void MobileAds::Shutdown() {
     {
@@ -317,7 +349,8 @@ std::shared_ptr<Ad> MobileAds::fullScreenAd() const {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Loads, shows, visibility, destruction
 
-void MobileAds::Load(const std::shared_ptr<Ad>& ad, const AdRequest& request, const std::string* rewardedUnit) {
+void MobileAds::Load(const std::shared_ptr<Ad>& ad, const AdRequest& request,
+                     const std::string* rewardedUnit) {
     OnCall(AdCall{.op = AdCall::Op::Load,
                   .format = ad->format(),
                   .ad = ad->id(),
@@ -376,15 +409,19 @@ void MobileAds::Load(const std::shared_ptr<Ad>& ad, const AdRequest& request, co
         return;
     }
     if (ad->format() == AdFormat::Banner && !size.valid()) {
-        Deliver(ad, AdEventKind::FailedToLoad,
-                {AdErrorCode::InvalidRequest, "Invalid request: invalid ad size " + ToString(size)});
+        Deliver(
+            ad, AdEventKind::FailedToLoad,
+            {AdErrorCode::InvalidRequest, "Invalid request: invalid ad size " + ToString(size)});
         return;
     }
     OnLoadRequested(ad, request);
 }
 
 void MobileAds::Show(const std::shared_ptr<Ad>& ad) {
-    OnCall(AdCall{.op = AdCall::Op::Show, .format = ad->format(), .ad = ad->id(), .onSdkThread = IsSdkThread()});
+    OnCall(AdCall{.op = AdCall::Op::Show,
+                  .format = ad->format(),
+                  .ad = ad->id(),
+                  .onSdkThread = IsSdkThread()});
     const char* refused = nullptr;
     {
         std::lock_guard lock(mutex_);
@@ -422,12 +459,16 @@ void MobileAds::SetBannerVisible(const std::shared_ptr<BannerView>& banner, bool
         loaded = banner->state_ == AdState::Loaded;
     }
     if (isShutDown()) return;
-    if (changed && loaded) TraceAd(visible ? "shown" : "hidden", *banner, {{"call", visible ? "Show" : "Hide"}});
+    if (changed && loaded)
+        TraceAd(visible ? "shown" : "hidden", *banner, {{"call", visible ? "Show" : "Hide"}});
     if (changed) OnBannerVisibilityChanged(banner);
 }
 
 void MobileAds::Destroy(const std::shared_ptr<Ad>& ad) {
-    OnCall(AdCall{.op = AdCall::Op::Destroy, .format = ad->format(), .ad = ad->id(), .onSdkThread = IsSdkThread()});
+    OnCall(AdCall{.op = AdCall::Op::Destroy,
+                  .format = ad->format(),
+                  .ad = ad->id(),
+                  .onSdkThread = IsSdkThread()});
     {
         std::lock_guard lock(ad->mutex_);
         if (ad->state_ == AdState::Destroyed) return;
@@ -450,17 +491,19 @@ void MobileAds::Destroy(const std::shared_ptr<Ad>& ad) {
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Delivery on the SDK thread
 
-void MobileAds::RunOnSdkThread(std::function<void()> job) { thread_->Post(std::move(job)); }
+void MobileAds::RunOnSdkThread(std::function<void()> job) {
+    thread_->Post(std::move(job));
+}
 
-void MobileAds::Deliver(const std::shared_ptr<Ad>& ad, AdEventKind kind, AdFailedToLoadEventArgs failure,
-                        Reward reward) {
+void MobileAds::Deliver(const std::shared_ptr<Ad>& ad, AdEventKind kind,
+                        AdFailedToLoadEventArgs failure, Reward reward) {
     thread_->Post([this, ad, kind, failure = std::move(failure), reward = std::move(reward)] {
         DeliverNow(ad, kind, failure, reward);
     });
 }
 
-void MobileAds::DeliverNow(const std::shared_ptr<Ad>& ad, AdEventKind kind, const AdFailedToLoadEventArgs& failure,
-                           const Reward& reward) {
+void MobileAds::DeliverNow(const std::shared_ptr<Ad>& ad, AdEventKind kind,
+                           const AdFailedToLoadEventArgs& failure, const Reward& reward) {
     bool bannerOnScreen = false;
     {
         std::lock_guard lock(ad->mutex_);
@@ -468,7 +511,8 @@ void MobileAds::DeliverNow(const std::shared_ptr<Ad>& ad, AdEventKind kind, cons
         switch (kind) {
             case AdEventKind::Loaded:
                 ad->state_ = AdState::Loaded;
-                if (ad->format() == AdFormat::Banner) bannerOnScreen = static_cast<BannerView&>(*ad).visible_;
+                if (ad->format() == AdFormat::Banner)
+                    bannerOnScreen = static_cast<BannerView&>(*ad).visible_;
                 break;
             case AdEventKind::FailedToLoad:
                 ad->state_ = AdState::Failed;
@@ -505,7 +549,9 @@ void MobileAds::DeliverNow(const std::shared_ptr<Ad>& ad, AdEventKind kind, cons
         fields["heightPx"] = banner.GetHeightInPixels();
     }
     TraceAd(ToString(kind), *ad, fields);
-    if (bannerOnScreen) TraceAd("shown", *ad, {{"heightPx", static_cast<const BannerView&>(*ad).GetHeightInPixels()}});
+    if (bannerOnScreen)
+        TraceAd("shown", *ad,
+                {{"heightPx", static_cast<const BannerView&>(*ad).GetHeightInPixels()}});
 
     switch (kind) {
         case AdEventKind::Loaded:

@@ -7,16 +7,19 @@
 //     network->SetRequestConfiguration({.tagForChildDirectedTreatment = true});
 //     network->Initialize(appId);
 //     const int widthDp = static_cast<int>(safeWidthPixels / network->DeviceScale());
-//     auto banner = network->CreateBannerView(unitId, network->PortraitAnchoredAdaptiveBannerSize(widthDp),
+//     auto banner = network->CreateBannerView(unitId,
+//     network->PortraitAnchoredAdaptiveBannerSize(widthDp),
 //                                             ads::AdPosition::Bottom);
-//     banner->OnAdLoaded.AddListener([] { /* SDK thread */ engine::MainThread::Post([] { ... }); });
+//     banner->OnAdLoaded.AddListener([] { /* SDK thread */ engine::MainThread::Post([] { ... });
+//     });
 //     banner->LoadAd(ads::AdRequest::Builder().AddTestDevice("DEVICE-1").AddTestDevice("DEVICE-2").Build());
 //
 //     auto interstitial = network->CreateInterstitialAd(unitId);
 //     interstitial->OnAdClosed.AddListener([] { ... });
 //     interstitial->LoadAd(request);
 //     if (interstitial->IsLoaded()) interstitial->Show();
-//     interstitial->Destroy();                                  // explicit, also from the SDK thread
+//     interstitial->Destroy();                                  // explicit, also from the SDK
+//     thread
 //
 // The process-wide instance: the app installs the backend it runs with (SetInstance) and takes
 // it down at the end; game code asks Instance(), which is empty when no ad service is installed
@@ -73,7 +76,15 @@ namespace services::ads {
 class MobileAds;
 class SdkThread;
 
-enum class AdEventKind { Loaded, FailedToLoad, Opening, Started, Rewarded, Closed, LeavingApplication };
+enum class AdEventKind {
+    Loaded,
+    FailedToLoad,
+    Opening,
+    Started,
+    Rewarded,
+    Closed,
+    LeavingApplication
+};
 // "loaded", "failed", "opening", "started", "rewarded", "closed", "leftApplication"
 std::string_view ToString(AdEventKind kind);
 
@@ -83,12 +94,21 @@ std::string_view ToString(AdState state);
 // One operation asked of the network, as backends see it (the scripted network records them).
 // Queries (IsLoaded, state, sizes) are not operations.
 struct AdCall {
-    enum class Op { Configure, Initialize, CreateBanner, CreateInterstitial, Load, Show, Hide, Destroy };
+    enum class Op {
+        Configure,
+        Initialize,
+        CreateBanner,
+        CreateInterstitial,
+        Load,
+        Show,
+        Hide,
+        Destroy
+    };
     Op op = Op::Configure;
-    AdFormat format = AdFormat::Banner;  // of the ad (Configure, Initialize: unused)
-    uint64_t ad = 0;                     // the ad's id; 0 for Configure and Initialize
-    std::string adUnitId;                // Create*, Load
-    AdSize size;                         // CreateBanner
+    AdFormat format = AdFormat::Banner;        // of the ad (Configure, Initialize: unused)
+    uint64_t ad = 0;                           // the ad's id; 0 for Configure and Initialize
+    std::string adUnitId;                      // Create*, Load
+    AdSize size;                               // CreateBanner
     AdPosition position = AdPosition::Bottom;  // CreateBanner
     std::vector<std::string> testDevices;      // Load
     RequestConfiguration configuration;        // Configure
@@ -99,7 +119,7 @@ std::string_view ToString(AdCall::Op op);
 
 // What the three kinds of ad share.
 class Ad : public std::enable_shared_from_this<Ad> {
-public:
+  public:
     virtual ~Ad() = default;
     Ad(const Ad&) = delete;
     Ad& operator=(const Ad&) = delete;
@@ -120,7 +140,7 @@ public:
     AdEvent<> OnAdClosed;
     AdEvent<> OnAdLeavingApplication;
 
-protected:
+  protected:
     struct Key {};  // only MobileAds makes ads
     Ad(AdFormat format, std::string adUnitId, std::weak_ptr<MobileAds> network);
     std::shared_ptr<MobileAds> network() const { return network_.lock(); }
@@ -130,7 +150,7 @@ protected:
     mutable std::mutex mutex_;
     AdState state_ = AdState::Idle;
 
-private:
+  private:
     friend class MobileAds;
     const AdFormat format_;
     const uint64_t id_;
@@ -139,8 +159,9 @@ private:
 };
 
 class BannerView final : public Ad {
-public:
-    BannerView(Key, std::string adUnitId, AdSize size, AdPosition position, std::weak_ptr<MobileAds> network);
+  public:
+    BannerView(Key, std::string adUnitId, AdSize size, AdPosition position,
+               std::weak_ptr<MobileAds> network);
 
     void LoadAd(const AdRequest& request);
     void Show();
@@ -156,7 +177,7 @@ public:
     // Not hidden (it is on screen when also Loaded).
     bool isVisible() const;
 
-private:
+  private:
     friend class MobileAds;
     const AdSize size_;
     const AdPosition position_;
@@ -167,7 +188,7 @@ private:
 };
 
 class InterstitialAd final : public Ad {
-public:
+  public:
     InterstitialAd(Key, std::string adUnitId, std::weak_ptr<MobileAds> network);
 
     void LoadAd(const AdRequest& request);
@@ -176,7 +197,7 @@ public:
 };
 
 class RewardBasedVideoAd final : public Ad {
-public:
+  public:
     RewardBasedVideoAd(Key, std::weak_ptr<MobileAds> network);
 
     void LoadAd(const AdRequest& request, const std::string& adUnitId);
@@ -188,7 +209,7 @@ public:
 };
 
 class MobileAds : public std::enable_shared_from_this<MobileAds> {
-public:
+  public:
     virtual ~MobileAds();
     MobileAds(const MobileAds&) = delete;
     MobileAds& operator=(const MobileAds&) = delete;
@@ -199,7 +220,8 @@ public:
 
     // Starts the network. Requests made before it still work (the network starts itself).
     // `onComplete`, if given, runs once on the SDK thread when the network is ready.
-    void Initialize(const std::string& appId, std::function<void(const InitializationStatus&)> onComplete = {});
+    void Initialize(const std::string& appId,
+                    std::function<void(const InitializationStatus&)> onComplete = {});
     bool initialized() const;
 
     // Pixels per dp: the device's display density.
@@ -208,7 +230,8 @@ public:
     AdSize PortraitAnchoredAdaptiveBannerSize(int widthDp) const;
     AdSize SmartBannerSize() const;
 
-    std::shared_ptr<BannerView> CreateBannerView(const std::string& adUnitId, AdSize size, AdPosition position);
+    std::shared_ptr<BannerView> CreateBannerView(const std::string& adUnitId, AdSize size,
+                                                 AdPosition position);
     std::shared_ptr<InterstitialAd> CreateInterstitialAd(const std::string& adUnitId);
     std::shared_ptr<RewardBasedVideoAd> RewardBasedVideo();
 
@@ -225,7 +248,7 @@ public:
     static void SetInstance(std::shared_ptr<MobileAds> instance);
     static std::shared_ptr<MobileAds> Instance();
 
-protected:
+  protected:
     explicit MobileAds(std::string backendName);
 
     // --- what a backend provides. Called on the caller's thread, with no lock held. -----
@@ -245,26 +268,27 @@ protected:
     // --- what a backend uses ----------------------------------------------------------------
     // Queues the event for the SDK thread; there the ad's state changes and its listeners run
     // (nothing when the ad was destroyed meanwhile). Any thread.
-    void Deliver(const std::shared_ptr<Ad>& ad, AdEventKind kind, AdFailedToLoadEventArgs failure = {},
-                 Reward reward = {});
+    void Deliver(const std::shared_ptr<Ad>& ad, AdEventKind kind,
+                 AdFailedToLoadEventArgs failure = {}, Reward reward = {});
     // Runs `job` on the SDK thread after what is queued. Any thread.
     void RunOnSdkThread(std::function<void()> job);
     // The full-screen ad on screen (Showing, or asked to show and not yet closed), if any.
     std::shared_ptr<Ad> fullScreenAd() const;
     const std::string& backendName() const { return backendName_; }
 
-private:
+  private:
     friend class Ad;
     friend class BannerView;
     friend class InterstitialAd;
     friend class RewardBasedVideoAd;
 
-    void Load(const std::shared_ptr<Ad>& ad, const AdRequest& request, const std::string* rewardedUnit);
+    void Load(const std::shared_ptr<Ad>& ad, const AdRequest& request,
+              const std::string* rewardedUnit);
     void Show(const std::shared_ptr<Ad>& ad);
     void SetBannerVisible(const std::shared_ptr<BannerView>& banner, bool visible);
     void Destroy(const std::shared_ptr<Ad>& ad);
-    void DeliverNow(const std::shared_ptr<Ad>& ad, AdEventKind kind, const AdFailedToLoadEventArgs& failure,
-                    const Reward& reward);
+    void DeliverNow(const std::shared_ptr<Ad>& ad, AdEventKind kind,
+                    const AdFailedToLoadEventArgs& failure, const Reward& reward);
 
     const std::string backendName_;
     std::unique_ptr<SdkThread> thread_;

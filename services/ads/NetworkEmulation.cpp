@@ -47,7 +47,8 @@ std::string Share(const char* name, double value) {
 
 std::string Seconds(const char* name, double value) {
     if (!std::isfinite(value) || value < 0 || value > kLongestSeconds)
-        return std::string(name) + ": expected seconds from 0 to 86400, found " + std::to_string(value);
+        return std::string(name) + ": expected seconds from 0 to 86400, found " +
+               std::to_string(value);
     return {};
 }
 
@@ -55,9 +56,10 @@ std::string Seconds(const char* name, double value) {
 
 std::string NetworkEmulation::Check() const {
     for (const std::string& problem :
-         {Share("fill", fill), Share("networkErrors", networkErrors), Share("internalErrors", internalErrors),
-          Share("invalidRequests", invalidRequests), Seconds("latency", latency), Seconds("jitter", jitter),
-          Seconds("closeAfter", closeAfter), Seconds("rewardAfter", rewardAfter)}) {
+         {Share("fill", fill), Share("networkErrors", networkErrors),
+          Share("internalErrors", internalErrors), Share("invalidRequests", invalidRequests),
+          Seconds("latency", latency), Seconds("jitter", jitter), Seconds("closeAfter", closeAfter),
+          Seconds("rewardAfter", rewardAfter)}) {
         if (!problem.empty()) return problem;
     }
     if (networkErrors + internalErrors + invalidRequests > 1.0 + 1e-9)
@@ -89,7 +91,8 @@ bool NetworkEmulation::ApplyItems(std::string_view items, std::string& error) {
                 next.enabled = true;
                 next.neverAnswer = true;
             } else {
-                error = "unknown word \"" + std::string(item) + "\" (expected off, on, never or name=value)";
+                error = "unknown word \"" + std::string(item) +
+                        "\" (expected off, on, never or name=value)";
                 return false;
             }
             continue;

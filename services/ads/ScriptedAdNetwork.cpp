@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/loop/Engine.h"
 #include "engine/core/Time.h"
+#include "engine/loop/Engine.h"
 
 namespace services::ads {
 
@@ -66,19 +66,21 @@ void ScriptedAdNetwork::Schedule(long long atFrame, const std::shared_ptr<Ad>& a
     scheduled_.push_back(Scheduled{atFrame, ad, kind, std::move(failure), std::move(reward)});
 }
 
-void ScriptedAdNetwork::Fire(const std::shared_ptr<Ad>& ad, AdEventKind kind, AdFailedToLoadEventArgs failure,
-                             Reward reward) {
+void ScriptedAdNetwork::Fire(const std::shared_ptr<Ad>& ad, AdEventKind kind,
+                             AdFailedToLoadEventArgs failure, Reward reward) {
     if (!ad) return;
     if (kind == AdEventKind::Loaded || kind == AdEventKind::FailedToLoad) {
         std::lock_guard lock(mutex_);
-        std::erase_if(pending_, [&](const std::weak_ptr<Ad>& p) { return p.lock() == ad || p.expired(); });
+        std::erase_if(pending_,
+                      [&](const std::weak_ptr<Ad>& p) { return p.lock() == ad || p.expired(); });
     }
     Deliver(ad, kind, std::move(failure), std::move(reward));
     WaitUnlessSdkThread();
 }
 
-void ScriptedAdNetwork::FireAtFrame(long long atFrame, const std::shared_ptr<Ad>& ad, AdEventKind kind,
-                                    AdFailedToLoadEventArgs failure, Reward reward) {
+void ScriptedAdNetwork::FireAtFrame(long long atFrame, const std::shared_ptr<Ad>& ad,
+                                    AdEventKind kind, AdFailedToLoadEventArgs failure,
+                                    Reward reward) {
     if (ad) Schedule(atFrame, ad, kind, std::move(failure), std::move(reward));
 }
 
@@ -104,7 +106,9 @@ void ScriptedAdNetwork::DeliverDue(long long now) {
     for (Scheduled& s : due) {
         if (s.kind == AdEventKind::Loaded || s.kind == AdEventKind::FailedToLoad) {
             std::lock_guard lock(mutex_);
-            std::erase_if(pending_, [&](const std::weak_ptr<Ad>& p) { return p.lock() == s.ad || p.expired(); });
+            std::erase_if(pending_, [&](const std::weak_ptr<Ad>& p) {
+                return p.lock() == s.ad || p.expired();
+            });
         }
         Deliver(s.ad, s.kind, std::move(s.failure), std::move(s.reward));
     }
@@ -112,7 +116,8 @@ void ScriptedAdNetwork::DeliverDue(long long now) {
 }
 
 void ScriptedAdNetwork::Attach(engine::Engine& engine) {
-    std::weak_ptr<ScriptedAdNetwork> weak = std::static_pointer_cast<ScriptedAdNetwork>(shared_from_this());
+    std::weak_ptr<ScriptedAdNetwork> weak =
+        std::static_pointer_cast<ScriptedAdNetwork>(shared_from_this());
     engine.AddPhaseHook(engine::FramePhase::Input, [weak] {
         if (auto network = weak.lock()) network->Pump();
     });
@@ -134,7 +139,8 @@ void ScriptedAdNetwork::OnLoadRequested(const std::shared_ptr<Ad>& ad, const AdR
             return;
         }
     }
-    const AdEventKind kind = answer->kind == Answer::Kind::Fill ? AdEventKind::Loaded : AdEventKind::FailedToLoad;
+    const AdEventKind kind =
+        answer->kind == Answer::Kind::Fill ? AdEventKind::Loaded : AdEventKind::FailedToLoad;
     if (answer->afterFrames <= 0) {
         Deliver(ad, kind, answer->failure);
         WaitUnlessSdkThread();
@@ -147,7 +153,8 @@ void ScriptedAdNetwork::OnShowRequested(const std::shared_ptr<Ad>& ad) {
     std::optional<ShowScript> script;
     {
         std::lock_guard lock(mutex_);
-        if (auto found = showScripts_.find(ad->format()); found != showScripts_.end()) script = found->second;
+        if (auto found = showScripts_.find(ad->format()); found != showScripts_.end())
+            script = found->second;
     }
     if (!script) return;
     const long long now = frame();
@@ -164,15 +171,19 @@ void ScriptedAdNetwork::OnShowRequested(const std::shared_ptr<Ad>& ad) {
     at(open, AdEventKind::Opening);
     if (ad->format() == AdFormat::RewardedVideo) {
         at(open, AdEventKind::Started);
-        if (script->reward) at(open + std::max(0, script->rewardAfterFrames), AdEventKind::Rewarded, *script->reward);
+        if (script->reward)
+            at(open + std::max(0, script->rewardAfterFrames), AdEventKind::Rewarded,
+               *script->reward);
     }
-    if (script->closeAfterFrames) at(open + std::max(0, *script->closeAfterFrames), AdEventKind::Closed);
+    if (script->closeAfterFrames)
+        at(open + std::max(0, *script->closeAfterFrames), AdEventKind::Closed);
     if (atOnce) WaitUnlessSdkThread();
 }
 
 void ScriptedAdNetwork::OnDestroyed(const std::shared_ptr<Ad>& ad) {
     std::lock_guard lock(mutex_);
-    std::erase_if(pending_, [&](const std::weak_ptr<Ad>& p) { return p.lock() == ad || p.expired(); });
+    std::erase_if(pending_,
+                  [&](const std::weak_ptr<Ad>& p) { return p.lock() == ad || p.expired(); });
     std::erase_if(scheduled_, [&](const Scheduled& s) { return s.ad == ad; });
 }
 
@@ -183,8 +194,10 @@ void ScriptedAdNetwork::OnCall(const AdCall& call) {
 
 void ScriptedAdNetwork::OnCreated(const std::shared_ptr<Ad>& ad) {
     std::lock_guard lock(mutex_);
-    if (ad->format() == AdFormat::Banner) banners_.push_back(std::static_pointer_cast<BannerView>(ad));
-    if (ad->format() == AdFormat::Interstitial) interstitials_.push_back(std::static_pointer_cast<InterstitialAd>(ad));
+    if (ad->format() == AdFormat::Banner)
+        banners_.push_back(std::static_pointer_cast<BannerView>(ad));
+    if (ad->format() == AdFormat::Interstitial)
+        interstitials_.push_back(std::static_pointer_cast<InterstitialAd>(ad));
 }
 
 std::vector<AdCall> ScriptedAdNetwork::calls() const {

@@ -7,7 +7,8 @@
 //     network->Attach(engine);                                    // frame-timed answers
 //     network->ScriptLoad(AdFormat::Interstitial, Answer::Fill(30));    // loaded 30 frames later
 //     network->ScriptLoad(AdFormat::Interstitial, Answer::Fail(AdErrorCode::NoFill, "No fill"));
-//     network->SetShowScript(AdFormat::Interstitial, ShowScript{.openAfterFrames = 0, .closeAfterFrames = 60});
+//     network->SetShowScript(AdFormat::Interstitial, ShowScript{.openAfterFrames = 0,
+//     .closeAfterFrames = 60});
 //     ... run frames ...
 //     network->Fire(network->lastInterstitial(), AdEventKind::Closed);   // or on demand
 //     EXPECT_EQ(network->CallsOf(AdCall::Op::Load).size(), 2u);
@@ -48,7 +49,7 @@ class Engine;
 namespace services::ads {
 
 class ScriptedAdNetwork final : public MobileAds {
-public:
+  public:
     struct Answer {
         enum class Kind { Fill, Fail, Never };
         Kind kind = Kind::Fill;
@@ -107,14 +108,14 @@ public:
 
     DeviceMetrics deviceMetrics() const override;
 
-protected:
+  protected:
     void OnLoadRequested(const std::shared_ptr<Ad>& ad, const AdRequest& request) override;
     void OnShowRequested(const std::shared_ptr<Ad>& ad) override;
     void OnDestroyed(const std::shared_ptr<Ad>& ad) override;
     void OnCall(const AdCall& call) override;
     void OnCreated(const std::shared_ptr<Ad>& ad) override;
 
-private:
+  private:
     struct Scheduled {
         long long frame;
         std::shared_ptr<Ad> ad;

@@ -13,7 +13,9 @@ SdkThread::SdkThread() {
     id_ = thread_.get_id();
 }
 
-SdkThread::~SdkThread() { Stop(); }
+SdkThread::~SdkThread() {
+    Stop();
+}
 
 void SdkThread::Post(std::function<void()> job) {
     State& s = *state_;
@@ -63,8 +65,9 @@ void SdkThread::Loop(const std::shared_ptr<State>& state) {
             s.queue.pop_front();
         }
         if (const auto caught = engine::CatchAll(job.run)) {
-            engine::Log::Error(caught->standard ? "ads: SDK thread job threw: " + caught->what
-                                                : "ads: SDK thread job threw a non-standard exception");
+            engine::Log::Error(caught->standard
+                                   ? "ads: SDK thread job threw: " + caught->what
+                                   : "ads: SDK thread job threw a non-standard exception");
         }
         // Before the count, so a frame waiting on either sees what the job posted.
         job.run = nullptr;

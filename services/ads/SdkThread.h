@@ -24,7 +24,7 @@
 namespace services::ads {
 
 class SdkThread {
-public:
+  public:
     SdkThread();
     ~SdkThread();
     SdkThread(const SdkThread&) = delete;
@@ -35,7 +35,7 @@ public:
     void Stop();
     bool IsCurrent() const { return std::this_thread::get_id() == id_; }
 
-private:
+  private:
     struct Job {
         std::function<void()> run;
         std::unique_ptr<engine::MainThread::BackgroundWork> work;

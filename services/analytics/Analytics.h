@@ -29,7 +29,7 @@ using EventParameter = std::pair<std::string, std::string>;
 using EventParameters = std::vector<EventParameter>;
 
 class Analytics {
-public:
+  public:
     virtual ~Analytics() = default;
 
     void LogEvent(std::string_view name) { DoLogEvent(name, {}); }
@@ -43,7 +43,7 @@ public:
     static void SetInstance(std::shared_ptr<Analytics> instance);
     static std::shared_ptr<Analytics> Instance();
 
-protected:
+  protected:
     virtual void DoLogEvent(std::string_view name, const EventParameters& parameters) = 0;
     virtual void DoSetUserProperty(std::string_view name, std::string_view value) = 0;
 };

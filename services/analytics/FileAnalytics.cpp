@@ -131,11 +131,13 @@ std::string Post(const std::string& url, const std::string& body, double timeout
     request.body = body;
     request.noProxy = noProxy;
     request.keepBody = false;
-    if (timeoutSeconds > 0) request.timeoutMs = static_cast<int64_t>(std::max(1.0, timeoutSeconds * 1000.0));
+    if (timeoutSeconds > 0)
+        request.timeoutMs = static_cast<int64_t>(std::max(1.0, timeoutSeconds * 1000.0));
     const engine::http::TransferResult answer = engine::http::Transfer(request);
     if (answer.outcome != engine::http::TransferOutcome::Answered)
         return answer.error.empty() ? std::string("the transfer ended early") : answer.error;
-    if (answer.status < 200 || answer.status > 299) return "the server answered " + std::to_string(answer.status);
+    if (answer.status < 200 || answer.status > 299)
+        return "the server answered " + std::to_string(answer.status);
     return {};
 }
 
@@ -156,8 +158,8 @@ struct FileAnalytics::Core {
     std::condition_variable wake;
     std::condition_variable written;
     std::deque<std::string> queue;
-    std::uint64_t enqueued = 0;     // lines queued so far
-    std::uint64_t done = 0;         // lines handled (written or dropped) so far
+    std::uint64_t enqueued = 0;  // lines queued so far
+    std::uint64_t done = 0;      // lines handled (written or dropped) so far
     std::uint64_t failedWrites = 0;
     std::vector<std::promise<UploadResult>> uploadWaiters;
     bool stopping = false;
@@ -181,8 +183,8 @@ struct FileAnalytics::Core {
             return false;
         }
         if (const off_t cut = CutTornTail(fd); cut > 0)
-            engine::Log::Warning("analytics: cut a torn last line of " + std::to_string(cut) + " bytes from " +
-                                 logFile.string());
+            engine::Log::Warning("analytics: cut a torn last line of " + std::to_string(cut) +
+                                 " bytes from " + logFile.string());
         return true;
     }
 
@@ -229,7 +231,8 @@ struct FileAnalytics::Core {
                 result.ok = true;
                 break;
             }
-            const std::string error = Post(options.uploadUrl, body, options.uploadTimeoutSeconds, noProxy);
+            const std::string error =
+                Post(options.uploadUrl, body, options.uploadTimeoutSeconds, noProxy);
             if (!error.empty()) {
                 result.error = error;
                 engine::Log::Warning("analytics: upload failed, lines kept for later: " + error);
@@ -238,10 +241,12 @@ struct FileAnalytics::Core {
             offset += body.size();
             result.linesSent += lines;
             if (!ReplaceFile(cursorFile, nlohmann::json{{"offset", offset}}.dump() + "\n"))
-                engine::Log::Warning("analytics: " + SystemError("cannot save " + cursorFile.string()));
+                engine::Log::Warning("analytics: " +
+                                     SystemError("cannot save " + cursorFile.string()));
         }
-        engine::automation::Trace::Emit("analytics.upload",
-                                        {{"ok", result.ok}, {"lines", result.linesSent}, {"error", result.error}});
+        engine::automation::Trace::Emit(
+            "analytics.upload",
+            {{"ok", result.ok}, {"lines", result.linesSent}, {"error", result.error}});
         return result;
     }
 
@@ -263,7 +268,8 @@ struct FileAnalytics::Core {
             bool stop = false;
             {
                 std::unique_lock lock(mutex);
-                wake.wait(lock, [&] { return stopping || !queue.empty() || !uploadWaiters.empty(); });
+                wake.wait(lock,
+                          [&] { return stopping || !queue.empty() || !uploadWaiters.empty(); });
                 lines.swap(queue);
                 waiters.swap(uploadWaiters);
                 upTo = enqueued;
@@ -284,8 +290,10 @@ struct FileAnalytics::Core {
                 const UploadResult result = GuardedUpload();
                 for (auto& waiter : waiters) waiter.set_value(result);
             } else if (!lines.empty() && !stop && !options.uploadUrl.empty()) {
-                const auto interval = std::chrono::duration<double>(std::max(0.0, options.uploadIntervalSeconds));
-                if (!lastAttempt || std::chrono::steady_clock::now() - *lastAttempt >= interval) GuardedUpload();
+                const auto interval =
+                    std::chrono::duration<double>(std::max(0.0, options.uploadIntervalSeconds));
+                if (!lastAttempt || std::chrono::steady_clock::now() - *lastAttempt >= interval)
+                    GuardedUpload();
             }
             if (stop) {
                 std::lock_guard lock(mutex);
@@ -351,7 +359,8 @@ void FileAnalytics::DoLogEvent(std::string_view name, const EventParameters& par
     if (const std::string why = CheckEvent(name, parameters); !why.empty()) {
         engine::Log::Warning("analytics: event dropped: " + why);
         engine::automation::Trace::Emit(
-            "analytics.rejected", {{"kind", "event"}, {"name", PrintableName(name)}, {"reason", why}});
+            "analytics.rejected",
+            {{"kind", "event"}, {"name", PrintableName(name)}, {"reason", why}});
         return;
     }
     LogRecord record;
@@ -369,7 +378,8 @@ void FileAnalytics::DoSetUserProperty(std::string_view name, std::string_view va
     if (const std::string why = CheckUserProperty(name, value); !why.empty()) {
         engine::Log::Warning("analytics: user property dropped: " + why);
         engine::automation::Trace::Emit(
-            "analytics.rejected", {{"kind", "userProperty"}, {"name", PrintableName(name)}, {"reason", why}});
+            "analytics.rejected",
+            {{"kind", "userProperty"}, {"name", PrintableName(name)}, {"reason", why}});
         return;
     }
     LogRecord record;
@@ -378,7 +388,8 @@ void FileAnalytics::DoSetUserProperty(std::string_view name, std::string_view va
     record.name = std::string(name);
     record.value = std::string(value);
     core_->Enqueue(FormatLine(record) + "\n");
-    engine::automation::Trace::Emit("analytics.userProperty", {{"name", record.name}, {"value", record.value}});
+    engine::automation::Trace::Emit("analytics.userProperty",
+                                    {{"name", record.name}, {"value", record.value}});
 }
 
 }  // namespace services::analytics

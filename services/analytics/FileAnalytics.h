@@ -35,7 +35,7 @@
 namespace services::analytics {
 
 class FileAnalytics final : public Analytics {
-public:
+  public:
     struct Options {
         // Where the log lives; empty: engine::DataFolder::Path().
         std::filesystem::path dataFolder;
@@ -47,9 +47,9 @@ public:
     };
 
     struct UploadResult {
-        bool ok = false;           // every pending line was sent (true when there were none)
+        bool ok = false;  // every pending line was sent (true when there were none)
         std::size_t linesSent = 0;
-        std::string error;         // why the last attempt failed
+        std::string error;  // why the last attempt failed
     };
 
     explicit FileAnalytics(Options options);
@@ -67,11 +67,11 @@ public:
 
     struct Core;
 
-protected:
+  protected:
     void DoLogEvent(std::string_view name, const EventParameters& parameters) override;
     void DoSetUserProperty(std::string_view name, std::string_view value) override;
 
-private:
+  private:
     std::shared_ptr<Core> core_;
     std::thread writer_;
 };

@@ -1,7 +1,7 @@
 #include "services/analytics/LogReader.h"
 
-#include <fstream>
 #include <cstdint>
+#include <fstream>
 #include <sstream>
 
 #include "engine/core/TextForms.h"
@@ -53,7 +53,8 @@ LogSummary Summarize(const LogContents& contents, std::string_view playTimePrope
             summary.userProperties[record.name] = record.value;
             ++summary.userPropertySets;
             if (record.name == playTimeProperty) {
-                if (const auto minutes = engine::ParseInt64(record.value)) summary.playTimeMinutes = *minutes;
+                if (const auto minutes = engine::ParseInt64(record.value))
+                    summary.playTimeMinutes = *minutes;
             }
         } else {
             ++summary.eventCounts[record.name];
@@ -82,9 +83,12 @@ std::string Shown(std::string_view text) {
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
         if (lead < 0x80) {
-            if (lead < 0x20 || lead == 0x7F) escape(lead);
-            else if (lead == '\\') out += "\\\\";
-            else out += static_cast<char>(lead);
+            if (lead < 0x20 || lead == 0x7F)
+                escape(lead);
+            else if (lead == '\\')
+                out += "\\\\";
+            else
+                out += static_cast<char>(lead);
             ++i;
             continue;
         }
@@ -96,7 +100,8 @@ std::string Shown(std::string_view text) {
             continue;
         }
         if (codepoint <= 0x9F) {  // a C1 control
-            for (std::size_t k = 0; k < length; ++k) escape(static_cast<unsigned char>(text[i + k]));
+            for (std::size_t k = 0; k < length; ++k)
+                escape(static_cast<unsigned char>(text[i + k]));
             i += length;
             continue;
         }
@@ -130,12 +135,13 @@ std::string FormatSummary(const LogSummary& s) {
     out << "\n";
 
     out << "user properties (" << s.userProperties.size() << "):\n";
-    for (const auto& [name, value] : s.userProperties) out << "  " << Shown(name) << ": " << Shown(value) << "\n";
+    for (const auto& [name, value] : s.userProperties)
+        out << "  " << Shown(name) << ": " << Shown(value) << "\n";
 
     std::size_t total = 0;
     for (const auto& [name, count] : s.eventCounts) total += count;
-    out << "events (" << s.eventCounts.size() << (s.eventCounts.size() == 1 ? " kind, " : " kinds, ") << total
-        << " in all):\n";
+    out << "events (" << s.eventCounts.size()
+        << (s.eventCounts.size() == 1 ? " kind, " : " kinds, ") << total << " in all):\n";
     for (const auto& [name, count] : s.eventCounts) {
         out << "  " << Shown(name) << ": " << count << "\n";
         const auto found = s.parameterValues.find(name);

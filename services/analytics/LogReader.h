@@ -47,7 +47,8 @@ struct LogSummary {
     std::size_t userPropertySets = 0;
     std::map<std::string, std::size_t> eventCounts;
     // event -> parameter -> value -> count
-    std::map<std::string, std::map<std::string, std::map<std::string, std::size_t>>> parameterValues;
+    std::map<std::string, std::map<std::string, std::map<std::string, std::size_t>>>
+        parameterValues;
     std::optional<int64_t> playTimeMinutes;
 };
 

@@ -26,8 +26,10 @@ std::optional<engine::DateTime> ParseUtcTime(std::string_view text) {
     if (text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
         return std::nullopt;
     const int year = Digits(text, 0, 4), month = Digits(text, 5, 2), day = Digits(text, 8, 2);
-    const int hour = Digits(text, 11, 2), minute = Digits(text, 14, 2), second = Digits(text, 17, 2);
-    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0) return std::nullopt;
+    const int hour = Digits(text, 11, 2), minute = Digits(text, 14, 2),
+              second = Digits(text, 17, 2);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
+        return std::nullopt;
     int64_t fractionTicks = 0;
     const std::size_t rest = text.size() - 20;  // characters between the seconds and the 'Z'
     if (rest > 0) {
@@ -39,8 +41,8 @@ std::optional<engine::DateTime> ParseUtcTime(std::string_view text) {
         for (std::size_t i = digits; i < 7; ++i) fractionTicks *= 10;
     }
     if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
-    const auto date =
-        engine::DateTime::FromCalendar(year, month, day, hour, minute, second, 0, engine::DateTimeKind::Utc);
+    const auto date = engine::DateTime::FromCalendar(year, month, day, hour, minute, second, 0,
+                                                     engine::DateTimeKind::Utc);
     if (!date) return std::nullopt;
     return date->AddTicks(fractionTicks);
 }

@@ -65,7 +65,8 @@ void RecordingAnalytics::DoSetUserProperty(std::string_view name, std::string_vi
     call.value = std::string(value);
     call.invalidReason = CheckUserProperty(name, value);
     call.valid = call.invalidReason.empty();
-    if (!call.valid) engine::Log::Warning("analytics: user property dropped: " + call.invalidReason);
+    if (!call.valid)
+        engine::Log::Warning("analytics: user property dropped: " + call.invalidReason);
     std::lock_guard lock(mutex_);
     calls_.push_back(std::move(call));
 }

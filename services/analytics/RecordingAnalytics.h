@@ -18,7 +18,7 @@
 namespace services::analytics {
 
 class RecordingAnalytics final : public Analytics {
-public:
+  public:
     struct Call {
         enum class Kind { Event, UserProperty };
         Kind kind = Kind::Event;
@@ -39,11 +39,11 @@ public:
     std::vector<std::string> userPropertyOrder() const;
     void Clear();
 
-protected:
+  protected:
     void DoLogEvent(std::string_view name, const EventParameters& parameters) override;
     void DoSetUserProperty(std::string_view name, std::string_view value) override;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<Call> calls_;
 };

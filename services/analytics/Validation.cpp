@@ -66,7 +66,8 @@ std::size_t Utf8Character(std::string_view text, char32_t& point) {
     }
     // Overlong forms, surrogates and points past the last plane are not UTF-8.
     static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    if (point < kSmallest[extra] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return 0;
+    if (point < kSmallest[extra] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+        return 0;
     return extra + 1;
 }
 
@@ -82,16 +83,18 @@ std::size_t Utf8Length(std::string_view text) {
 }
 
 std::string CheckEvent(std::string_view name, const EventParameters& parameters) {
-    if (std::string why = CheckName("event name", name, kMaxEventNameLength); !why.empty()) return why;
+    if (std::string why = CheckName("event name", name, kMaxEventNameLength); !why.empty())
+        return why;
     if (parameters.size() > kMaxParameters)
         return "more than " + std::to_string(kMaxParameters) + " parameters";
     std::set<std::string_view> seen;
     for (const auto& [key, value] : parameters) {
         if (std::string why = CheckName("parameter name", key, kMaxEventNameLength); !why.empty())
             return why;
-        if (!seen.insert(key).second) return "parameter \"" + PrintableName(key) + "\" is given twice";
-        if (std::string why = CheckValue("the value of parameter \"" + PrintableName(key) + "\"", value,
-                                         kMaxParameterValueLength);
+        if (!seen.insert(key).second)
+            return "parameter \"" + PrintableName(key) + "\" is given twice";
+        if (std::string why = CheckValue("the value of parameter \"" + PrintableName(key) + "\"",
+                                         value, kMaxParameterValueLength);
             !why.empty())
             return why;
     }
@@ -99,7 +102,8 @@ std::string CheckEvent(std::string_view name, const EventParameters& parameters)
 }
 
 std::string CheckUserProperty(std::string_view name, std::string_view value) {
-    if (std::string why = CheckName("user property name", name, kMaxUserPropertyNameLength); !why.empty())
+    if (std::string why = CheckName("user property name", name, kMaxUserPropertyNameLength);
+        !why.empty())
         return why;
     return CheckValue("the value of user property \"" + PrintableName(name) + "\"", value,
                       kMaxUserPropertyValueLength);

@@ -41,22 +41,23 @@ DocumentResult ParseDocument(std::string_view text) {
     // parser's callback sees every key as it is read, one set of names per open object.
     std::string repeated;
     std::vector<std::set<std::string>> open;
-    const nlohmann::json::parser_callback_t watch =
-        [&](int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
-            using Event = nlohmann::json::parse_event_t;
-            if (event == Event::object_start) {
-                open.emplace_back();
-            } else if (event == Event::object_end) {
-                if (!open.empty()) open.pop_back();
-            } else if (event == Event::key && !open.empty()) {
-                std::string key = parsed.get<std::string>();
-                if (!open.back().insert(key).second && repeated.empty()) repeated = std::move(key);
-            }
-            return true;
-        };
+    const nlohmann::json::parser_callback_t watch = [&](int, nlohmann::json::parse_event_t event,
+                                                        nlohmann::json& parsed) {
+        using Event = nlohmann::json::parse_event_t;
+        if (event == Event::object_start) {
+            open.emplace_back();
+        } else if (event == Event::object_end) {
+            if (!open.empty()) open.pop_back();
+        } else if (event == Event::key && !open.empty()) {
+            std::string key = parsed.get<std::string>();
+            if (!open.back().insert(key).second && repeated.empty()) repeated = std::move(key);
+        }
+        return true;
+    };
 
     nlohmann::json document;
-    if (std::string error; !engine::json::ParseInput(text, document, error, watch)) return Invalid("not JSON: " + error);
+    if (std::string error; !engine::json::ParseInput(text, document, error, watch))
+        return Invalid("not JSON: " + error);
     if (!document.is_object()) return Invalid("the document is not a JSON object");
     const auto found = document.find("parameters");
     if (found == document.end()) return Invalid("the document has no \"parameters\" object");

@@ -9,7 +9,8 @@
 //   false become "true" and "false"; numbers keep the form in which JSON writes them back
 //   (3 as "3", 2.5 as "2.5", 3.0 as "3.0"), so an integer key given 3.0 fails to read as an
 //   integer just as the text "3.0" would;
-// - null, arrays and objects as values, an empty parameter name, a key repeated in any object, or a text that is not
+// - null, arrays and objects as values, an empty parameter name, a key repeated in any object, or a
+// text that is not
 //   JSON make the whole document invalid: nothing of it is used.
 //
 // Threading: pure functions; any thread.

@@ -168,7 +168,8 @@ LoadResult ParseStore(std::string_view text, const std::string& name) {
         return result;
     };
     nlohmann::json root;
-    if (std::string error; !engine::json::ParseInput(text, root, error)) return invalid("not JSON: " + error);
+    if (std::string error; !engine::json::ParseInput(text, root, error))
+        return invalid("not JSON: " + error);
     if (!root.is_object()) return invalid("not an object");
     std::string why;
     try {
@@ -202,7 +203,8 @@ std::filesystem::path MoveStoreAside(const std::filesystem::path& file, std::str
 bool SaveStore(const std::filesystem::path& file, const StoredState& s, std::string* error) {
     nlohmann::json root = {
         {"version", kFormatVersion},
-        {"active", {{"fetchTime", TimeJson(s.activeFetchTime)}, {"parameters", ParametersJson(s.active)}}},
+        {"active",
+         {{"fetchTime", TimeJson(s.activeFetchTime)}, {"parameters", ParametersJson(s.active)}}},
         {"fetched",
          {{"fetchTime", TimeJson(s.fetchedTime)},
           {"activated", s.fetchedActivated},

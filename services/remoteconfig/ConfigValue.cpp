@@ -22,8 +22,8 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 [[noreturn]] void Fail(const std::string& key, const std::string& text, const char* type) {
-    throw ConversionError("remote config value of \"" + key + "\" (\"" + text +
-                          "\") is not a " + type);
+    throw ConversionError("remote config value of \"" + key + "\" (\"" + text + "\") is not a " +
+                          type);
 }
 
 }  // namespace

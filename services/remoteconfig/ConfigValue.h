@@ -35,17 +35,17 @@ std::string_view ToString(ValueSource source);
 
 // Base of every error the remote-configuration service throws or faults a task with.
 class RemoteConfigError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class ConversionError : public RemoteConfigError {
-public:
+  public:
     using RemoteConfigError::RemoteConfigError;
 };
 
 class ConfigValue {
-public:
+  public:
     ConfigValue() = default;
     ConfigValue(std::string key, std::string text, ValueSource source);
 
@@ -61,7 +61,7 @@ public:
     std::optional<int64_t> TryLong() const;
     std::optional<double> TryDouble() const;
 
-private:
+  private:
     std::string key_;
     std::string text_;
     ValueSource source_ = ValueSource::Static;

@@ -11,7 +11,8 @@
 //         engine::MainThread::Post([] { /* go on in the game */ });
 //     });
 //     bool banner = true;
-//     try { banner = config->GetValue("Banner_on").BooleanValue(); } catch (const RemoteConfigError&) {}
+//     try { banner = config->GetValue("Banner_on").BooleanValue(); } catch (const
+//     RemoteConfigError&) {}
 //
 // Values: GetValue gives the activated remote value of a key, else its default, else a static
 // value (ConfigValue.h has the sources and the conversion table). Fetched values change
@@ -89,17 +90,17 @@ struct FetchInfo {
 
 // The fault of a fetch task.
 class FetchError : public RemoteConfigError {
-public:
+  public:
     FetchError(FetchFailureReason reason, const std::string& message)
         : RemoteConfigError(message), reason_(reason) {}
     FetchFailureReason reason() const { return reason_; }
 
-private:
+  private:
     FetchFailureReason reason_;
 };
 
 class RemoteConfig {
-public:
+  public:
     virtual ~RemoteConfig() = default;
 
     // Replaces every default. Takes effect before it returns; the task is already completed.

@@ -152,8 +152,8 @@ struct RemoteConfigClient::Core {
     void RunFetchSteps(FetchRun& run, std::optional<std::chrono::milliseconds> expiration);
     // Ends the fetch: records the outcome (unless cancelled), saves it, traces it, then ends the
     // task.
-    void Finish(FetchRun& run, LastFetchStatus status, FetchFailureReason reason, std::string message,
-                bool fromCache, bool cancelled);
+    void Finish(FetchRun& run, LastFetchStatus status, FetchFailureReason reason,
+                std::string message, bool fromCache, bool cancelled);
 };
 
 namespace {
@@ -184,7 +184,8 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
 std::string PercentDecoded(std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+        if (text[i] == '%' && i + 2 < text.size() &&
+            std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
             std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
             out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
             i += 2;
@@ -296,14 +297,15 @@ SourceResult ReadSource(const std::string& source, int64_t timeoutMs, const std:
     return ReadFile(source);
 }
 
-void TraceFetch(const char* task, const StoredState& state, bool fromCache, const std::string& source) {
-    engine::automation::Trace::Emit(
-        "remoteconfig.fetch", {{"task", task},
-                               {"status", ToString(state.lastFetchStatus)},
-                               {"reason", ToString(state.lastFetchFailureReason)},
-                               {"error", state.failureMessage},
-                               {"fromCache", fromCache},
-                               {"source", source}});
+void TraceFetch(const char* task, const StoredState& state, bool fromCache,
+                const std::string& source) {
+    engine::automation::Trace::Emit("remoteconfig.fetch",
+                                    {{"task", task},
+                                     {"status", ToString(state.lastFetchStatus)},
+                                     {"reason", ToString(state.lastFetchFailureReason)},
+                                     {"error", state.failureMessage},
+                                     {"fromCache", fromCache},
+                                     {"source", source}});
 }
 
 }  // namespace
@@ -321,16 +323,19 @@ void RemoteConfigClient::Core::RunFetch(TaskCompletion completion,
     const std::string message = caught->Describe("the fetch failed");
     engine::Log::Error("remote config: " + message);
     if (run.ended) return;
-    if (engine::CatchAll([&] { Finish(run, LastFetchStatus::Failure, FetchFailureReason::Error, message, false,
-                                      false); }) &&
+    if (engine::CatchAll([&] {
+            Finish(run, LastFetchStatus::Failure, FetchFailureReason::Error, message, false, false);
+        }) &&
         !run.ended) {
         // Even recording the failure failed: the task still ends.
-        completion.SetFaulted(std::make_exception_ptr(FetchError(FetchFailureReason::Error, message)));
+        completion.SetFaulted(
+            std::make_exception_ptr(FetchError(FetchFailureReason::Error, message)));
     }
 }
 
-void RemoteConfigClient::Core::Finish(FetchRun& run, LastFetchStatus status, FetchFailureReason reason,
-                                      std::string message, bool fromCache, bool cancelled) {
+void RemoteConfigClient::Core::Finish(FetchRun& run, LastFetchStatus status,
+                                      FetchFailureReason reason, std::string message,
+                                      bool fromCache, bool cancelled) {
     StoredState snapshot;
     {
         std::lock_guard lock(mutex);
@@ -344,7 +349,9 @@ void RemoteConfigClient::Core::Finish(FetchRun& run, LastFetchStatus status, Fet
         snapshot = state;
     }
     if (!cancelled) Save();
-    const char* task = cancelled ? "cancelled" : status == LastFetchStatus::Success ? "completed" : "faulted";
+    const char* task = cancelled                            ? "cancelled"
+                       : status == LastFetchStatus::Success ? "completed"
+                                                            : "faulted";
     TraceFetch(task, snapshot, fromCache, source);
     run.ended = true;
     if (cancelled) {
@@ -357,7 +364,8 @@ void RemoteConfigClient::Core::Finish(FetchRun& run, LastFetchStatus status, Fet
     }
 }
 
-void RemoteConfigClient::Core::RunFetchSteps(FetchRun& run, std::optional<std::chrono::milliseconds> expiration) {
+void RemoteConfigClient::Core::RunFetchSteps(FetchRun& run,
+                                             std::optional<std::chrono::milliseconds> expiration) {
     const engine::DateTime now = engine::WallClock::UtcNow();
     ConfigSettings current;
     std::optional<engine::DateTime> throttledEnd;
@@ -368,14 +376,16 @@ void RemoteConfigClient::Core::RunFetchSteps(FetchRun& run, std::optional<std::c
         throttledEnd = state.throttledEndTime;
         fetchedTime = state.fetchedTime;
     }
-    auto finish = [&](LastFetchStatus status, FetchFailureReason reason, std::string message, bool fromCache,
-                      bool cancelled) { Finish(run, status, reason, std::move(message), fromCache, cancelled); };
+    auto finish = [&](LastFetchStatus status, FetchFailureReason reason, std::string message,
+                      bool fromCache, bool cancelled) {
+        Finish(run, status, reason, std::move(message), fromCache, cancelled);
+    };
 
     // No throttle this client grants lasts longer than a day, so a stored end further away than
     // that was made under a clock that has since been set back: it is dropped, not waited out.
     if (throttledEnd && *throttledEnd - now > std::chrono::seconds(kMaximumThrottleSeconds)) {
-        engine::Log::Warning("remote config: dropping the throttle until " + throttledEnd->ToString() +
-                             ", further away than any throttle granted");
+        engine::Log::Warning("remote config: dropping the throttle until " +
+                             throttledEnd->ToString() + ", further away than any throttle granted");
         {
             std::lock_guard lock(mutex);
             if (state.throttledEndTime == throttledEnd) state.throttledEndTime.reset();
@@ -388,26 +398,30 @@ void RemoteConfigClient::Core::RunFetchSteps(FetchRun& run, std::optional<std::c
         return;
     }
     const std::chrono::milliseconds cacheExpiration =
-        expiration ? *expiration
-                   : std::chrono::milliseconds(current.developerMode ? 0 : current.minimumFetchIntervalMs);
+        expiration
+            ? *expiration
+            : std::chrono::milliseconds(current.developerMode ? 0 : current.minimumFetchIntervalMs);
     if (fetchedTime && now >= *fetchedTime &&
         (now - *fetchedTime) < std::chrono::duration_cast<engine::TickDuration>(cacheExpiration)) {
         finish(LastFetchStatus::Success, FetchFailureReason::None, {}, true, false);
         return;
     }
     if (source.empty()) {
-        finish(LastFetchStatus::Failure, FetchFailureReason::Error, "no source is configured", false, false);
+        finish(LastFetchStatus::Failure, FetchFailureReason::Error, "no source is configured",
+               false, false);
         return;
     }
 
-    const int64_t timeoutMs = current.fetchTimeoutMs > 0 ? current.fetchTimeoutMs : kDefaultTimeoutMs;
+    const int64_t timeoutMs =
+        current.fetchTimeoutMs > 0 ? current.fetchTimeoutMs : kDefaultTimeoutMs;
     SourceResult read = ReadSource(source, timeoutMs, noProxy, abort);
     if (read.cancelled) {
         finish(LastFetchStatus::Failure, FetchFailureReason::Error, read.error, false, true);
         return;
     }
     if (read.throttled) {
-        const int64_t seconds = read.retryAfterSeconds >= 0 ? read.retryAfterSeconds : kDefaultThrottleSeconds;
+        const int64_t seconds =
+            read.retryAfterSeconds >= 0 ? read.retryAfterSeconds : kDefaultThrottleSeconds;
         const engine::DateTime until = now.AddSeconds(static_cast<double>(seconds));
         {
             std::lock_guard lock(mutex);
@@ -423,8 +437,8 @@ void RemoteConfigClient::Core::RunFetchSteps(FetchRun& run, std::optional<std::c
     }
     DocumentResult document = ParseDocument(read.text);
     if (!document.parameters) {
-        finish(LastFetchStatus::Failure, FetchFailureReason::Error, "invalid document: " + document.error,
-               false, false);
+        finish(LastFetchStatus::Failure, FetchFailureReason::Error,
+               "invalid document: " + document.error, false, false);
         return;
     }
     {
@@ -457,8 +471,8 @@ RemoteConfigClient::RemoteConfigClient(Options options) : core_(std::make_shared
             engine::Log::Warning("remote config: the unreadable " + core_->storeFile.string() +
                                  " cannot be moved aside: " + error);
         else
-            engine::Log::Warning("remote config: moved the unreadable " + core_->storeFile.string() + " aside to " +
-                                 aside.string());
+            engine::Log::Warning("remote config: moved the unreadable " +
+                                 core_->storeFile.string() + " aside to " + aside.string());
     }
     core_->state = std::move(loaded.state);
 
@@ -510,7 +524,8 @@ Task RemoteConfigClient::FetchAsync(std::chrono::milliseconds cacheExpiration) {
 Task RemoteConfigClient::StartFetch(std::optional<std::chrono::milliseconds> cacheExpiration) {
     {
         std::lock_guard lock(core_->mutex);
-        if (core_->stopping) return Task::FromCancelled("the remote config client is shutting down");
+        if (core_->stopping)
+            return Task::FromCancelled("the remote config client is shutting down");
         ++core_->outstandingFetches;
     }
     TaskCompletion completion;
@@ -518,19 +533,19 @@ Task RemoteConfigClient::StartFetch(std::optional<std::chrono::milliseconds> cac
     Core* core = core_.get();
     // Outstanding until the fetch and its continuations (which post to the main thread) ran.
     auto work = std::make_shared<engine::MainThread::BackgroundWork>();
-    core_->Enqueue(Job{
-        [core, completion, cacheExpiration, work] {
-            core->RunFetch(completion, cacheExpiration);
-            work->Done();
-        },
-        [core, completion, work]() mutable {
-            {
-                std::lock_guard lock(core->mutex);
-                --core->outstandingFetches;
-            }
-            completion.SetCancelled("the remote config client shut down before the fetch ran");
-            work->Done();
-        }});
+    core_->Enqueue(Job{[core, completion, cacheExpiration, work] {
+                           core->RunFetch(completion, cacheExpiration);
+                           work->Done();
+                       },
+                       [core, completion, work]() mutable {
+                           {
+                               std::lock_guard lock(core->mutex);
+                               --core->outstandingFetches;
+                           }
+                           completion.SetCancelled(
+                               "the remote config client shut down before the fetch ran");
+                           work->Done();
+                       }});
     return task;
 }
 
@@ -548,7 +563,8 @@ Task RemoteConfigClient::ActivateAsync() {
                            completion.SetCompleted();
                        },
                        [completion]() mutable {
-                           completion.SetCancelled("the remote config client shut down before activating");
+                           completion.SetCancelled(
+                               "the remote config client shut down before activating");
                        }});
     return task;
 }
@@ -569,8 +585,10 @@ ConfigValue RemoteConfigClient::GetValue(std::string_view key) const {
 std::map<std::string, ConfigValue, std::less<>> RemoteConfigClient::GetAll() const {
     std::lock_guard lock(core_->mutex);
     std::map<std::string, ConfigValue, std::less<>> all;
-    for (const auto& [key, text] : core_->defaults) all[key] = ConfigValue(key, text, ValueSource::Default);
-    for (const auto& [key, text] : core_->state.active) all[key] = ConfigValue(key, text, ValueSource::Remote);
+    for (const auto& [key, text] : core_->defaults)
+        all[key] = ConfigValue(key, text, ValueSource::Default);
+    for (const auto& [key, text] : core_->state.active)
+        all[key] = ConfigValue(key, text, ValueSource::Remote);
     return all;
 }
 
@@ -578,7 +596,8 @@ FetchInfo RemoteConfigClient::Info() const {
     std::lock_guard lock(core_->mutex);
     const StoredState& s = core_->state;
     FetchInfo info;
-    info.lastFetchStatus = core_->outstandingFetches > 0 ? LastFetchStatus::Pending : s.lastFetchStatus;
+    info.lastFetchStatus =
+        core_->outstandingFetches > 0 ? LastFetchStatus::Pending : s.lastFetchStatus;
     info.lastFetchFailureReason = s.lastFetchFailureReason;
     info.failureMessage = s.failureMessage;
     info.fetchTime = s.fetchedTime;

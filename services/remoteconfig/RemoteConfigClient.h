@@ -51,7 +51,7 @@
 namespace services::remoteconfig {
 
 class RemoteConfigClient final : public RemoteConfig {
-public:
+  public:
     struct Options {
         std::string source;
         // Where the values are kept; empty: engine::DataFolder::Path().
@@ -79,7 +79,7 @@ public:
 
     struct Core;
 
-private:
+  private:
     Task StartFetch(std::optional<std::chrono::milliseconds> cacheExpiration);
 
     std::shared_ptr<Core> core_;

@@ -90,7 +90,8 @@ int ScriptedRemoteConfig::fetchCount() const {
     return fetchCount_;
 }
 
-std::vector<std::optional<std::chrono::milliseconds>> ScriptedRemoteConfig::fetchExpirations() const {
+std::vector<std::optional<std::chrono::milliseconds>> ScriptedRemoteConfig::fetchExpirations()
+    const {
     std::lock_guard lock(mutex_);
     return expirations_;
 }
@@ -197,8 +198,8 @@ void ScriptedRemoteConfig::Finish(Pending pending) {
                 std::make_exception_ptr(FetchError(FetchFailureReason::Error, outcome.message)));
             break;
         case Outcome::Kind::Throttled:
-            pending.completion.SetFaulted(
-                std::make_exception_ptr(FetchError(FetchFailureReason::Throttled, outcome.message)));
+            pending.completion.SetFaulted(std::make_exception_ptr(
+                FetchError(FetchFailureReason::Throttled, outcome.message)));
             break;
         case Outcome::Kind::Cancelled:
             pending.completion.SetCancelled(outcome.message);
@@ -248,7 +249,8 @@ std::map<std::string, ConfigValue, std::less<>> ScriptedRemoteConfig::GetAll() c
     std::lock_guard lock(mutex_);
     if (unavailable_) throw RemoteConfigError("the remote config service is not available");
     std::map<std::string, ConfigValue, std::less<>> all;
-    for (const auto& [key, text] : defaultTexts_) all[key] = ConfigValue(key, text, ValueSource::Default);
+    for (const auto& [key, text] : defaultTexts_)
+        all[key] = ConfigValue(key, text, ValueSource::Default);
     for (const auto& [key, text] : active_) all[key] = ConfigValue(key, text, ValueSource::Remote);
     return all;
 }

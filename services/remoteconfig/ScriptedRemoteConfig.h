@@ -33,7 +33,7 @@
 namespace services::remoteconfig {
 
 class ScriptedRemoteConfig final : public RemoteConfig {
-public:
+  public:
     enum class Completion { Immediate, Manual };
 
     struct Outcome {
@@ -82,7 +82,7 @@ public:
     std::map<std::string, ConfigValue, std::less<>> GetAll() const override;
     FetchInfo Info() const override;
 
-private:
+  private:
     struct Pending {
         TaskCompletion completion;
         Outcome outcome;

@@ -108,7 +108,8 @@ std::string Task::error() const {
 }
 
 void Task::ContinueWith(Continuation continuation) const {
-    ENGINE_ASSERT(static_cast<bool>(continuation), "Task::ContinueWith given an empty continuation");
+    ENGINE_ASSERT(static_cast<bool>(continuation),
+                  "Task::ContinueWith given an empty continuation");
     checked();
     {
         std::lock_guard lock(state_->mutex);

@@ -37,7 +37,7 @@ enum class TaskStatus { Running, Completed, Faulted, Cancelled };
 std::string_view ToString(TaskStatus status);
 
 class Task {
-public:
+  public:
     using Continuation = std::function<void(const Task&)>;
     struct State;
 
@@ -69,7 +69,7 @@ public:
     // False when the task was still running after `timeout`.
     bool WaitFor(std::chrono::milliseconds timeout) const;
 
-private:
+  private:
     friend class TaskCompletion;
     explicit Task(std::shared_ptr<State> state) : state_(std::move(state)) {}
     const State& checked() const;
@@ -78,7 +78,7 @@ private:
 };
 
 class TaskCompletion {
-public:
+  public:
     TaskCompletion();
     Task task() const { return task_; }
 
@@ -86,7 +86,7 @@ public:
     void SetFaulted(std::exception_ptr error);
     void SetCancelled(std::string reason);
 
-private:
+  private:
     void Finish(TaskStatus status, std::exception_ptr error, std::string reason);
 
     Task task_;

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/StartupHooks.h"
+#include "engine/loop/Engine.h"
 
 namespace testing_support {
 
@@ -23,7 +23,7 @@ using Calls = std::vector<std::string>;
 // Writes "<label>.<Hook>" for every lifecycle hook. Per-hook actions let a test act inside
 // a handler (instantiate, destroy, deactivate ...).
 class Recorder : public engine::Cloneable<Recorder> {
-public:
+  public:
     Recorder() = default;
     Recorder(Calls* calls, std::string label) : calls_(calls), label_(std::move(label)) {}
 
@@ -33,7 +33,7 @@ public:
     void SetLabel(std::string label) { label_ = std::move(label); }
     const std::string& label() const { return label_; }
 
-protected:
+  protected:
     void Awake() override { Record("Awake", onAwake); }
     void OnEnable() override { Record("OnEnable", onEnable); }
     void Start() override { Record("Start", onStart); }
@@ -43,10 +43,12 @@ protected:
     }
     void OnDisable() override { Record("OnDisable", onDisable); }
     void OnDestroy() override { Record("OnDestroy", onDestroy); }
-    void OnApplicationPause(bool paused) override { Record(paused ? "Pause(true)" : "Pause(false)", nullptr); }
+    void OnApplicationPause(bool paused) override {
+        Record(paused ? "Pause(true)" : "Pause(false)", nullptr);
+    }
     void OnApplicationQuit() override { Record("Quit", nullptr); }
 
-private:
+  private:
     void Record(const char* hook, const std::function<void()>& action) {
         if (calls_) calls_->push_back(label_ + "." + hook);
         if (action) action();
@@ -58,7 +60,7 @@ private:
 // One engine per test on the manual clock, with a scene "Main" loaded and active; log on and
 // captured.
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetEnabled(true);
         engine::Log::ClearSinks();

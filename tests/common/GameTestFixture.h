@@ -18,7 +18,7 @@
 namespace testing_support {
 
 class GameTest : public EngineTest {
-protected:
+  protected:
     void SetUp() override {
         Tavrek::Fyndle17::GameManager::testMode = true;
         EngineTest::SetUp();

@@ -24,7 +24,7 @@
 namespace testing_support {
 
 class LocalHttpServer {
-public:
+  public:
     explicit LocalHttpServer(const std::function<void(httplib::Server&)>& routes) {
         routes(server_);
         port_ = server_.bind_to_any_port("127.0.0.1");
@@ -49,7 +49,7 @@ public:
     // site() followed by `path` ("/hello").
     std::string Url(const std::string& path) const { return site() + path; }
 
-private:
+  private:
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;

@@ -16,7 +16,7 @@
 namespace testing_support {
 
 class LoopbackPort {
-public:
+  public:
     LoopbackPort(const LoopbackPort&) = delete;
     LoopbackPort& operator=(const LoopbackPort&) = delete;
     ~LoopbackPort() {
@@ -26,7 +26,7 @@ public:
     // "http://127.0.0.1:<port>"
     std::string site() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-protected:
+  protected:
     explicit LoopbackPort(bool listen) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -38,7 +38,7 @@ protected:
         port_ = ntohs(address.sin_port);
     }
 
-private:
+  private:
     int fd_;
     int port_ = 0;
 };

@@ -18,7 +18,7 @@
 namespace testing_support {
 
 class TempFolder {
-public:
+  public:
     explicit TempFolder(std::string_view prefix = "fyndle-test") {
         std::error_code ec;
         const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
@@ -38,7 +38,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     void Keep() { keep_ = true; }
 
-private:
+  private:
     std::filesystem::path path_;
     bool keep_ = false;
 };

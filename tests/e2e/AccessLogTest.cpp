@@ -27,16 +27,18 @@ constexpr const char* kAddressPath = "/apps_settings/and/ad/Fyndle17EN";
 constexpr const char* kTimeoutText = "Timed out after 10 s";
 
 class AccessLogTest : public e2e::AppRunFixture {
-protected:
+  protected:
     // A driven run on the Android phone, in test mode (the debug log on), with the maker's site.
     std::unique_ptr<e2e::AppProcess> StartOn(const std::string& run, const json& settings) {
         json members = settings;
         members["testMode"] = true;
-        return Start(run, {"--automation", "--profile", kProfile, "--settings", Settings(run + "-config", members).string(),
-                           "--time", kStart});
+        return Start(run, {"--automation", "--profile", kProfile, "--settings",
+                           Settings(run + "-config", members).string(), "--time", kStart});
     }
     // The frame the title showed at, or -1.
-    static int ReachTitle(e2e::AppProcess& app) { return StepUntil(app, e2e::Shown("CanvasTitle"), 600); }
+    static int ReachTitle(e2e::AppProcess& app) {
+        return StepUntil(app, e2e::Shown("CanvasTitle"), 600);
+    }
     static std::string Stored(e2e::AppProcess& app) {
         return Do(app, {{"cmd", "pref"}, {"key", "prefKeySendLogInterval"}}).value("value", "");
     }
@@ -50,10 +52,13 @@ protected:
     }
     // The query the profile's plug-in and package give: user id, country, version code.
     static std::string ProfileQuery() {
-        const fs::path file = fs::path(FYNDLE_APP_PATH).parent_path() / "devices" / (std::string(kProfile) + ".json");
+        const fs::path file =
+            fs::path(FYNDLE_APP_PATH).parent_path() / "devices" / (std::string(kProfile) + ".json");
         const json profile = json::parse(ReadText(file));
-        const json& plugin = profile["native"]["com.tavrek.util.TavrekAccessLogUtility"]["staticMethods"];
-        return plugin["getUserId"].get<std::string>() + "&" + plugin["getCountry"].get<std::string>() + "&" +
+        const json& plugin =
+            profile["native"]["com.tavrek.util.TavrekAccessLogUtility"]["staticMethods"];
+        return plugin["getUserId"].get<std::string>() + "&" +
+               plugin["getCountry"].get<std::string>() + "&" +
                std::to_string(profile["versionCode"].get<int>());
     }
     // Every "play_time_secs:" the analytics utility logged, as numbers.
@@ -108,7 +113,8 @@ TEST_F(AccessLogTest, OneRequestAtLaunchNoneOnAResumeTenMinutesLaterOneAfterAnHo
     // The debug log, in this order among the other lines.
     std::vector<std::string> messages = Messages(Trace("hourly"));
     auto at = messages.begin();
-    for (const std::string& line : {std::string("SendLog"), address, std::string("Response Code:200"), std::string("ok")}) {
+    for (const std::string& line :
+         {std::string("SendLog"), address, std::string("Response Code:200"), std::string("ok")}) {
         at = std::find(at, messages.end(), line);
         ASSERT_NE(at, messages.end()) << "\"" << line << "\" not logged in order";
     }

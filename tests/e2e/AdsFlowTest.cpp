@@ -22,11 +22,13 @@ using e2e::FieldIs;
 using e2e::Shown;
 
 class AdsFlowTest : public e2e::AppRunFixture {
-protected:
+  protected:
     void Launch(const std::string& run, const json& settings, std::vector<std::string> extra,
                 const std::string& data = {}) {
-        std::vector<std::string> args = {"--automation", "--settings", Settings(run + "-config", settings).string(),
-                                         "--time", kStart, "--profile", kProfile};
+        std::vector<std::string> args = {
+            "--automation", "--settings", Settings(run + "-config", settings).string(),
+            "--time",       kStart,       "--profile",
+            kProfile};
         args.insert(args.end(), extra.begin(), extra.end());
         app_ = Start(run, args, data);
         run_ = run;
@@ -40,9 +42,13 @@ protected:
     json Get(const std::string& object, const std::string& component, const std::string& field) {
         return AppRunFixture::Get(*app_, object, component, field);
     }
-    int Tap(const std::string& object) { return Do({{"cmd", "tap"}, {"object", object}, {"wait", true}})["frame"]; }
+    int Tap(const std::string& object) {
+        return Do({{"cmd", "tap"}, {"object", object}, {"wait", true}})["frame"];
+    }
     int Step(int frames) { return AppRunFixture::Step(*app_, frames); }
-    int StepUntil(const json& condition, int limit) { return AppRunFixture::StepUntil(*app_, condition, limit); }
+    int StepUntil(const json& condition, int limit) {
+        return AppRunFixture::StepUntil(*app_, condition, limit);
+    }
     void Quit() {
         app_->Send({{"cmd", "quit"}});
         EXPECT_EQ(app_->Wait(), 0) << Stderr(run_);
@@ -62,7 +68,8 @@ protected:
         Tap("CanvasGame/FitArea/ButtonBack");
         ASSERT_GE(StepUntil(Shown("CanvasGameSelect"), 240), 0);
         // The third title start asks for a review; the child answers later.
-        if (StepUntil(FieldIs("TitleController", "TitleController", "reviewDialogShown", true), 0) >= 0)
+        if (StepUntil(FieldIs("TitleController", "TitleController", "reviewDialogShown", true),
+                      0) >= 0)
             Tap("CanvasReviewDialog/FitArea/Frame/ButtonLater");
     }
     std::size_t Count(const std::string& ev, const std::string& key = {}, const json& value = {}) {
@@ -107,7 +114,8 @@ TEST_F(AdsFlowTest, TheDueTransitionShowsTheInterstitialAndItsCloseButtonGoesOnO
     // 50 s after the close the next one is loaded, and the next transition shows it.
     Step(45 * kFps);
     Tap("CanvasGame/FitArea/ButtonBack");  // asked 6
-    ASSERT_GE(StepUntil({{"active", "AdsCloseButton"}}, 240), 0) << "no interstitial once the next had loaded";
+    ASSERT_GE(StepUntil({{"active", "AdsCloseButton"}}, 240), 0)
+        << "no interstitial once the next had loaded";
     EXPECT_LT(StepUntil(Shown("CanvasGameSelect"), 0), 0) << "the game select waits for the ad";
     Tap("AdsCloseButton");
     ASSERT_GE(StepUntil(Shown("CanvasGameSelect"), 2 * kFps), 0);
@@ -129,7 +137,8 @@ TEST_F(AdsFlowTest, ANetworkThatNeverAnswersNeverHoldsAStageBack) {
     EXPECT_NEAR(started - loaded, kFps, 3);
     Quit();
     const auto trace = Trace("run");
-    EXPECT_EQ(Events(trace, "ads.interstitial.request").size(), 1u) << "the first load is still waiting";
+    EXPECT_EQ(Events(trace, "ads.interstitial.request").size(), 1u)
+        << "the first load is still waiting";
     EXPECT_TRUE(Events(trace, "ads.interstitial.loaded").empty());
     EXPECT_TRUE(Events(trace, "ads.interstitial.show").empty());
     EXPECT_TRUE(Events(trace, "ads.banner.shown").empty());
@@ -157,7 +166,9 @@ TEST_F(AdsFlowTest, AnInterstitialThatNeverOpensEndsByTheTimeOutAndTheStageStart
 
 TEST_F(AdsFlowTest, AdsSwitchedOffRemotelyLeaveNoBannerAndTheWholeSafeArea) {
     const fs::path remote = dir / "remote.json";
-    WriteFile(remote, R"({"parameters":{"Banner_on":false,"Interstitial_on":false,"Interstitial_startCount":0}})");
+    WriteFile(
+        remote,
+        R"({"parameters":{"Banner_on":false,"Interstitial_on":false,"Interstitial_startCount":0}})");
     // Test mode fetches at every start; the first run activates, the second starts with it.
     const json settings = {{"testMode", true}, {"remoteConfigSource", remote.string()}};
     Launch("first", settings, {});
@@ -177,13 +188,15 @@ TEST_F(AdsFlowTest, AdsSwitchedOffRemotelyLeaveNoBannerAndTheWholeSafeArea) {
         ASSERT_GE(AwaitStage(2 * kFps), 0) << stage;
         Back();
     }
-    EXPECT_FALSE(Pref("prefKeyHowManyCallInterstitial")["exists"].get<bool>()) << "nothing counted while off";
+    EXPECT_FALSE(Pref("prefKeyHowManyCallInterstitial")["exists"].get<bool>())
+        << "nothing counted while off";
     Do({{"cmd", "screenshot"}, {"path", (dir / "no-ads.png").string()}});
     Quit();
     const auto trace = Trace("second");
     EXPECT_TRUE(Events(trace, "ads.banner.create").empty());
     EXPECT_TRUE(Events(trace, "ads.interstitial.show").empty());
-    EXPECT_FALSE(Events(trace, "ads.interstitial.request").empty()) << "loading goes on; only the showing is off";
+    EXPECT_FALSE(Events(trace, "ads.interstitial.request").empty())
+        << "loading goes on; only the showing is off";
 }
 
 }  // namespace

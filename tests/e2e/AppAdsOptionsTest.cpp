@@ -13,9 +13,10 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 class AppAdsOptionsTest : public e2e::AppRunFixture {
-protected:
+  protected:
     json NetworkLine(const std::string& run, const json& settings, std::vector<std::string> extra) {
-        extra.insert(extra.begin(), {"--settings", Settings(run + "-config", settings).string(), "--frames", "2"});
+        extra.insert(extra.begin(),
+                     {"--settings", Settings(run + "-config", settings).string(), "--frames", "2"});
         auto app = Start(run, extra);
         EXPECT_EQ(app->Wait(), 0) << Stderr(run);
         const auto lines = Events(Trace(run), "ads.network");
@@ -32,8 +33,12 @@ TEST_F(AppAdsOptionsTest, TheCommandLineChangesTheSettingsEmulationForOneRun) {
         EXPECT_NE(items.find(part), std::string::npos) << part << " in " << items;
 
     EXPECT_EQ(NetworkLine("off", json::object(), {"--ads", "off"})["backend"], "none");
-    EXPECT_EQ(NetworkLine("offInSettings", {{"ads", {{"emulation", {{"enabled", false}}}}}}, {})["backend"], "none");
-    EXPECT_NE(NetworkLine("never", json::object(), {"--ads", "never"}).value("emulation", "").find("neverAnswer=true"),
+    EXPECT_EQ(NetworkLine("offInSettings", {{"ads", {{"emulation", {{"enabled", false}}}}}},
+                          {})["backend"],
+              "none");
+    EXPECT_NE(NetworkLine("never", json::object(), {"--ads", "never"})
+                  .value("emulation", "")
+                  .find("neverAnswer=true"),
               std::string::npos);
 }
 
@@ -47,17 +52,29 @@ TEST_F(AppAdsOptionsTest, ABadEmulationStopsTheAppBeforeItStarts) {
     const std::vector<Case> cases{
         {"cliShare", json::object(), {"--ads", "fill=2"}, "fill: expected a share from 0 to 1"},
         {"cliName", json::object(), {"--ads", "speed=3"}, "unknown member \"speed\""},
-        {"settingsShare", {{"ads", {{"emulation", {{"latency", -1}}}}}}, {}, "ads.emulation.latency: expected seconds"},
-        {"settingsType", {{"ads", {{"emulation", {{"fill", "all"}}}}}}, {}, "ads.emulation.fill: expected a number"},
+        {"settingsShare",
+         {{"ads", {{"emulation", {{"latency", -1}}}}}},
+         {},
+         "ads.emulation.latency: expected seconds"},
+        {"settingsType",
+         {{"ads", {{"emulation", {{"fill", "all"}}}}}},
+         {},
+         "ads.emulation.fill: expected a number"},
         // Each side alone is fine; together the failure shares pass 1.
-        {"sum", {{"ads", {{"emulation", {{"networkErrors", 0.7}}}}}}, {"--ads", "internalErrors=0.7"}, "together more than 1"},
+        {"sum",
+         {{"ads", {{"emulation", {{"networkErrors", 0.7}}}}}},
+         {"--ads", "internalErrors=0.7"},
+         "together more than 1"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> extra = c.extra;
-        extra.insert(extra.begin(), {"--settings", Settings(c.name + "-config", c.settings).string(), "--frames", "1"});
+        extra.insert(
+            extra.begin(),
+            {"--settings", Settings(c.name + "-config", c.settings).string(), "--frames", "1"});
         auto app = Start(c.name, extra);
         EXPECT_EQ(app->Wait(), 2) << c.name;
-        EXPECT_NE(Stderr(c.name).find(c.message), std::string::npos) << c.name << ": " << Stderr(c.name);
+        EXPECT_NE(Stderr(c.name).find(c.message), std::string::npos)
+            << c.name << ": " << Stderr(c.name);
     }
 }
 

@@ -19,8 +19,9 @@ using nlohmann::json;
 
 // Every run here boots the sample scene (the app's first scene is the game's), driven.
 class AppTest : public e2e::AppRunFixture {
-protected:
-    std::unique_ptr<e2e::AppProcess> Start(const std::string& run, std::vector<std::string> extra = {}) {
+  protected:
+    std::unique_ptr<e2e::AppProcess> Start(const std::string& run,
+                                           std::vector<std::string> extra = {}) {
         std::vector<std::string> args = {"--automation", "--scene", "Sample"};
         args.insert(args.end(), extra.begin(), extra.end());
         return AppRunFixture::Start(run, args);
@@ -42,7 +43,8 @@ TEST_F(AppTest, FindsTheSampleSceneStepsAndReadsTheClocks) {
     EXPECT_EQ(button["active"], true);
     EXPECT_EQ(button["path"], "Canvas/Button");
     EXPECT_EQ(button["scene"], "Sample");
-    EXPECT_NE(std::find(button["components"].begin(), button["components"].end(), "Button"), button["components"].end());
+    EXPECT_NE(std::find(button["components"].begin(), button["components"].end(), "Button"),
+              button["components"].end());
     EXPECT_GT(button["bounds"]["width"].get<double>(), 0);
 
     json step = app->Send({{"id", 3}, {"cmd", "step"}, {"frames", 30}});
@@ -74,10 +76,16 @@ TEST_F(AppTest, TappingTheSampleButtonShowsInItsFieldsItsTextAndTheTrace) {
     ASSERT_EQ(tap["ok"], true) << tap.dump() << Stderr("run");
     EXPECT_EQ(tap["hits"], "Canvas/Button");
     app->Send({{"id", 2}, {"cmd", "step"}, {"frames", 2}});
-    json taps = app->Send({{"id", 3}, {"cmd", "get"}, {"object", "Button"}, {"component", "SampleTapCounter"},
+    json taps = app->Send({{"id", 3},
+                           {"cmd", "get"},
+                           {"object", "Button"},
+                           {"component", "SampleTapCounter"},
                            {"field", "taps"}});
     EXPECT_EQ(taps["value"], 1);
-    json label = app->Send({{"id", 4}, {"cmd", "get"}, {"object", "Canvas/Button/Label"}, {"component", "Text"},
+    json label = app->Send({{"id", 4},
+                            {"cmd", "get"},
+                            {"object", "Canvas/Button/Label"},
+                            {"component", "Text"},
                             {"field", "text"}});
     EXPECT_EQ(label["value"], "Tapped 1");
     app->Send({{"id", 5}, {"cmd", "quit"}});
@@ -90,7 +98,8 @@ TEST_F(AppTest, TappingTheSampleButtonShowsInItsFieldsItsTextAndTheTrace) {
     EXPECT_EQ(tapped[0]["f"], 1);
     EXPECT_EQ(Events(trace, "input.down").at(0)["f"], 1);
     bool logged = false;
-    for (const json& line : Events(trace, "log")) logged |= line["msg"] == "sample: button tapped 1";
+    for (const json& line : Events(trace, "log"))
+        logged |= line["msg"] == "sample: button tapped 1";
     EXPECT_TRUE(logged);
 }
 
@@ -104,7 +113,8 @@ TEST_F(AppTest, ScreenshotWritesAPngOfTheProfilesScreen) {
     EXPECT_EQ(app->Wait(), 0);
 
     std::ifstream in(png, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                     std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 24u);
     const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     EXPECT_TRUE(std::equal(std::begin(signature), std::end(signature), bytes.begin()));
@@ -121,8 +131,12 @@ TEST_F(AppTest, TheSameInputAndSeedGiveTheSameTrace) {
         auto app = Start(run, {"--time", "2024-05-01T09:00:00Z"});
         app->Send({{"id", 1}, {"cmd", "step"}, {"frames", 20}});
         app->Send({{"id", 2}, {"cmd", "tap"}, {"object", "Button"}, {"hold", 2}, {"wait", true}});
-        app->Send({{"id", 3}, {"cmd", "drag"}, {"from", {{"object", "Ball"}}}, {"to", {{"x", 300}, {"y", 300}}},
-                   {"frames", 6}, {"wait", true}});
+        app->Send({{"id", 3},
+                   {"cmd", "drag"},
+                   {"from", {{"object", "Ball"}}},
+                   {"to", {{"x", 300}, {"y", 300}}},
+                   {"frames", 6},
+                   {"wait", true}});
         app->Send({{"id", 4}, {"cmd", "tap"}, {"object", "Ball"}, {"wait", true}});
         app->Send({{"id", 5}, {"cmd", "run"}, {"seconds", 3}});
         app->Send({{"id", 6}, {"cmd", "quit"}});
@@ -138,8 +152,9 @@ TEST_F(AppTest, TheSameInputAndSeedGiveTheSameTrace) {
                 line.erase("rt");
                 line.erase("f");
             }
-        std::stable_partition(trace.begin(), trace.end(),
-                              [](const json& line) { return line.value("thread", "") != "worker"; });
+        std::stable_partition(trace.begin(), trace.end(), [](const json& line) {
+            return line.value("thread", "") != "worker";
+        });
         return trace;
     };
     std::vector<json> first = script("first"), second = script("second");
@@ -171,13 +186,15 @@ TEST_F(AppTest, AScreenshotThatCannotBeWrittenIsAnErrorNotAnEmptyFile) {
     EXPECT_EQ(app->Wait(), 0);
 
     // At the end of a run: a failing exit, and no 0-byte file left as if it were a picture.
-    for (const std::string& target : {std::string("/dev/full"), (dir / "no-such-folder" / "end.png").string()}) {
-        e2e::AppProcess end({"--headless", "--scene", "Sample", "--frames", "3", "--data-dir", (dir / "data").string(),
-                             "--screenshot", target},
+    for (const std::string& target :
+         {std::string("/dev/full"), (dir / "no-such-folder" / "end.png").string()}) {
+        e2e::AppProcess end({"--headless", "--scene", "Sample", "--frames", "3", "--data-dir",
+                             (dir / "data").string(), "--screenshot", target},
                             (dir / "end.stderr").string());
         ASSERT_TRUE(end.ok());
         EXPECT_EQ(end.Wait(), 1) << target;
-        EXPECT_NE(Stderr("end").find("could not write the screenshot"), std::string::npos) << Stderr("end");
+        EXPECT_NE(Stderr("end").find("could not write the screenshot"), std::string::npos)
+            << Stderr("end");
     }
     EXPECT_FALSE(fs::exists(dir / "no-such-folder" / "end.png"));
 }
@@ -185,16 +202,19 @@ TEST_F(AppTest, AScreenshotThatCannotBeWrittenIsAnErrorNotAnEmptyFile) {
 TEST_F(AppTest, ASecondInstanceOnADataFolderInUseStopsWithTwo) {
     auto first = Start("first");
     ASSERT_EQ(first->Send({{"cmd", "step"}})["ok"], true);
-    e2e::AppProcess second({"--headless", "--scene", "Sample", "--frames", "3", "--data-dir", DataDir("first").string()},
+    e2e::AppProcess second({"--headless", "--scene", "Sample", "--frames", "3", "--data-dir",
+                            DataDir("first").string()},
                            (dir / "second.stderr").string());
     ASSERT_TRUE(second.ok());
     EXPECT_EQ(second.Wait(), 2);
-    EXPECT_NE(Stderr("second").find("in use by another running instance"), std::string::npos) << Stderr("second");
+    EXPECT_NE(Stderr("second").find("in use by another running instance"), std::string::npos)
+        << Stderr("second");
     // The first one runs on, and once it has ended the folder is free again.
     EXPECT_EQ(first->Send({{"cmd", "step"}})["ok"], true);
     first->Send({{"cmd", "quit"}});
     EXPECT_EQ(first->Wait(), 0);
-    e2e::AppProcess third({"--headless", "--scene", "Sample", "--frames", "3", "--data-dir", DataDir("first").string()},
+    e2e::AppProcess third({"--headless", "--scene", "Sample", "--frames", "3", "--data-dir",
+                           DataDir("first").string()},
                           (dir / "third.stderr").string());
     EXPECT_EQ(third.Wait(), 0) << Stderr("third");
 }
@@ -205,10 +225,12 @@ TEST_F(AppTest, ANumberOutOfRangeInTheSettingsOrTheProfileExitsWithTwo) {
     const fs::path profile = dir / "profile.json";
     std::ofstream(profile) << R"({"screenWidth": 1080, "screenHeight": 2340, "dpi": 1e400})";
     int n = 0;
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--settings", settings.string()},
-                                                 std::vector<std::string>{"--profile", profile.string()}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--settings", settings.string()},
+          std::vector<std::string>{"--profile", profile.string()}}) {
         const std::string run = "bad" + std::to_string(n++);
-        std::vector<std::string> all = {"--headless", "--frames", "3", "--data-dir", (dir / "data").string()};
+        std::vector<std::string> all = {"--headless", "--frames", "3", "--data-dir",
+                                        (dir / "data").string()};
         all.insert(all.end(), args.begin(), args.end());
         e2e::AppProcess app(all, (dir / (run + ".stderr")).string());
         ASSERT_TRUE(app.ok());
@@ -219,10 +241,11 @@ TEST_F(AppTest, ANumberOutOfRangeInTheSettingsOrTheProfileExitsWithTwo) {
 
 TEST_F(AppTest, AHeadlessRunWithoutAutomationRunsItsLengthAndShootsTheEnd) {
     fs::path png = dir / "end.png";
-    e2e::AppProcess app({"--headless", "--scene", "Sample", "--frames", "45", "--seed", "3", "--data-dir",
-                         (dir / "data").string(), "--trace", (dir / "run.jsonl").string(), "--screenshot",
-                         png.string(), "--time", "2024-05-01T09:30:00Z"},
-                        (dir / "run.stderr").string());
+    e2e::AppProcess app(
+        {"--headless", "--scene", "Sample", "--frames", "45", "--seed", "3", "--data-dir",
+         (dir / "data").string(), "--trace", (dir / "run.jsonl").string(), "--screenshot",
+         png.string(), "--time", "2024-05-01T09:30:00Z"},
+        (dir / "run.stderr").string());
     ASSERT_TRUE(app.ok());
     EXPECT_EQ(app.Wait(), 0) << Stderr("run");
     EXPECT_TRUE(fs::exists(png));

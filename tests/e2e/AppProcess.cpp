@@ -27,7 +27,8 @@ AppProcess::AppProcess(const std::vector<std::string>& args, const std::string& 
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addclose(&actions, in[1]);
     posix_spawn_file_actions_addclose(&actions, out[0]);
 
@@ -41,7 +42,8 @@ AppProcess::AppProcess(const std::vector<std::string>& args, const std::string& 
     // leaving the variables out keeps a developer's desktop out of the run.
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "DISPLAY=", 8) == 0 || std::strncmp(*e, "WAYLAND_DISPLAY=", 16) == 0) continue;
+        if (std::strncmp(*e, "DISPLAY=", 8) == 0 || std::strncmp(*e, "WAYLAND_DISPLAY=", 16) == 0)
+            continue;
         env.emplace_back(*e);
     }
     std::vector<char*> rawEnv;
@@ -87,7 +89,8 @@ void AppProcess::WriteLine(const std::string& line) {
 
 std::optional<std::string> AppProcess::ReadLine(double timeoutSeconds) {
     using clock = std::chrono::steady_clock;
-    auto deadline = clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(timeoutSeconds));
+    auto deadline = clock::now() + std::chrono::duration_cast<clock::duration>(
+                                       std::chrono::duration<double>(timeoutSeconds));
     for (;;) {
         if (auto nl = buffer_.find('\n'); nl != std::string::npos) {
             std::string line = buffer_.substr(0, nl);
@@ -95,7 +98,8 @@ std::optional<std::string> AppProcess::ReadLine(double timeoutSeconds) {
             return line;
         }
         if (fromChild_ < 0) return std::nullopt;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
         if (left <= 0) return std::nullopt;
         pollfd p{fromChild_, POLLIN, 0};
         int ready = poll(&p, 1, static_cast<int>(left));
@@ -127,7 +131,8 @@ int AppProcess::Wait(double timeoutSeconds) {
     if (pid_ <= 0) return -1;
     if (exited_) return exitCode_;
     using clock = std::chrono::steady_clock;
-    auto deadline = clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(timeoutSeconds));
+    auto deadline = clock::now() + std::chrono::duration_cast<clock::duration>(
+                                       std::chrono::duration<double>(timeoutSeconds));
     int status = 0;
     for (;;) {
         pid_t r = waitpid(pid_, &status, WNOHANG);

@@ -16,7 +16,7 @@
 namespace e2e {
 
 class AppProcess {
-public:
+  public:
     // Starts FYNDLE_APP_PATH with these arguments. ok() tells whether it started.
     AppProcess(const std::vector<std::string>& args, const std::string& stderrPath);
     ~AppProcess();
@@ -37,7 +37,7 @@ public:
     // did not exit in time (it is then killed).
     int Wait(double timeoutSeconds = 60);
 
-private:
+  private:
     pid_t pid_ = -1;
     int toChild_ = -1;
     int fromChild_ = -1;

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include "AppProcess.h"
 #include "TempFolder.h"
@@ -27,15 +27,18 @@
 namespace e2e {
 
 // A step condition: the object's component field equals `value`.
-inline nlohmann::json FieldIs(const std::string& object, const std::string& component, const std::string& field,
-                              const nlohmann::json& value) {
-    return {{"field", {{"object", object}, {"component", component}, {"field", field}, {"equals", value}}}};
+inline nlohmann::json FieldIs(const std::string& object, const std::string& component,
+                              const std::string& field, const nlohmann::json& value) {
+    return {{"field",
+             {{"object", object}, {"component", component}, {"field", field}, {"equals", value}}}};
 }
 // A step condition: the canvas is shown.
-inline nlohmann::json Shown(const std::string& canvas) { return FieldIs(canvas, "UguiCanvas", "shown", true); }
+inline nlohmann::json Shown(const std::string& canvas) {
+    return FieldIs(canvas, "UguiCanvas", "shown", true);
+}
 
 class AppRunFixture : public ::testing::Test {
-protected:
+  protected:
     using json = nlohmann::json;
 
     void SetUp() override {
@@ -56,18 +59,25 @@ protected:
     }
 
     // Headless, seed 1, the run's data folder and trace; `extra` follows (a later option wins).
-    std::vector<std::string> Args(const std::string& run, const std::vector<std::string>& extra = {},
+    std::vector<std::string> Args(const std::string& run,
+                                  const std::vector<std::string>& extra = {},
                                   const std::string& data = {}) const {
-        std::vector<std::string> args = {"--headless", "--seed", "1", "--data-dir",
-                                         DataDir(data.empty() ? run : data).string(), "--trace",
+        std::vector<std::string> args = {"--headless",
+                                         "--seed",
+                                         "1",
+                                         "--data-dir",
+                                         DataDir(data.empty() ? run : data).string(),
+                                         "--trace",
                                          TracePath(run).string()};
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
     }
     // Starts a run; `data` names another run whose data folder this one uses.
-    std::unique_ptr<AppProcess> Start(const std::string& run, const std::vector<std::string>& extra = {},
+    std::unique_ptr<AppProcess> Start(const std::string& run,
+                                      const std::vector<std::string>& extra = {},
                                       const std::string& data = {}) {
-        auto app = std::make_unique<AppProcess>(Args(run, extra, data), (dir / (run + ".stderr")).string());
+        auto app = std::make_unique<AppProcess>(Args(run, extra, data),
+                                                (dir / (run + ".stderr")).string());
         EXPECT_TRUE(app->ok()) << "could not start " << FYNDLE_APP_PATH;
         return app;
     }
@@ -80,7 +90,10 @@ protected:
     }
     static json Get(AppProcess& app, const std::string& object, const std::string& component,
                     const std::string& field) {
-        return Do(app, {{"cmd", "get"}, {"object", object}, {"component", component}, {"field", field}})["value"];
+        return Do(app, {{"cmd", "get"},
+                        {"object", object},
+                        {"component", component},
+                        {"field", field}})["value"];
     }
     // Runs `frames` frames; the frame it is at then.
     static int Step(AppProcess& app, int frames) {
@@ -112,8 +125,8 @@ protected:
         return out;
     }
     // The events `ev` whose member `key` is `value` (a canvas's shows, one clip's plays, ...).
-    static std::vector<json> Events(const std::vector<json>& trace, const std::string& ev, const std::string& key,
-                                    const json& value) {
+    static std::vector<json> Events(const std::vector<json>& trace, const std::string& ev,
+                                    const std::string& key, const json& value) {
         std::vector<json> out;
         for (const json& line : trace)
             if (line["ev"] == ev && line.contains(key) && line[key] == value) out.push_back(line);
@@ -141,7 +154,8 @@ protected:
         std::filesystem::create_directories(dir / name);
         const std::filesystem::path path = dir / name / "settings.json";
         json written = members;
-        if (written.is_object() && !written.contains("makerSiteUrl") && !written.contains("accessLog"))
+        if (written.is_object() && !written.contains("makerSiteUrl") &&
+            !written.contains("accessLog"))
             written["accessLog"] = false;
         WriteFile(path, written.dump(2));
         return path;

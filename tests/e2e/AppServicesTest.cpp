@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 class AppServicesTest : public e2e::AppRunFixture {
-protected:
+  protected:
     std::unique_ptr<e2e::AppProcess> Start(const std::string& run, const fs::path& settings,
                                            std::vector<std::string> extra) {
         extra.insert(extra.begin(), {"--settings", settings.string()});
@@ -37,7 +37,8 @@ protected:
         return names;
     }
 
-    const std::set<std::string> startupProperties{"app_version", "aspect_ratio", "since_first_boot_days",
+    const std::set<std::string> startupProperties{"app_version", "aspect_ratio",
+                                                  "since_first_boot_days",
                                                   "since_first_boot_minutes", "play_time_minutes"};
 };
 
@@ -79,7 +80,9 @@ TEST_F(AppServicesTest, FetchesFromTheFileTheSettingsNameAndSendsTheStartupUserP
     EXPECT_NE(kept.find("Interstitial_startCount"), std::string::npos) << kept;
     const std::string log = ReadText(dir / "file-data" / "analytics.jsonl");
     for (const std::string& name : startupProperties)
-        EXPECT_NE(log.find("\"name\":\"" + name + "\""), std::string::npos) << name << " missing from\n" << log;
+        EXPECT_NE(log.find("\"name\":\"" + name + "\""), std::string::npos)
+            << name << " missing from\n"
+            << log;
 }
 
 TEST_F(AppServicesTest, WithoutASourceTheRunStillReachesItsEnd) {
@@ -120,7 +123,8 @@ TEST_F(AppServicesTest, AFetchStillWaitingForTheServerIsCancelledAtTheEnd) {
     ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), length), 0);
     ASSERT_EQ(::listen(server, 4), 0);
     ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/remote.json";
+    const std::string url =
+        "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/remote.json";
 
     const fs::path settings = Settings("config", {{"remoteConfigSource", url}});
     auto app = Start("silent", settings, {"--seconds", "1"});
@@ -146,7 +150,8 @@ TEST_F(AppServicesTest, ABadSettingsFileStopsTheAppBeforeItStarts) {
     };
     const std::vector<Case> cases{
         {"type", R"({"testMode":"yes"})", "testMode: expected true or false"},
-        {"site", R"({"makerSiteUrl":"http://www.example.com/"})", "makerSiteUrl: expected scheme and host only"},
+        {"site", R"({"makerSiteUrl":"http://www.example.com/"})",
+         "makerSiteUrl: expected scheme and host only"},
         {"json", R"({"storePackageId":)", "settings.json"},
     };
     for (const Case& c : cases) {

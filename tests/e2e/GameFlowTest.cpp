@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 constexpr int kFps = 60;
-constexpr int kFadeFrames = 18;          // UguiCanvas's 0.3 s fade
+constexpr int kFadeFrames = 18;           // UguiCanvas's 0.3 s fade
 constexpr double kTitleMusicDelay = 0.5;  // the title music starts this long after it is asked for
 constexpr const char* kStart = "2024-05-01T09:00:00Z";
 
@@ -72,23 +72,27 @@ const std::map<std::string, std::string> kDefaultSummary{
 };
 
 class GameFlowTest : public e2e::AppRunFixture {
-protected:
+  protected:
     void SetUp() override {
         AppRunFixture::SetUp();
         // The clips are rendered by the build's `assets` target; without them every sound is
         // silent and the audio checks below would fail for the wrong reason.
-        const fs::path title = fs::path(FYNDLE_APP_PATH).parent_path() / "assets" / "music" / "title.ogg";
+        const fs::path title =
+            fs::path(FYNDLE_APP_PATH).parent_path() / "assets" / "music" / "title.ogg";
         ASSERT_TRUE(fs::exists(title)) << title << " is missing: build the `assets` target";
     }
 
     // A driven run of the game's first scene. `settings` are the members of its settings file
     // (no remote-configuration source unless given); `data` names the run whose data folder
     // this one continues.
-    std::unique_ptr<e2e::AppProcess> StartGame(const std::string& run, const json& settings = json::object(),
-                                               const std::string& data = {}, const std::string& time = kStart,
+    std::unique_ptr<e2e::AppProcess> StartGame(const std::string& run,
+                                               const json& settings = json::object(),
+                                               const std::string& data = {},
+                                               const std::string& time = kStart,
                                                std::vector<std::string> extra = {}) {
-        std::vector<std::string> args = {"--automation", "--settings", Settings(run + "-config", settings).string(),
-                                         "--time", time};
+        std::vector<std::string> args = {"--automation", "--settings",
+                                         Settings(run + "-config", settings).string(), "--time",
+                                         time};
         args.insert(args.end(), extra.begin(), extra.end());
         return Start(run, args, data);
     }
@@ -96,13 +100,15 @@ protected:
     // Taps an object; the answer (with the frame whose input delivers the tap, "startFrame").
     static json Tap(e2e::AppProcess& app, const std::string& object) {
         json answer = Do(app, {{"cmd", "tap"}, {"object", object}});
-        EXPECT_EQ(answer["hits"], answer["object"]) << "the tap on " << object << " lands elsewhere";
+        EXPECT_EQ(answer["hits"], answer["object"])
+            << "the tap on " << object << " lands elsewhere";
         return answer;
     }
     // Taps and runs the frame that delivers the tap; that frame.
     static int TapNow(e2e::AppProcess& app, const std::string& object) {
         json answer = Do(app, {{"cmd", "tap"}, {"object", object}, {"wait", true}});
-        EXPECT_EQ(answer["hits"], answer["object"]) << "the tap on " << object << " lands elsewhere";
+        EXPECT_EQ(answer["hits"], answer["object"])
+            << "the tap on " << object << " lands elsewhere";
         return answer["frame"].get<int>();
     }
     void Quit(e2e::AppProcess& app, const std::string& run) {
@@ -118,11 +124,14 @@ protected:
     // Opens the settings from the title and waits until their frame has slid in.
     void OpenSettings(e2e::AppProcess& app) {
         TapNow(app, "CanvasTitle/FitArea/ButtonSettings");
-        EXPECT_GE(StepUntil(app, FieldIs("CanvasSettings", "UguiCanvasSettings", "settingFrameAlpha", 1)), 0);
+        EXPECT_GE(
+            StepUntil(app, FieldIs("CanvasSettings", "UguiCanvasSettings", "settingFrameAlpha", 1)),
+            0);
     }
 
     // The remote-configuration summaries the run logged, parsed.
-    static std::vector<std::map<std::string, std::string>> Summaries(const std::vector<json>& trace) {
+    static std::vector<std::map<std::string, std::string>> Summaries(
+        const std::vector<json>& trace) {
         std::vector<std::map<std::string, std::string>> out;
         for (const json& line : Events(trace, "log"))
             if (line["msg"].get<std::string>().rfind("FirebaseRemoteConfigVariables...", 0) == 0)
@@ -168,7 +177,8 @@ TEST_F(GameFlowTest, LaunchReachesTheTitleAndItsMusicStartsHalfASecondAfterItSho
     EXPECT_EQ(music[0]["source"], "SoundManager");
     EXPECT_EQ(music[0]["f"], shown);
     EXPECT_NEAR(music[0]["dsp"].get<double>(), time["dspTime"].get<double>(), 1e-9);
-    EXPECT_NEAR(music[0]["at"].get<double>() - music[0]["dsp"].get<double>(), kTitleMusicDelay, 1e-9);
+    EXPECT_NEAR(music[0]["at"].get<double>() - music[0]["dsp"].get<double>(), kTitleMusicDelay,
+                1e-9);
     EXPECT_EQ(Get(*app, "SoundManager", "SoundManager", "music"), "title");
 
     // And it is heard from then on: the music source's position stays at 0 until the frame
@@ -194,8 +204,10 @@ TEST_F(GameFlowTest, EveryScreenChangeFadesOutThenInAndTakesSixTenthsOfASecond) 
     };
     const Change changes[] = {
         {"CanvasTitle/FitArea/ButtonStart", "CanvasTitle", "CanvasGameSelect", "button_main"},
-        {"CanvasGameSelect/FitArea/ButtonGame02", "CanvasGameSelect", "CanvasStageSelectGame02", "button_main"},
-        {"CanvasStageSelectGame02/FitArea/ButtonBack", "CanvasStageSelectGame02", "CanvasGameSelect", "button_cancel"},
+        {"CanvasGameSelect/FitArea/ButtonGame02", "CanvasGameSelect", "CanvasStageSelectGame02",
+         "button_main"},
+        {"CanvasStageSelectGame02/FitArea/ButtonBack", "CanvasStageSelectGame02",
+         "CanvasGameSelect", "button_cancel"},
         {"CanvasGameSelect/FitArea/ButtonBack", "CanvasGameSelect", "CanvasTitle", "button_cancel"},
     };
     auto app = StartGame("run");
@@ -210,8 +222,11 @@ TEST_F(GameFlowTest, EveryScreenChangeFadesOutThenInAndTakesSixTenthsOfASecond) 
         for (int frame = s; frame <= s + 2 * kFadeFrames + 2 && arrived < 0; ++frame) {
             Step(*app, 1);
             EXPECT_EQ(Get(*app, c.from, "UguiCanvas", "interactable"), false) << "frame " << frame;
-            if (Get(*app, c.to, "UguiCanvas", "shown") == true) arrived = frame;
-            else EXPECT_EQ(Get(*app, "TitleController", "TitleController", "shownScreen"), "") << "frame " << frame;
+            if (Get(*app, c.to, "UguiCanvas", "shown") == true)
+                arrived = frame;
+            else
+                EXPECT_EQ(Get(*app, "TitleController", "TitleController", "shownScreen"), "")
+                    << "frame " << frame;
         }
         EXPECT_EQ(Get(*app, "TitleController", "TitleController", "shownScreen"), c.to);
         EXPECT_EQ(Get(*app, c.from, "UguiCanvas", "hidden"), true);
@@ -237,7 +252,8 @@ TEST_F(GameFlowTest, EveryScreenChangeFadesOutThenInAndTakesSixTenthsOfASecond) 
         EXPECT_NEAR(arrived - fadeIn, kFadeFrames, 1) << "fade-in frames";
         EXPECT_NEAR(arrived - s, 2 * kFadeFrames, 1) << "frames of the whole change";
     }
-    EXPECT_EQ(Get(*app, "TitleController", "TitleController", "selectedStageSelectGame"), "CanvasStageSelectGame02");
+    EXPECT_EQ(Get(*app, "TitleController", "TitleController", "selectedStageSelectGame"),
+              "CanvasStageSelectGame02");
     // The music scheduled at launch is the only one: screen changes leave it playing.
     Quit(*app, "run");
     EXPECT_EQ(Events(Trace("run"), "audio.playScheduled").size(), 1u);
@@ -246,7 +262,8 @@ TEST_F(GameFlowTest, EveryScreenChangeFadesOutThenInAndTakesSixTenthsOfASecond) 
 
 // ---- the settings switches --------------------------------------------------------------------
 
-TEST_F(GameFlowTest, TheMusicSwitchStopsTheMusicAtOnceAndStartsTheTitleMusicHalfASecondAfterItIsOn) {
+TEST_F(GameFlowTest,
+       TheMusicSwitchStopsTheMusicAtOnceAndStartsTheTitleMusicHalfASecondAfterItIsOn) {
     auto app = StartGame("run");
     ASSERT_GE(ReachTitle(*app, "run"), 0);
     OpenSettings(*app);
@@ -282,7 +299,8 @@ TEST_F(GameFlowTest, TheMusicSwitchStopsTheMusicAtOnceAndStartsTheTitleMusicHalf
     EXPECT_EQ(plays[0]["f"], on);
     EXPECT_EQ(plays[0]["clip"], "title");
     EXPECT_NEAR(plays[0]["dsp"].get<double>(), time["dspTime"].get<double>(), 1e-9);
-    EXPECT_NEAR(plays[0]["at"].get<double>() - plays[0]["dsp"].get<double>(), kTitleMusicDelay, 1e-9);
+    EXPECT_NEAR(plays[0]["at"].get<double>() - plays[0]["dsp"].get<double>(), kTitleMusicDelay,
+                1e-9);
 }
 
 TEST_F(GameFlowTest, WithSoundEffectsOffEveryButtonIsSilentAndTheSwitchIsHeardOnlyGoingOff) {
@@ -303,7 +321,8 @@ TEST_F(GameFlowTest, WithSoundEffectsOffEveryButtonIsSilentAndTheSwitchIsHeardOn
         SCOPED_TRACE("flip at frame " + std::to_string(frame));
         EXPECT_EQ(Get(*app, "ToggleSE", "UguiCheckToggle", "isOn"), flip.onAfter);
         EXPECT_EQ(Get(*app, "GameManager", "GameManager", "isSEOn"), flip.onAfter);
-        EXPECT_EQ(Do(*app, {{"cmd", "pref"}, {"key", "prefKeySEOn"}})["value"], flip.onAfter ? 1 : 0);
+        EXPECT_EQ(Do(*app, {{"cmd", "pref"}, {"key", "prefKeySEOn"}})["value"],
+                  flip.onAfter ? 1 : 0);
         const std::vector<json> sounds = After(Events(Trace("run"), "audio.oneShot"), frame - 1);
         EXPECT_EQ(sounds.size(), flip.heard ? 1u : 0u);
         if (!sounds.empty()) {
@@ -339,7 +358,8 @@ TEST_F(GameFlowTest, WithSoundEffectsOffEveryButtonIsSilentAndTheSwitchIsHeardOn
     Quit(*app, "run");
     const std::vector<json> trace = Trace("run");
     const std::vector<json> heard = After(Events(trace, "audio.oneShot"), lastFlip);
-    EXPECT_TRUE(heard.empty()) << heard.size() << " sounds, the first: " << (heard.empty() ? "" : heard[0].dump());
+    EXPECT_TRUE(heard.empty()) << heard.size()
+                               << " sounds, the first: " << (heard.empty() ? "" : heard[0].dump());
     // The music is another switch: it kept playing throughout.
     EXPECT_TRUE(Events(trace, "audio.stop").empty());
 }
@@ -360,7 +380,8 @@ TEST_F(GameFlowTest, TheSwitchesAndThePlayTimeSurviveARestart) {
         EXPECT_EQ(app->Wait(), 0) << Stderr("first");
     }
     const std::string played = std::to_string(125 + quitFrame / kFps);
-    const std::vector<json> saved = Events(Trace("first"), "pref.set", "key", "prefKeyPlayTimeSeconds");
+    const std::vector<json> saved =
+        Events(Trace("first"), "pref.set", "key", "prefKeyPlayTimeSeconds");
     ASSERT_FALSE(saved.empty());
     EXPECT_EQ(saved.back()["value"], played);
 
@@ -370,7 +391,8 @@ TEST_F(GameFlowTest, TheSwitchesAndThePlayTimeSurviveARestart) {
         const char* key;
         json value;
     };
-    const Pref prefs[] = {{"prefKeyMusicOn", 0}, {"prefKeySEOn", 0}, {"prefKeyPlayTimeSeconds", played}};
+    const Pref prefs[] = {
+        {"prefKeyMusicOn", 0}, {"prefKeySEOn", 0}, {"prefKeyPlayTimeSeconds", played}};
     for (const Pref& p : prefs) {
         const json answer = Do(*app, {{"cmd", "pref"}, {"key", p.key}});
         EXPECT_EQ(answer["exists"], true) << p.key;
@@ -439,7 +461,8 @@ TEST_F(GameFlowTest, AFirstRunSendsItsStartupUserPropertiesBeforeTheFirstSceneAn
         // In the log in the data folder: the same, stamped with the start's wall-clock time.
         std::vector<json> log;
         std::istringstream lines(ReadText(DataDir(run) / "analytics.jsonl"));
-        for (std::string line; std::getline(lines, line);) log.push_back(json::parse(line, nullptr, false));
+        for (std::string line; std::getline(lines, line);)
+            log.push_back(json::parse(line, nullptr, false));
         ASSERT_GE(log.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(log[i]["type"], "user_property");
@@ -455,18 +478,20 @@ TEST_F(GameFlowTest, AFirstRunSendsItsStartupUserPropertiesBeforeTheFirstSceneAn
 // A configuration server on a free loopback port. `hold` makes it keep every answer back until
 // Release (or its destruction), which a fetch with a short time-out gives up on.
 class ConfigServer {
-public:
+  public:
     ConfigServer(int status, std::string body, bool hold = false)
         : hold_(hold), server_([this, status, body = std::move(body)](httplib::Server& s) {
-              s.Get("/remote.json", [this, status, body](const httplib::Request&, httplib::Response& response) {
-                  ++requests_;
-                  if (hold_) {
-                      std::unique_lock<std::mutex> lock(mutex_);
-                      released_.wait_for(lock, std::chrono::seconds(20), [this] { return release_; });
-                  }
-                  response.status = status;
-                  response.set_content(body, "application/json");
-              });
+              s.Get("/remote.json",
+                    [this, status, body](const httplib::Request&, httplib::Response& response) {
+                        ++requests_;
+                        if (hold_) {
+                            std::unique_lock<std::mutex> lock(mutex_);
+                            released_.wait_for(lock, std::chrono::seconds(20),
+                                               [this] { return release_; });
+                        }
+                        response.status = status;
+                        response.set_content(body, "application/json");
+                    });
           }) {}
     ~ConfigServer() { Release(); }
     void Release() {
@@ -477,7 +502,7 @@ public:
     std::string url() const { return server_.Url("/remote.json"); }
     int requests() const { return requests_; }
 
-private:
+  private:
     std::atomic<int> requests_{0};
     const bool hold_;
     std::mutex mutex_;
@@ -495,7 +520,9 @@ struct RefusingPort {
 
 // Test mode: the log stays on (so the holder's summary of the values is traced) and every
 // start fetches afresh, within 3 s.
-json TestModeSettings(const std::string& source) { return {{"testMode", true}, {"remoteConfigSource", source}}; }
+json TestModeSettings(const std::string& source) {
+    return {{"testMode", true}, {"remoteConfigSource", source}};
+}
 
 TEST_F(GameFlowTest, AFetchedConfigurationIsActivatedAndTheNextRunStartsWithIt) {
     const std::string document =
@@ -537,16 +564,19 @@ TEST_F(GameFlowTest, AFetchedConfigurationIsActivatedAndTheNextRunStartsWithIt) 
 
 struct Failure {
     const char* name;
-    int status;          // of the server's answer; 0: no server at all
+    int status;  // of the server's answer; 0: no server at all
     const char* body;
-    bool slow;           // the answer comes only after the fetch's time-out
-    const char* error;   // a piece of the fetch's error text
+    bool slow;          // the answer comes only after the fetch's time-out
+    const char* error;  // a piece of the fetch's error text
 };
 
 // gtest names the case by this instead of dumping the struct's bytes.
-void PrintTo(const Failure& failure, std::ostream* out) { *out << failure.name; }
+void PrintTo(const Failure& failure, std::ostream* out) {
+    *out << failure.name;
+}
 
-class RemoteConfigFailureTest : public GameFlowTest, public ::testing::WithParamInterface<Failure> {};
+class RemoteConfigFailureTest : public GameFlowTest,
+                                public ::testing::WithParamInterface<Failure> {};
 
 TEST_P(RemoteConfigFailureTest, EndsAtTheTitleWithTheDefaultsAndCallsBackOnce) {
     const Failure& f = GetParam();
@@ -572,7 +602,8 @@ TEST_P(RemoteConfigFailureTest, EndsAtTheTitleWithTheDefaultsAndCallsBackOnce) {
     EXPECT_EQ(fetches[0]["task"], "faulted") << fetches[0].dump();
     EXPECT_EQ(fetches[0]["reason"], "error");
     EXPECT_EQ(fetches[0]["source"], url);
-    EXPECT_NE(fetches[0]["error"].get<std::string>().find(f.error), std::string::npos) << fetches[0].dump();
+    EXPECT_NE(fetches[0]["error"].get<std::string>().find(f.error), std::string::npos)
+        << fetches[0].dump();
     EXPECT_TRUE(Events(trace, "remoteconfig.activate").empty());
     const auto summaries = Summaries(trace);
     ASSERT_EQ(summaries.size(), 1u);
@@ -584,13 +615,14 @@ TEST_P(RemoteConfigFailureTest, EndsAtTheTitleWithTheDefaultsAndCallsBackOnce) {
     EXPECT_TRUE(Errors(trace).empty()) << Errors(trace)[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(FetchFailures, RemoteConfigFailureTest,
-                         ::testing::Values(Failure{"Unreachable", 0, "", false, "connect"},
-                                           Failure{"Slow", 200, R"({"parameters":{"Banner_on":false}})", true, "time"},
-                                           Failure{"ServerError", 500, "oops", false, "500"},
-                                           Failure{"NotJson", 200, "<html>not json</html>", false, "JSON"},
-                                           Failure{"NumberOutOfRange", 200, R"({"parameters":{"Banner_on":false,"x":1e400}})",
-                                                   false, "JSON"}),
-                         [](const ::testing::TestParamInfo<Failure>& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    FetchFailures, RemoteConfigFailureTest,
+    ::testing::Values(Failure{"Unreachable", 0, "", false, "connect"},
+                      Failure{"Slow", 200, R"({"parameters":{"Banner_on":false}})", true, "time"},
+                      Failure{"ServerError", 500, "oops", false, "500"},
+                      Failure{"NotJson", 200, "<html>not json</html>", false, "JSON"},
+                      Failure{"NumberOutOfRange", 200,
+                              R"({"parameters":{"Banner_on":false,"x":1e400}})", false, "JSON"}),
+    [](const ::testing::TestParamInfo<Failure>& param) { return std::string(param.param.name); });
 
 }  // namespace

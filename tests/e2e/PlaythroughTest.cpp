@@ -39,7 +39,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 constexpr const char* kStart = "2024-05-01T09:00:00Z";
-constexpr double kFlashRowStep = 0.2;     // pairs: the flash wave goes by thirds of the board
+constexpr double kFlashRowStep = 0.2;        // pairs: the flash wave goes by thirds of the board
 constexpr double kDragFlashStep = 1.0 / 15;  // drag games: one piece after the other
 
 enum class Kind { Pairs, Silhouette, Puzzle };
@@ -66,12 +66,14 @@ struct Case {
     int seed;
     const char* profile;
 };
-void PrintTo(const Case& c, std::ostream* out) { *out << "seed " << c.seed << " on " << c.profile; }
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << "seed " << c.seed << " on " << c.profile;
+}
 
 using e2e::FieldIs;
 // The same of the index-th object of that name or path.
-json FieldIs(const std::string& object, std::size_t index, const std::string& component, const std::string& field,
-             const json& value) {
+json FieldIs(const std::string& object, std::size_t index, const std::string& component,
+             const std::string& field, const json& value) {
     json condition = FieldIs(object, component, field, value);
     condition["field"]["index"] = index;
     return condition;
@@ -87,8 +89,9 @@ struct Named {
 std::vector<Named> Indexed(const std::vector<std::string>& names) {
     std::vector<Named> out;
     for (const std::string& name : names)
-        out.push_back({name, static_cast<std::size_t>(std::count_if(out.begin(), out.end(),
-                                                                    [&](const Named& n) { return n.name == name; }))});
+        out.push_back(
+            {name, static_cast<std::size_t>(std::count_if(
+                       out.begin(), out.end(), [&](const Named& n) { return n.name == name; }))});
     return out;
 }
 using e2e::Shown;
@@ -96,13 +99,19 @@ using e2e::Shown;
 struct Point {
     double x = 0, y = 0;
 };
-Point CenterOf(const json& described) { return {described["center"]["x"].get<double>(), described["center"]["y"].get<double>()}; }
-double Distance(Point a, Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
-json At(Point p) { return {{"x", p.x}, {"y", p.y}}; }
+Point CenterOf(const json& described) {
+    return {described["center"]["x"].get<double>(), described["center"]["y"].get<double>()};
+}
+double Distance(Point a, Point b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+json At(Point p) {
+    return {{"x", p.x}, {"y", p.y}};
+}
 
 // The trace read as it grows: each poll parses only the lines written since the last one.
 class TraceTail {
-public:
+  public:
     explicit TraceTail(fs::path path) : path_(std::move(path)) {}
     const std::vector<json>& Poll() {
         std::ifstream in(path_, std::ios::binary);
@@ -117,19 +126,20 @@ public:
     }
     std::size_t size() { return Poll().size(); }
 
-private:
+  private:
     fs::path path_;
     std::size_t offset_ = 0;
     std::vector<json> lines_;
 };
 
 class PlaythroughTest : public e2e::AppRunFixture, public ::testing::WithParamInterface<Case> {
-protected:
+  protected:
     void SetUp() override {
         AppRunFixture::SetUp();
         const fs::path clip = fs::path(FYNDLE_APP_PATH).parent_path() / "assets" / "sound";
         ASSERT_TRUE(fs::exists(clip)) << clip << " is missing: build the `assets` target";
-        if (const char* shots = std::getenv("FYNDLE_SHOTS_DIR"); shots && *shots && GetParam().seed == kShotSeed) {
+        if (const char* shots = std::getenv("FYNDLE_SHOTS_DIR");
+            shots && *shots && GetParam().seed == kShotSeed) {
             shotsDir_ = shots;
             fs::create_directories(shotsDir_);
         }
@@ -142,24 +152,32 @@ protected:
     json Get(const std::string& object, const std::string& component, const std::string& field) {
         return AppRunFixture::Get(*app_, object, component, field);
     }
-    json Get(const std::string& object, std::size_t index, const std::string& component, const std::string& field) {
-        return Do({{"cmd", "get"}, {"object", object}, {"index", index}, {"component", component}, {"field", field}})
-            ["value"];
+    json Get(const std::string& object, std::size_t index, const std::string& component,
+             const std::string& field) {
+        return Do({{"cmd", "get"},
+                   {"object", object},
+                   {"index", index},
+                   {"component", component},
+                   {"field", field}})["value"];
     }
     Point CenterAt(const std::string& path, std::size_t index) {
         const json found = Do({{"cmd", "find"}, {"path", path}, {"index", index}});
         EXPECT_EQ(found["index"], index) << path;
         return CenterOf(found);
     }
-    bool StepUntil(const json& condition, int limit) { return AppRunFixture::StepUntil(*app_, condition, limit) >= 0; }
+    bool StepUntil(const json& condition, int limit) {
+        return AppRunFixture::StepUntil(*app_, condition, limit) >= 0;
+    }
     int Frame() { return Do({{"cmd", "time"}})["frame"].get<int>(); }
     // Taps a button and runs the frame that delivers it.
     void Press(const std::string& button) {
         const json answer = Do({{"cmd", "tap"}, {"object", button}, {"wait", true}});
-        EXPECT_EQ(answer["hits"], answer["object"]) << "the tap on " << button << " lands elsewhere";
+        EXPECT_EQ(answer["hits"], answer["object"])
+            << "the tap on " << button << " lands elsewhere";
     }
     std::vector<json> FindAll(const std::string& name) {
-        return Do({{"cmd", "find"}, {"name", name}, {"all", true}})["objects"].get<std::vector<json>>();
+        return Do({{"cmd", "find"}, {"name", name}, {"all", true}})["objects"]
+            .get<std::vector<json>>();
     }
     std::vector<std::string> ChildNames(const std::string& object) {
         std::vector<std::string> names;
@@ -169,7 +187,8 @@ protected:
     }
     // Runs frame by frame until a trace line from `from` on satisfies `match` (at most `limit`
     // frames); that line, or null.
-    json StepUntilTraced(std::size_t from, const std::function<bool(const json&)>& match, int limit) {
+    json StepUntilTraced(std::size_t from, const std::function<bool(const json&)>& match,
+                         int limit) {
         for (int frame = 0;; ++frame) {
             const std::vector<json>& lines = trace_->Poll();
             for (std::size_t i = from; i < lines.size(); ++i)
@@ -178,8 +197,11 @@ protected:
             Do({{"cmd", "step"}});
         }
     }
-    static std::function<bool(const json&)> Is(const std::string& ev, const std::string& key, const json& value) {
-        return [=](const json& line) { return line["ev"] == ev && line.contains(key) && line[key] == value; };
+    static std::function<bool(const json&)> Is(const std::string& ev, const std::string& key,
+                                               const json& value) {
+        return [=](const json& line) {
+            return line["ev"] == ev && line.contains(key) && line[key] == value;
+        };
     }
     std::vector<json> Since(std::size_t from, const std::string& ev) {
         const std::vector<json>& lines = trace_->Poll();
@@ -198,7 +220,11 @@ protected:
     // snap radius of the finger: a step at most 8 px.
     json Drag(Point from, Point to) {
         const int frames = std::max(30, static_cast<int>(std::ceil(Distance(from, to) / 8)));
-        return Do({{"cmd", "drag"}, {"from", At(from)}, {"to", At(to)}, {"frames", frames}, {"wait", true}});
+        return Do({{"cmd", "drag"},
+                   {"from", At(from)},
+                   {"to", At(to)},
+                   {"frames", frames},
+                   {"wait", true}});
     }
 
     // ---- the stages ----------------------------------------------------------------------
@@ -218,7 +244,8 @@ protected:
     void PlayPairs(const std::string& id, std::vector<Named>& board) {
         const std::string item = "Item" + id;
         Do({{"cmd", "step"}});
-        ASSERT_TRUE(StepUntil(FieldIs(item, "Transform", "localPosition", {{"x", 0}, {"y", 0}, {"z", 0}}), 120))
+        ASSERT_TRUE(StepUntil(
+            FieldIs(item, "Transform", "localPosition", {{"x", 0}, {"y", 0}, {"z", 0}}), 120))
             << "the items did not come to rest";
         EXPECT_EQ(Get("GameController", "Game01", "stageId"), id);
         EXPECT_EQ(Get("GameController", "Game01", "correctCount"), 0);
@@ -241,15 +268,19 @@ protected:
             ASSERT_EQ(pair.size(), 2u);
             for (std::size_t k : pair) {
                 EXPECT_EQ(Get(item, k, "Item01", "isOpen"), false) << "item " << k;
-                const json tap = Do({{"cmd", "tap"}, {"object", item}, {"index", k}, {"wait", true}});
+                const json tap =
+                    Do({{"cmd", "tap"}, {"object", item}, {"index", k}, {"wait", true}});
                 EXPECT_EQ(tap["index"], k);
                 EXPECT_EQ(tap["hits"], items[k]["path"]);
                 EXPECT_LT(Distance(CenterOf({{"center", tap["at"]}}), CenterOf(items[k])), 1e-3);
             }
-            EXPECT_EQ(Get(item, pair[0], "Item01", "canClick"), false) << "the board takes taps while judging";
-            ASSERT_TRUE(StepUntil(FieldIs(item, pair[0], "Item01", "canClick", true), 240)) << "the board stays locked";
+            EXPECT_EQ(Get(item, pair[0], "Item01", "canClick"), false)
+                << "the board takes taps while judging";
+            ASSERT_TRUE(StepUntil(FieldIs(item, pair[0], "Item01", "canClick", true), 240))
+                << "the board stays locked";
             EXPECT_EQ(Get("GameController", "Game01", "correctCount"), ++pairs);
-            for (std::size_t k : pair) EXPECT_EQ(Get(item, k, "Item01", "isOpen"), true) << "item " << k;
+            for (std::size_t k : pair)
+                EXPECT_EQ(Get(item, k, "Item01", "isOpen"), true) << "item " << k;
         }
         EXPECT_EQ(Get("GameController", "Game01", "correctCount"), 4);
     }
@@ -273,7 +304,8 @@ protected:
             const Point from = CenterOf(Do({{"cmd", "find"}, {"path", piece}}));
             const Point to = CenterOf(Do({{"cmd", "find"}, {"path", target}}));
             EXPECT_EQ(Drag(from, to)["hits"], piece);
-            ASSERT_TRUE(StepUntil(FieldIs(piece, "Draggable", "isCorrect", true), 60)) << "did not snap";
+            ASSERT_TRUE(StepUntil(FieldIs(piece, "Draggable", "isCorrect", true), 60))
+                << "did not snap";
             const Point rest = CenterOf(Do({{"cmd", "find"}, {"path", piece}}));
             EXPECT_LT(Distance(rest, to), 1.0) << "not on its silhouette";
         }
@@ -290,7 +322,8 @@ protected:
         std::vector<json> cellTypes;
         for (const Named& cell : cells) {
             cellTypes.push_back(Get("Cells/" + cell.name, cell.index, "ShapeSnapTarget", "type"));
-            EXPECT_EQ(std::count(cellTypes.begin(), cellTypes.end(), cellTypes.back()), 1) << "two cells of one type";
+            EXPECT_EQ(std::count(cellTypes.begin(), cellTypes.end(), cellTypes.back()), 1)
+                << "two cells of one type";
         }
         std::vector<bool> filled(cells.size(), false);
         for (std::size_t i = 0; i < pieces.size(); ++i) {
@@ -306,25 +339,30 @@ protected:
             const Point to = CenterAt("Cells/" + cells[c].name + "/fig", cells[c].index);
             const std::size_t mark = trace_->size();
             EXPECT_EQ(Drag(CenterAt(piece + "/fig", at), to)["hits"], piece);
-            ASSERT_TRUE(StepUntil(FieldIs(piece, at, "Draggable", "isCorrect", true), 30)) << "did not snap";
-            EXPECT_FALSE(StepUntilTraced(mark, Is("audio.oneShot", "clip", "game03_correct"), 30).is_null());
+            ASSERT_TRUE(StepUntil(FieldIs(piece, at, "Draggable", "isCorrect", true), 30))
+                << "did not snap";
+            EXPECT_FALSE(
+                StepUntilTraced(mark, Is("audio.oneShot", "clip", "game03_correct"), 30).is_null());
             Do({{"cmd", "step"}});
             EXPECT_LT(Distance(CenterAt(piece + "/fig", at), to), 1.0) << "not on its cell";
             filled[c] = true;
         }
-        for (const Named& p : pieces) EXPECT_EQ(Get("Pieces/" + p.name, p.index, "Draggable", "isCorrect"), true);
+        for (const Named& p : pieces)
+            EXPECT_EQ(Get("Pieces/" + p.name, p.index, "Draggable", "isCorrect"), true);
     }
 
     // Plays the stage from the dealt board to the end and checks the celebration.
     void PlayToCompletion(const Stage& stage, std::size_t started) {
         const std::string id = stage.id;
         std::vector<Named> board;  // the items, in the order of the board
-        if (stage.play == Kind::Pairs) PlayPairs(id, board);
+        if (stage.play == Kind::Pairs)
+            PlayPairs(id, board);
         else if (stage.play == Kind::Silhouette) {
             std::vector<std::string> names;
             PlaySilhouette(names);
             board = Indexed(names);
-        } else PlayPuzzle(board);
+        } else
+            PlayPuzzle(board);
         if (HasFatalFailure()) return;
 
         const json complete = StepUntilTraced(started, Is("game.complete", "stage", id), 300);
@@ -344,7 +382,8 @@ protected:
         std::vector<json> wave;
         std::size_t early = 0;
         for (const json& flash : Since(started, "item.flash")) {
-            if (flash["f"].get<int>() == at) wave.push_back(flash);
+            if (flash["f"].get<int>() == at)
+                wave.push_back(flash);
             else {
                 ++early;
                 EXPECT_LT(flash["f"].get<int>(), at);
@@ -357,7 +396,8 @@ protected:
         std::vector<std::string> flashed;
         for (std::size_t i = 0; i < wave.size(); ++i) {
             const bool pairs = stage.play == Kind::Pairs;
-            const double delay = pairs ? static_cast<double>(i / 3) * kFlashRowStep : static_cast<double>(i) * kDragFlashStep;
+            const double delay = pairs ? static_cast<double>(i / 3) * kFlashRowStep
+                                       : static_cast<double>(i) * kDragFlashStep;
             EXPECT_NEAR(wave[i]["delay"].get<double>(), delay, 1e-6) << "flash " << i;
             const std::string name = wave[i]["object"];
             const Named item{name, seen[name]++};
@@ -366,7 +406,8 @@ protected:
             EXPECT_EQ(item.index, board[i].index) << "flash " << i;
         }
         std::sort(flashed.begin(), flashed.end());
-        EXPECT_EQ(std::adjacent_find(flashed.begin(), flashed.end()), flashed.end()) << "an item flashed twice";
+        EXPECT_EQ(std::adjacent_find(flashed.begin(), flashed.end()), flashed.end())
+            << "an item flashed twice";
         if (stage.play == Kind::Pairs) {
             EXPECT_EQ(seen["Item" + id], FindAll("Item" + id).size());
         }
@@ -391,12 +432,15 @@ protected:
             const std::vector<Named> pieces = Indexed(ChildNames("Pieces"));
             EXPECT_EQ(pieces.size(), 6u);
             for (const Named& p : pieces)
-                EXPECT_EQ(Get("Pieces/" + p.name, p.index, "Draggable", "isCorrect"), false) << "piece " << p.index;
+                EXPECT_EQ(Get("Pieces/" + p.name, p.index, "Draggable", "isCorrect"), false)
+                    << "piece " << p.index;
             std::vector<Point> cells, loose;
             for (const json& fig : FindAll("fig"))
-                (fig["path"].get<std::string>().rfind("Cells/", 0) == 0 ? cells : loose).push_back(CenterOf(fig));
+                (fig["path"].get<std::string>().rfind("Cells/", 0) == 0 ? cells : loose)
+                    .push_back(CenterOf(fig));
             for (Point p : loose)
-                for (Point c : cells) EXPECT_GT(Distance(p, c), 50.0) << "a loose piece starts on a cell";
+                for (Point c : cells)
+                    EXPECT_GT(Distance(p, c), 50.0) << "a loose piece starts on a cell";
         }
     }
 
@@ -431,8 +475,11 @@ protected:
     // On the third title start the review request asks once (within its retry interval): the
     // player answers later, like a child handing the phone back.
     void AnswerReviewRequest() {
-        const json shown = {{"field", {{"object", "TitleController"}, {"component", "TitleController"},
-                                       {"field", "reviewDialogShown"}, {"equals", true}}}};
+        const json shown = {{"field",
+                             {{"object", "TitleController"},
+                              {"component", "TitleController"},
+                              {"field", "reviewDialogShown"},
+                              {"equals", true}}}};
         if (!StepUntil(shown, 0)) return;
         ++reviewRequests_;
         Press("CanvasReviewDialog/FitArea/Frame/ButtonLater");
@@ -442,8 +489,9 @@ protected:
 
     // The app started for the case, on its title and then its game select.
     void StartAtTheGameSelect(const Case& c) {
-        app_ = Start("run", {"--automation", "--settings", Settings("config", {{"testMode", true}}).string(), "--time",
-                             kStart, "--seed", std::to_string(c.seed), "--profile", c.profile});
+        app_ = Start(
+            "run", {"--automation", "--settings", Settings("config", {{"testMode", true}}).string(),
+                    "--time", kStart, "--seed", std::to_string(c.seed), "--profile", c.profile});
         trace_ = std::make_unique<TraceTail>(TracePath("run"));
         ASSERT_TRUE(StepUntil(Shown("CanvasTitle"), 600)) << Stderr("run");
         Press("CanvasTitle/FitArea/ButtonStart");
@@ -482,9 +530,10 @@ TEST_P(PlaythroughTest, EveryStageFromItsStageSelectToItsCelebrationAndBack) {
     const std::vector<std::string> errors = Errors(trace);
     EXPECT_TRUE(errors.empty()) << errors.size() << " errors logged, the first: " << errors.front();
 
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    std::printf("seed %d on %s: %d frames (%.1f s of game time) in %.2f s\n", c.seed, c.profile, frames,
-                frames / 60.0, seconds);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::printf("seed %d on %s: %d frames (%.1f s of game time) in %.2f s\n", c.seed, c.profile,
+                frames, frames / 60.0, seconds);
     RecordProperty("wallSeconds", std::to_string(seconds));
 }
 
@@ -502,8 +551,12 @@ TEST_P(PlaythroughTest, ATapStormLeavesOneStageThatStillPlaysToTheEnd) {
     Press("CanvasStageSelectGame01/FitArea/ButtonGame0101");
     AwaitStart(stage.id, mark);
 
-    const json storm = Do({{"cmd", "storm"}, {"perSecond", 1000}, {"seconds", 30}, {"seed", c.seed},
-                           {"avoid", {"CanvasGame/FitArea/ButtonBack"}}, {"wait", true}});
+    const json storm = Do({{"cmd", "storm"},
+                           {"perSecond", 1000},
+                           {"seconds", 30},
+                           {"seed", c.seed},
+                           {"avoid", {"CanvasGame/FitArea/ButtonBack"}},
+                           {"wait", true}});
     EXPECT_EQ(storm["taps"], 30000);
     EXPECT_EQ(storm["frames"], 30 * 60);
     EXPECT_GT(Since(0, "game.start").size(), 2u) << "the storm hit the retry button";

@@ -13,17 +13,19 @@
 namespace e2e {
 
 class RecordingServer {
-public:
+  public:
     using Answer = std::function<std::string(const std::string& path)>;
 
     explicit RecordingServer(Answer answer = {})
         : answer_(std::move(answer)), server_([this](httplib::Server& s) {
-              const auto record = [this](const httplib::Request& request, httplib::Response& response) {
+              const auto record = [this](const httplib::Request& request,
+                                         httplib::Response& response) {
                   {
                       std::lock_guard lock(mutex_);
                       received_.push_back(request.method + " " + request.target);
                   }
-                  response.set_content(answer_ ? answer_(request.path) : std::string("ok"), "text/plain");
+                  response.set_content(answer_ ? answer_(request.path) : std::string("ok"),
+                                       "text/plain");
               };
               s.Get(R"(/.*)", record);
               s.Post(R"(/.*)", record);
@@ -37,7 +39,7 @@ public:
         return received_;
     }
 
-private:
+  private:
     Answer answer_;
     std::mutex mutex_;
     std::vector<std::string> received_;

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string report = FormatSummary(Summarize(contents));
     for (char c : report) {
         const auto byte = static_cast<unsigned char>(c);
-        fuzz::Require(byte == '\n' || (byte >= 0x20 && byte != 0x7F), "the report holds no raw control character");
+        fuzz::Require(byte == '\n' || (byte >= 0x20 && byte != 0x7F),
+                      "the report holds no raw control character");
     }
     return 0;
 }

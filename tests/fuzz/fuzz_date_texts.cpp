@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view text = fuzz::Text(data, size);
     for (std::string_view pattern : {DateTime::kPatternSeconds, DateTime::kPatternMilliseconds}) {
         if (const auto date = DateTime::ParseExact(text, pattern, engine::DateTimeKind::Utc)) {
-            const auto again = DateTime::ParseExact(date->Format(pattern), pattern, engine::DateTimeKind::Utc);
+            const auto again =
+                DateTime::ParseExact(date->Format(pattern), pattern, engine::DateTimeKind::Utc);
             fuzz::Require(again && *again == *date, "a pattern date formats back to itself");
         }
     }

@@ -10,10 +10,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view text = fuzz::Text(data + 1, size - 1);
     if (data[0] & 1) {
         const DocumentResult document = ParseDocument(text);
-        fuzz::Require(document.parameters.has_value() == document.error.empty(), "a document is read or says why not");
+        fuzz::Require(document.parameters.has_value() == document.error.empty(),
+                      "a document is read or says why not");
     } else {
         const LoadResult loaded = ParseStore(text, "fuzz");
-        fuzz::Require(loaded.unreadable == !loaded.error.empty(), "a kept copy is read or is unreadable");
+        fuzz::Require(loaded.unreadable == !loaded.error.empty(),
+                      "a kept copy is read or is unreadable");
     }
     return 0;
 }

@@ -14,9 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         fuzz::Require(read == error.empty(), "settings are read or say why not");
     } else {
         const engine::DeviceProfileResult profile = engine::ParseDeviceProfile(text);
-        fuzz::Require(static_cast<bool>(profile.profile) == profile.error.empty(), "a profile is read or says why not");
-        if (profile.profile) fuzz::Require(profile.profile->screenWidth >= 1 && profile.profile->screenHeight >= 1,
-                                           "a profile's screen has a size");
+        fuzz::Require(static_cast<bool>(profile.profile) == profile.error.empty(),
+                      "a profile is read or says why not");
+        if (profile.profile)
+            fuzz::Require(profile.profile->screenWidth >= 1 && profile.profile->screenHeight >= 1,
+                          "a profile's screen has a size");
     }
     return 0;
 }

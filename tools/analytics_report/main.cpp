@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
         }
         contents = std::move(*read);
     }
-    std::cout << services::analytics::FormatSummary(services::analytics::Summarize(contents, playTimeProperty));
+    std::cout << services::analytics::FormatSummary(
+        services::analytics::Summarize(contents, playTimeProperty));
     return 0;
 }

@@ -9,7 +9,7 @@ namespace assetgen {
 namespace {
 
 class DelayLine {
-public:
+  public:
     explicit DelayLine(std::size_t length) : buffer_(std::max<std::size_t>(1, length)) {}
     double Front() const { return buffer_[at_]; }
     void Push(double v) {
@@ -17,13 +17,13 @@ public:
         at_ = at_ + 1 == buffer_.size() ? 0 : at_ + 1;
     }
 
-private:
+  private:
     std::vector<double> buffer_;
     std::size_t at_ = 0;
 };
 
 class Comb {
-public:
+  public:
     Comb(std::size_t length, double feedback, double damp)
         : line_(length), feedback_(feedback), damp_(damp) {}
     double Process(double x) {
@@ -33,13 +33,13 @@ public:
         return y;
     }
 
-private:
+  private:
     DelayLine line_;
     double feedback_, damp_, held_ = 0.0;
 };
 
 class Allpass {
-public:
+  public:
     explicit Allpass(std::size_t length) : line_(length) {}
     double Process(double x) {
         const double delayed = line_.Front();
@@ -48,7 +48,7 @@ public:
         return delayed - 0.5 * v;
     }
 
-private:
+  private:
     DelayLine line_;
 };
 
@@ -70,7 +70,8 @@ std::vector<float> Reverb(const std::vector<float>& in, const ReverbSettings& s)
         for (std::size_t len : kCombs) combs.emplace_back(len + extra, feedback, damp);
         std::vector<Allpass> allpasses;
         for (std::size_t len : kAllpasses) allpasses.emplace_back(len + extra / 2);
-        DelayLine predelay(static_cast<std::size_t>(std::llround(std::max(0.0, s.predelay) * kRate)) + 1);
+        DelayLine predelay(
+            static_cast<std::size_t>(std::llround(std::max(0.0, s.predelay) * kRate)) + 1);
         OnePole lowCut;
         lowCut.SetCutoff(220.0);
         for (std::size_t i = 0; i < in.size(); ++i) {

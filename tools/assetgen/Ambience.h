@@ -15,8 +15,8 @@
 namespace assetgen {
 
 struct ReverbSettings {
-    double size = 0.6;      // 0..1
-    double damp = 0.4;      // 0..1
+    double size = 0.6;  // 0..1
+    double damp = 0.4;  // 0..1
     double predelay = 0.012;
 };
 
@@ -27,7 +27,7 @@ std::vector<float> Reverb(const std::vector<float>& in, const ReverbSettings& se
 struct DelaySettings {
     double time = 0.375;  // seconds between echoes
     double feedback = 0.3;
-    double tone = 3500.0; // low-pass of every repeat, Hz
+    double tone = 3500.0;  // low-pass of every repeat, Hz
 };
 
 std::vector<float> PingPongDelay(const std::vector<float>& in, const DelaySettings& settings);

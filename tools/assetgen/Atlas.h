@@ -22,7 +22,7 @@ namespace assetgen {
 struct AtlasPicture {
     std::string name;
     std::string svgPath;
-    int width = 0;   // pixels in the texture
+    int width = 0;  // pixels in the texture
     int height = 0;
     std::string page;  // empty: the main page
 };
@@ -50,7 +50,8 @@ AtlasLayout PackAtlas(std::vector<AtlasPicture> pictures, int padding);
 // has no page), then the named pages by name. Names are unique across all pages.
 std::vector<AtlasPage> PackAtlasPages(std::vector<AtlasPicture> pictures, int padding);
 // `base` for the main page, else `base-page`, followed by `extension`.
-std::string PageFileName(const std::string& base, const std::string& page, const std::string& extension);
+std::string PageFileName(const std::string& base, const std::string& page,
+                         const std::string& extension);
 // Reads every picture's SVG file.
 std::string AtlasSvg(const AtlasLayout& layout);
 // `texture` is the PNG's file name as the sheet should name it (relative to the sheet).

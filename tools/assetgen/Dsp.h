@@ -19,7 +19,7 @@ inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // splitmix64: tiny, fast and fully specified, unlike std:: distributions whose output differs
 // between standard libraries.
 class Rng {
-public:
+  public:
     explicit Rng(uint64_t seed) : state_(seed) {}
     uint64_t Next() {
         uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
@@ -32,7 +32,7 @@ public:
     // Uniform in [-1, 1).
     double Bipolar() { return 2.0 * Uniform() - 1.0; }
 
-private:
+  private:
     uint64_t state_;
 };
 
@@ -41,9 +41,15 @@ inline uint64_t MixSeed(uint64_t a, uint64_t b) {
     return r.Next();
 }
 
-inline double MidiToHz(double midi) { return 440.0 * std::exp2((midi - 69.0) / 12.0); }
-inline double DbToGain(double db) { return std::pow(10.0, db / 20.0); }
-inline double GainToDb(double gain) { return 20.0 * std::log10(gain > 1e-12 ? gain : 1e-12); }
+inline double MidiToHz(double midi) {
+    return 440.0 * std::exp2((midi - 69.0) / 12.0);
+}
+inline double DbToGain(double db) {
+    return std::pow(10.0, db / 20.0);
+}
+inline double GainToDb(double gain) {
+    return 20.0 * std::log10(gain > 1e-12 ? gain : 1e-12);
+}
 
 // PolyBLEP residual: subtracted at a waveform's jumps it removes most of the aliasing of a
 // naive saw or square. `t` is the phase in [0, 1), `dt` the phase increment per sample.
@@ -65,7 +71,7 @@ enum class FilterMode { None, Lowpass, Bandpass, Highpass };
 // sample, which the filter sweeps of the voices need. The band output is scaled to unity
 // gain at the centre frequency.
 class Svf {
-public:
+  public:
     void Set(double cutoffHz, double q) {
         const double fc = std::clamp(cutoffHz, 10.0, 0.45 * kRate);
         g_ = std::tan(std::numbers::pi * fc / kRate);
@@ -81,27 +87,31 @@ public:
         ic1_ = 2.0 * v1 - ic1_;
         ic2_ = 2.0 * v2 - ic2_;
         switch (mode) {
-            case FilterMode::Lowpass: return v2;
-            case FilterMode::Bandpass: return k_ * v1;
-            case FilterMode::Highpass: return v0 - k_ * v1 - v2;
-            case FilterMode::None: break;
+            case FilterMode::Lowpass:
+                return v2;
+            case FilterMode::Bandpass:
+                return k_ * v1;
+            case FilterMode::Highpass:
+                return v0 - k_ * v1 - v2;
+            case FilterMode::None:
+                break;
         }
         return v0;
     }
 
-private:
+  private:
     double g_ = 0.0, k_ = 1.0, a1_ = 0.0, a2_ = 0.0, a3_ = 0.0;
     double ic1_ = 0.0, ic2_ = 0.0;
 };
 
 // One-pole low-pass; HighPass() gives the complementary output.
 class OnePole {
-public:
+  public:
     void SetCutoff(double hz) { a_ = std::exp(-kTwoPi * hz / kRate); }
     double LowPass(double x) { return z_ = x + a_ * (z_ - x); }
     double HighPass(double x) { return x - LowPass(x); }
 
-private:
+  private:
     double a_ = 0.0, z_ = 0.0;
 };
 

@@ -54,7 +54,7 @@ struct Section {
 
 // s^4 w4^2 / ((s+w1)^2 (s+w2) (s+w3) (s+w4)^2), split into six first-order sections.
 std::array<Section, 6> Sections() {
-    return {Section::Make(kF1, true), Section::Make(kF1, true), Section::Make(kF2, true),
+    return {Section::Make(kF1, true), Section::Make(kF1, true),  Section::Make(kF2, true),
             Section::Make(kF3, true), Section::Make(kF4, false), Section::Make(kF4, false)};
 }
 
@@ -73,7 +73,9 @@ double Normalisation() {
 
 }  // namespace
 
-double AWeightingDb(double hz) { return GainToDb(RawGain(hz) * Normalisation()); }
+double AWeightingDb(double hz) {
+    return GainToDb(RawGain(hz) * Normalisation());
+}
 
 double LoudestWindowDbA(const std::vector<float>& interleaved) {
     const std::size_t frames = interleaved.size() / 2;

@@ -14,7 +14,9 @@
 namespace assetgen {
 namespace {
 
-std::size_t Index(int64_t frames) { return static_cast<std::size_t>(frames); }
+std::size_t Index(int64_t frames) {
+    return static_cast<std::size_t>(frames);
+}
 
 // Time for the room and the echoes to fall by 60 dB, plus a margin: how much of the mix to
 // render past the last note's end.
@@ -73,7 +75,8 @@ std::vector<float> MixDown(const Score& score, int64_t& contentEnd) {
     voices.reserve(score.notes.size());
     contentEnd = score.loop ? score.loopFrames : 0;
     for (const Note& note : score.notes) {
-        voices.push_back(RenderNote(score.instruments[static_cast<std::size_t>(note.instrument)], note));
+        voices.push_back(
+            RenderNote(score.instruments[static_cast<std::size_t>(note.instrument)], note));
         contentEnd = std::max(contentEnd, note.start + static_cast<int64_t>(voices.back().size()));
     }
     const int64_t frames = contentEnd + AmbienceTail(score);
@@ -100,17 +103,21 @@ std::vector<float> MixDown(const Score& score, int64_t& contentEnd) {
         }
     }
     if (std::any_of(score.instruments.begin(), score.instruments.end(),
-                                                      [](const Instrument& i) { return i.delay > 0.0; })) {
-        const std::vector<float> echoes = PingPongDelay(
-            echoSend, {.time = score.mix.delayTime, .feedback = score.mix.delayFeedback, .tone = score.mix.delayTone});
+                    [](const Instrument& i) { return i.delay > 0.0; })) {
+        const std::vector<float> echoes =
+            PingPongDelay(echoSend, {.time = score.mix.delayTime,
+                                     .feedback = score.mix.delayFeedback,
+                                     .tone = score.mix.delayTone});
         for (std::size_t i = 0; i < echoes.size(); ++i) dry[i] += echoes[i];
         for (std::size_t i = 0; i < roomSend.size(); ++i)
             roomSend[i] += 0.25f * (echoes[2 * i] + echoes[2 * i + 1]);
     }
     if (score.mix.reverbLevel > 0.0) {
-        const std::vector<float> wet = Reverb(
-            roomSend, {.size = score.mix.reverbSize, .damp = score.mix.reverbDamp, .predelay = score.mix.reverbPredelay});
-        for (std::size_t i = 0; i < wet.size(); ++i) dry[i] += static_cast<float>(score.mix.reverbLevel * wet[i]);
+        const std::vector<float> wet = Reverb(roomSend, {.size = score.mix.reverbSize,
+                                                         .damp = score.mix.reverbDamp,
+                                                         .predelay = score.mix.reverbPredelay});
+        for (std::size_t i = 0; i < wet.size(); ++i)
+            dry[i] += static_cast<float>(score.mix.reverbLevel * wet[i]);
     }
     DcCut(dry);
     return dry;
@@ -130,8 +137,8 @@ std::vector<float> Fold(const std::vector<float>& mixed, int64_t loopFrames) {
 // Gain that keeps every frame under `ceiling`: the lowest gain any frame within the
 // look-ahead window needs, recovering over the release, then smoothed over half the window.
 // Every index is taken around the loop, so the gain curve has no seam either.
-std::vector<double> LimiterGain(const std::vector<float>& stereo, double ceiling, double& maxReductionDb,
-                                double& limitedShare) {
+std::vector<double> LimiterGain(const std::vector<float>& stereo, double ceiling,
+                                double& maxReductionDb, double& limitedShare) {
     const std::size_t frames = stereo.size() / 2;
     constexpr std::size_t kWindow = 72;  // 1.5 ms
     std::vector<double> needed(frames, 1.0);
@@ -178,16 +185,19 @@ std::vector<float> Finish(std::vector<float> stereo, double trimDb, int64_t& fra
     std::size_t last = 0;
     for (std::size_t i = 0; i < stereo.size(); ++i)
         if (std::abs(stereo[i]) > floor) last = i / 2;
-    const std::size_t end = std::min(stereo.size() / 2, last + static_cast<std::size_t>(0.004 * kRate));
+    const std::size_t end =
+        std::min(stereo.size() / 2, last + static_cast<std::size_t>(0.004 * kRate));
     stereo.resize(end * 2);
     const auto fadeOut = std::min<std::size_t>(end, static_cast<std::size_t>(0.006 * kRate));
     const auto fadeIn = std::min<std::size_t>(end, static_cast<std::size_t>(0.0005 * kRate));
     for (std::size_t i = 0; i < fadeIn; ++i)
         for (std::size_t c = 0; c < 2; ++c)
-            stereo[2 * i + c] *= static_cast<float>(static_cast<double>(i) / static_cast<double>(fadeIn));
+            stereo[2 * i + c] *=
+                static_cast<float>(static_cast<double>(i) / static_cast<double>(fadeIn));
     for (std::size_t i = 0; i < fadeOut; ++i)
         for (std::size_t c = 0; c < 2; ++c)
-            stereo[2 * (end - 1 - i) + c] *= static_cast<float>(static_cast<double>(i) / static_cast<double>(fadeOut));
+            stereo[2 * (end - 1 - i) + c] *=
+                static_cast<float>(static_cast<double>(i) / static_cast<double>(fadeOut));
     frames = static_cast<int64_t>(end);
     return stereo;
 }
@@ -209,7 +219,8 @@ void ToLoudness(Rendered& r, double targetDbA, double ceilingDb) {
         r.maxReductionDb = 0.0;
         r.limitedShare = 0.0;
         if (Peak(r.samples) > DbToGain(ceilingDb)) {
-            const std::vector<double> gain = LimiterGain(r.samples, DbToGain(ceilingDb), r.maxReductionDb, r.limitedShare);
+            const std::vector<double> gain =
+                LimiterGain(r.samples, DbToGain(ceilingDb), r.maxReductionDb, r.limitedShare);
             for (std::size_t i = 0; i < gain.size(); ++i) {
                 r.samples[2 * i] = static_cast<float>(r.samples[2 * i] * gain[i]);
                 r.samples[2 * i + 1] = static_cast<float>(r.samples[2 * i + 1] * gain[i]);

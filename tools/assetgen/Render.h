@@ -29,12 +29,12 @@ struct Rendered {
     bool loop = false;
 
     // Measurements of the result, for the log and the tests.
-    double peak = 0.0;          // largest |sample|
-    double rmsDb = -120.0;      // over both channels, dBFS
-    double gainDb = 0.0;        // make-up gain that the loudness target needed
-    double maxReductionDb = 0.0;// deepest limiting
-    double limitedShare = 0.0;  // fraction of frames the limiter touched by more than 0.1 dB
-    double loudnessDbA = -120.0;// loudest 0.4 s, A-weighted (Loudness.h)
+    double peak = 0.0;            // largest |sample|
+    double rmsDb = -120.0;        // over both channels, dBFS
+    double gainDb = 0.0;          // make-up gain that the loudness target needed
+    double maxReductionDb = 0.0;  // deepest limiting
+    double limitedShare = 0.0;    // fraction of frames the limiter touched by more than 0.1 dB
+    double loudnessDbA = -120.0;  // loudest 0.4 s, A-weighted (Loudness.h)
 };
 
 Rendered RenderScore(const Score& score);

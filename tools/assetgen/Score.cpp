@@ -25,7 +25,7 @@ using nlohmann::json;
 // Reads the members of one JSON object and remembers which were read, so that Finish() can
 // reject the ones nobody asked for: a misspelt parameter must not silently keep its default.
 class Members {
-public:
+  public:
     Members(const json& object, std::string where) : object_(object), where_(std::move(where)) {
         if (!object_.is_object()) Fail("must be a JSON object");
     }
@@ -65,10 +65,12 @@ public:
             if (std::find(used_.begin(), used_.end(), it.key()) == used_.end())
                 Fail("unknown member '" + it.key() + "'");
     }
-    [[noreturn]] void Fail(const std::string& what) const { throw ScoreError(where_ + ": " + what); }
+    [[noreturn]] void Fail(const std::string& what) const {
+        throw ScoreError(where_ + ": " + what);
+    }
     const std::string& where() const { return where_; }
 
-private:
+  private:
     const json& object_;
     std::string where_;
     std::vector<std::string> used_;
@@ -179,8 +181,10 @@ Instrument ParseInstrument(const std::string& name, const json& j, const std::st
     ins.name = name;
     Members m(j, where);
     ins.kind = Choice(m, "kind", InstrumentKind::Tone,
-                      {{"tone", InstrumentKind::Tone}, {"fm", InstrumentKind::Fm},
-                       {"pluck", InstrumentKind::Pluck}, {"drum", InstrumentKind::Drum},
+                      {{"tone", InstrumentKind::Tone},
+                       {"fm", InstrumentKind::Fm},
+                       {"pluck", InstrumentKind::Pluck},
+                       {"drum", InstrumentKind::Drum},
                        {"voice", InstrumentKind::Voice}});
     m.Get("gain", ins.gain);
     m.Get("pan", ins.pan);
@@ -203,15 +207,20 @@ Instrument ParseInstrument(const std::string& name, const json& j, const std::st
     m.Get("tremoloRate", ins.tremoloRate);
     m.Get("tremoloDepth", ins.tremoloDepth);
     ins.wave = Choice(m, "wave", Wave::Sine,
-                      {{"sine", Wave::Sine}, {"triangle", Wave::Triangle},
-                       {"square", Wave::Square}, {"saw", Wave::Saw}, {"round", Wave::Round},
+                      {{"sine", Wave::Sine},
+                       {"triangle", Wave::Triangle},
+                       {"square", Wave::Square},
+                       {"saw", Wave::Saw},
+                       {"round", Wave::Round},
                        {"noise", Wave::Noise}});
     m.Get("roundness", ins.roundness);
     m.Get("detune", ins.detune);
     m.Get("breath", ins.breath);
     const std::initializer_list<std::pair<const char*, FilterMode>> filters = {
-        {"none", FilterMode::None}, {"lowpass", FilterMode::Lowpass},
-        {"bandpass", FilterMode::Bandpass}, {"highpass", FilterMode::Highpass}};
+        {"none", FilterMode::None},
+        {"lowpass", FilterMode::Lowpass},
+        {"bandpass", FilterMode::Bandpass},
+        {"highpass", FilterMode::Highpass}};
     ins.filter = Choice(m, "filter", FilterMode::None, filters);
     m.Get("cutoff", ins.cutoff);
     m.Get("resonance", ins.resonance);
@@ -293,7 +302,8 @@ void ParseMix(const json& j, Score& score, const std::string& where) {
         score.mix.loudnessDb = loudness;
     }
     m.Finish();
-    if (score.mix.loudnessDb && score.loop) m.Fail("loudness is for one-shots; a loop has its rms target");
+    if (score.mix.loudnessDb && score.loop)
+        m.Fail("loudness is for one-shots; a loop has its rms target");
     if (score.mix.loudnessDb && (loudness > -3.0 || loudness < -40.0))
         m.Fail("loudness must be in -40..-3 dB(A)");
     if (score.mix.ceilingDb > -0.1 || score.mix.peakDb > -0.1)
@@ -343,8 +353,8 @@ double SwingBeats(double beats, double swing) {
     return whole + warped;
 }
 
-void ParseTrack(const json& j, std::size_t trackIndex, const std::map<std::string, Pattern>& patterns,
-                uint64_t seed, Score& score) {
+void ParseTrack(const json& j, std::size_t trackIndex,
+                const std::map<std::string, Pattern>& patterns, uint64_t seed, Score& score) {
     const std::string where = score.name + ": tracks[" + std::to_string(trackIndex) + "]";
     Members m(j, where);
     std::string instrumentName;
@@ -383,8 +393,9 @@ void ParseTrack(const json& j, std::size_t trackIndex, const std::map<std::strin
         for (const std::string& token : it->second.tokens) {
             if (token == "|") {
                 if (one.size() % static_cast<std::size_t>(stepsPerBar) != 0)
-                    throw ScoreError(pwhere + ": bar line after step " + std::to_string(one.size()) +
-                                     ", not on a bar of " + std::to_string(stepsPerBar) + " steps");
+                    throw ScoreError(pwhere + ": bar line after step " +
+                                     std::to_string(one.size()) + ", not on a bar of " +
+                                     std::to_string(stepsPerBar) + " steps");
                 continue;
             }
             one.push_back(ParseStep(token, pwhere));
@@ -395,7 +406,8 @@ void ParseTrack(const json& j, std::size_t trackIndex, const std::map<std::strin
                              std::to_string(stepsPerBar) + " steps");
         for (int r = 0; r < repeat; ++r) steps.insert(steps.end(), one.begin(), one.end());
     }
-    const std::size_t wanted = static_cast<std::size_t>(score.bars) * static_cast<std::size_t>(stepsPerBar);
+    const std::size_t wanted =
+        static_cast<std::size_t>(score.bars) * static_cast<std::size_t>(stepsPerBar);
     if (steps.size() != wanted)
         m.Fail("plays " + std::to_string(steps.size() / static_cast<std::size_t>(stepsPerBar)) +
                " bars, the piece has " + std::to_string(score.bars));
@@ -426,10 +438,12 @@ void ParseTrack(const json& j, std::size_t trackIndex, const std::map<std::strin
         for (std::size_t k = 0; k < pitches.size(); ++k) {
             Note n;
             n.instrument = instrument;
-            const auto offset = static_cast<int64_t>(std::llround(strum * static_cast<double>(k) * kRate));
+            const auto offset =
+                static_cast<int64_t>(std::llround(strum * static_cast<double>(k) * kRate));
             n.start = start + offset;
             n.length = std::max<int64_t>(
-                1, static_cast<int64_t>(std::llround(static_cast<double>(end - start) * gate)) - offset);
+                1, static_cast<int64_t>(std::llround(static_cast<double>(end - start) * gate)) -
+                       offset);
             n.pitch = pitches[k] + transpose;
             n.velocity = std::max(0.0, velocity);
             n.seed = MixSeed(seed, (trackIndex << 40) ^ (openStep << 8) ^ k);
@@ -438,8 +452,11 @@ void ParseTrack(const json& j, std::size_t trackIndex, const std::map<std::strin
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
         switch (steps[i].kind) {
-            case StepKind::Hold: break;
-            case StepKind::Rest: close(i); break;
+            case StepKind::Hold:
+                break;
+            case StepKind::Rest:
+                close(i);
+                break;
             case StepKind::Notes:
                 close(i);
                 openStep = i;
@@ -489,7 +506,9 @@ void ParseEvent(const json& j, std::size_t index, uint64_t seed, Score& score) {
             // Evenly spread over the note: "mia" is m at the start, i in the middle, a at the end.
             const std::string text = vowels->get<std::string>();
             for (std::size_t i = 0; i < text.size(); ++i)
-                n.vowels.push_back({text.size() == 1 ? 0.0 : static_cast<double>(i) / static_cast<double>(text.size() - 1),
+                n.vowels.push_back({text.size() == 1 ? 0.0
+                                                     : static_cast<double>(i) /
+                                                           static_cast<double>(text.size() - 1),
                                     check(text[i])});
         } else if (vowels->is_array()) {
             for (const json& p : *vowels) {
@@ -510,7 +529,8 @@ void ParseEvent(const json& j, std::size_t index, uint64_t seed, Score& score) {
             if (points[i].at < points[i - 1].at) return false;
         return true;
     };
-    if (!ordered(n.bend) || !ordered(n.vowels)) m.Fail("bend and vowel points must be in time order");
+    if (!ordered(n.bend) || !ordered(n.vowels))
+        m.Fail("bend and vowel points must be in time order");
     n.start = static_cast<int64_t>(std::llround(at * kRate));
     n.length = std::max<int64_t>(1, static_cast<int64_t>(std::llround(length * kRate)));
     n.seed = MixSeed(seed, 0xE0000000ull + index);
@@ -569,7 +589,8 @@ Score ParseScore(std::string_view jsonText, std::string name) {
     if (const json* tracks = m.Find("tracks")) {
         if (!tracks->is_array()) m.Fail("'tracks' must be a list");
         if (score.bars == 0) m.Fail("tracks need 'bars'");
-        for (std::size_t i = 0; i < tracks->size(); ++i) ParseTrack((*tracks)[i], i, patterns, useed, score);
+        for (std::size_t i = 0; i < tracks->size(); ++i)
+            ParseTrack((*tracks)[i], i, patterns, useed, score);
     }
     if (const json* events = m.Find("events")) {
         if (!events->is_array()) m.Fail("'events' must be a list");
@@ -595,7 +616,8 @@ Score LoadScore(const std::string& path) {
     std::stringstream text;
     text << in.rdbuf();
     std::string name = path;
-    if (auto slash = name.find_last_of('/'); slash != std::string::npos) name = name.substr(slash + 1);
+    if (auto slash = name.find_last_of('/'); slash != std::string::npos)
+        name = name.substr(slash + 1);
     return ParseScore(text.str(), name);
 }
 

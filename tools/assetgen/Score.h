@@ -26,8 +26,8 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,17 +63,17 @@ struct Instrument {
 
     // Mix.
     double gain = 0.5;
-    double pan = 0.0;     // -1 left .. 1 right
-    double reverb = 0.15; // send levels
+    double pan = 0.0;      // -1 left .. 1 right
+    double reverb = 0.15;  // send levels
     double delay = 0.0;
     Envelope env;
     int transpose = 0;  // semitones
 
     // Pitch and level movement (all kinds except Pluck follow the pitch ones).
     double vibratoRate = 5.0;
-    double vibratoDepth = 0.0;  // cents
-    double vibratoDelay = 0.15; // seconds before the vibrato has faded in
-    double pitchDrop = 0.0;     // semitones above the note at the attack, falling
+    double vibratoDepth = 0.0;   // cents
+    double vibratoDelay = 0.15;  // seconds before the vibrato has faded in
+    double pitchDrop = 0.0;      // semitones above the note at the attack, falling
     double pitchDropTime = 0.03;
     double tremoloRate = 0.0;
     double tremoloDepth = 0.0;  // 0..1
@@ -88,9 +88,9 @@ struct Instrument {
     FilterMode filter = FilterMode::None;
     double cutoff = 2000.0;
     double resonance = 0.7;
-    double cutoffEnv = 0.0;   // extra cutoff at the attack, as a multiple of `cutoff`
-    double cutoffDecay = 0.2; // seconds
-    double keyTrack = 0.0;    // 1: cutoff follows the pitch
+    double cutoffEnv = 0.0;    // extra cutoff at the attack, as a multiple of `cutoff`
+    double cutoffDecay = 0.2;  // seconds
+    double keyTrack = 0.0;     // 1: cutoff follows the pitch
 
     // FM.
     double ratio = 1.0;
@@ -102,14 +102,14 @@ struct Instrument {
     double index2Decay = 0.05;
 
     // Pluck.
-    double sustainTime = 2.0;  // seconds for the string to fall by 60 dB
-    double brightness = 0.6;   // 0 dull .. 1 bright
-    double pickPosition = 0.2; // along the string, 0..0.5
+    double sustainTime = 2.0;   // seconds for the string to fall by 60 dB
+    double brightness = 0.6;    // 0 dull .. 1 bright
+    double pickPosition = 0.2;  // along the string, 0..0.5
 
     // Drum.
-    int note = 45;            // default MIDI note for "x" / "o" steps
+    int note = 45;  // default MIDI note for "x" / "o" steps
     double toneLevel = 1.0;
-    double toneDecay = 0.2;   // time constants, seconds
+    double toneDecay = 0.2;  // time constants, seconds
     double noiseLevel = 0.0;
     double noiseDecay = 0.05;
     FilterMode noiseFilter = FilterMode::Highpass;
@@ -127,15 +127,15 @@ struct BendPoint {
 };
 
 struct VowelPoint {
-    double at;  // fraction of the note's length
-    char vowel; // a e i o u, or m n for a closed, humming mouth
+    double at;   // fraction of the note's length
+    char vowel;  // a e i o u, or m n for a closed, humming mouth
 };
 
 struct Note {
     int instrument = 0;
-    int64_t start = 0;   // frames
-    int64_t length = 0;  // frames the note is held (the release follows)
-    double pitch = 60.0; // MIDI number
+    int64_t start = 0;    // frames
+    int64_t length = 0;   // frames the note is held (the release follows)
+    double pitch = 60.0;  // MIDI number
     double velocity = 1.0;
     std::vector<BendPoint> bend;
     std::vector<VowelPoint> vowels;
@@ -143,17 +143,17 @@ struct Note {
 };
 
 struct Mix {
-    double reverbSize = 0.6;     // 0..1: decay of the room
-    double reverbDamp = 0.4;     // 0..1: how fast the highs die in the room
+    double reverbSize = 0.6;  // 0..1: decay of the room
+    double reverbDamp = 0.4;  // 0..1: how fast the highs die in the room
     double reverbPredelay = 0.012;
     double reverbLevel = 1.0;
-    double delayTime = 0.375;    // seconds ("delayBeats" in a score with a tempo)
+    double delayTime = 0.375;  // seconds ("delayBeats" in a score with a tempo)
     double delayFeedback = 0.3;
-    double delayTone = 3500.0;   // low-pass of the echoes, Hz
-    double rmsDb = -16.0;        // loops: loudness target
-    double ceilingDb = -1.0;     // loops: the limiter's ceiling
-    double peakDb = -1.0;        // one-shots: peak after normalisation
-    double trimDb = -50.0;       // one-shots: the sound ends where it stays below this (re peak)
+    double delayTone = 3500.0;  // low-pass of the echoes, Hz
+    double rmsDb = -16.0;       // loops: loudness target
+    double ceilingDb = -1.0;    // loops: the limiter's ceiling
+    double peakDb = -1.0;       // one-shots: peak after normalisation
+    double trimDb = -50.0;      // one-shots: the sound ends where it stays below this (re peak)
     // One-shots: when set, the loudness target in dB(A) of the loudest 0.4 s (Loudness.h)
     // instead of the peak target; the peak is then a ceiling that a limiter holds.
     std::optional<double> loudnessDb;

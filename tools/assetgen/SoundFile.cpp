@@ -45,7 +45,8 @@ std::vector<float> ReadSound(const std::string& path) {
         sf_close(file);
         throw std::runtime_error(path + ": not a mono or stereo file at 48 kHz");
     }
-    std::vector<float> raw(static_cast<std::size_t>(info.frames) * static_cast<std::size_t>(info.channels));
+    std::vector<float> raw(static_cast<std::size_t>(info.frames) *
+                           static_cast<std::size_t>(info.channels));
     const sf_count_t read = sf_readf_float(file, raw.data(), info.frames);
     sf_close(file);
     if (read != info.frames) throw std::runtime_error(path + ": reading failed");

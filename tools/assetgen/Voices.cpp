@@ -19,10 +19,13 @@ namespace {
 
 // Attack, decay towards sustain while held, then a release that ends exactly at zero.
 class AmpEnvelope {
-public:
+  public:
     AmpEnvelope(const Envelope& e, int64_t held)
-        : attack_(e.attack * kRate), decayTau_(e.decay * kRate / 3.0), sustain_(e.sustain),
-          held_(static_cast<double>(held)), release_(e.release * kRate) {
+        : attack_(e.attack * kRate),
+          decayTau_(e.decay * kRate / 3.0),
+          sustain_(e.sustain),
+          held_(static_cast<double>(held)),
+          release_(e.release * kRate) {
         heldLevel_ = Held(held_);
     }
     int64_t Frames() const { return static_cast<int64_t>(held_ + std::ceil(release_)); }
@@ -33,7 +36,7 @@ public:
         return heldLevel_ * std::exp(-3.0 * u) * (1.0 - u);
     }
 
-private:
+  private:
     double Held(double t) const {
         if (t < attack_) return t / attack_;
         return sustain_ + (1.0 - sustain_) * std::exp(-(t - attack_) / decayTau_);
@@ -49,7 +52,8 @@ double Interpolate(const std::vector<BendPoint>& points, double x) {
             const BendPoint& a = points[i - 1];
             const BendPoint& b = points[i];
             const double span = b.at - a.at;
-            return span <= 0.0 ? b.semitones : a.semitones + (b.semitones - a.semitones) * (x - a.at) / span;
+            return span <= 0.0 ? b.semitones
+                               : a.semitones + (b.semitones - a.semitones) * (x - a.at) / span;
         }
     }
     return points.back().semitones;
@@ -58,9 +62,11 @@ double Interpolate(const std::vector<BendPoint>& points, double x) {
 // The note's pitch in MIDI numbers at frame t: the written note, the attack's pitch drop, the
 // bend over the held length and a vibrato that fades in.
 class PitchContour {
-public:
+  public:
     PitchContour(const Instrument& ins, const Note& note)
-        : ins_(ins), note_(note), base_(note.pitch + ins.transpose),
+        : ins_(ins),
+          note_(note),
+          base_(note.pitch + ins.transpose),
           held_(static_cast<double>(std::max<int64_t>(1, note.length))) {}
     double At(double t) const {
         const double seconds = t / kRate;
@@ -68,13 +74,14 @@ public:
         if (ins_.pitchDrop != 0.0) p += ins_.pitchDrop * std::exp(-seconds / ins_.pitchDropTime);
         if (!note_.bend.empty()) p += Interpolate(note_.bend, std::min(1.0, t / held_));
         if (ins_.vibratoDepth > 0.0) {
-            const double fade = ins_.vibratoDelay > 0.0 ? std::min(1.0, seconds / ins_.vibratoDelay) : 1.0;
+            const double fade =
+                ins_.vibratoDelay > 0.0 ? std::min(1.0, seconds / ins_.vibratoDelay) : 1.0;
             p += fade * ins_.vibratoDepth / 100.0 * std::sin(kTwoPi * ins_.vibratoRate * seconds);
         }
         return p;
     }
 
-private:
+  private:
     const Instrument& ins_;
     const Note& note_;
     double base_, held_;
@@ -94,17 +101,22 @@ constexpr int64_t kControlPeriod = 8;
 
 double WaveAt(Wave wave, double phase, double dt, double roundness) {
     switch (wave) {
-        case Wave::Sine: return std::sin(kTwoPi * phase);
-        case Wave::Triangle: return 1.0 - 4.0 * std::abs(phase - 0.5);
-        case Wave::Saw: return 2.0 * phase - 1.0 - PolyBlep(phase, dt);
+        case Wave::Sine:
+            return std::sin(kTwoPi * phase);
+        case Wave::Triangle:
+            return 1.0 - 4.0 * std::abs(phase - 0.5);
+        case Wave::Saw:
+            return 2.0 * phase - 1.0 - PolyBlep(phase, dt);
         case Wave::Square: {
             double v = phase < 0.5 ? 1.0 : -1.0;
             v += PolyBlep(phase, dt);
             v -= PolyBlep(std::fmod(phase + 0.5, 1.0), dt);
             return v;
         }
-        case Wave::Round: return std::tanh(roundness * std::sin(kTwoPi * phase)) / std::tanh(roundness);
-        case Wave::Noise: break;  // drawn by the caller, which owns the note's random source
+        case Wave::Round:
+            return std::tanh(roundness * std::sin(kTwoPi * phase)) / std::tanh(roundness);
+        case Wave::Noise:
+            break;  // drawn by the caller, which owns the note's random source
     }
     return 0.0;
 }
@@ -112,9 +124,12 @@ double WaveAt(Wave wave, double phase, double dt, double roundness) {
 // Phase at which each wave crosses zero going up, so a note starts on a zero.
 double StartPhase(Wave wave) {
     switch (wave) {
-        case Wave::Triangle: return 0.25;
-        case Wave::Saw: return 0.5;
-        default: return 0.0;
+        case Wave::Triangle:
+            return 0.25;
+        case Wave::Saw:
+            return 0.5;
+        default:
+            return 0.0;
     }
 }
 
@@ -138,9 +153,11 @@ std::vector<float> RenderTone(const Instrument& ins, const Note& note) {
         const double dt = hz / kRate;
         if (static_cast<int64_t>(i) % kControlPeriod == 0) {
             breathFilter.Set(hz, 3.0);
-            if (ins.filter != FilterMode::None) filter.Set(Cutoff(ins, hz, t / kRate), ins.resonance);
+            if (ins.filter != FilterMode::None)
+                filter.Set(Cutoff(ins, hz, t / kRate), ins.resonance);
         }
-        double v = ins.wave == Wave::Noise ? noise.Bipolar() : WaveAt(ins.wave, phase, dt, ins.roundness);
+        double v =
+            ins.wave == Wave::Noise ? noise.Bipolar() : WaveAt(ins.wave, phase, dt, ins.roundness);
         if (ins.detune != 0.0 && ins.wave != Wave::Noise) {
             v = 0.5 * (v + WaveAt(ins.wave, phase2, dt * detuneRatio, ins.roundness));
             phase2 += dt * detuneRatio;
@@ -148,7 +165,8 @@ std::vector<float> RenderTone(const Instrument& ins, const Note& note) {
         }
         phase += dt;
         phase -= std::floor(phase);
-        if (ins.breath > 0.0) v += ins.breath * 2.0 * breathFilter.Process(noise.Bipolar(), FilterMode::Bandpass);
+        if (ins.breath > 0.0)
+            v += ins.breath * 2.0 * breathFilter.Process(noise.Bipolar(), FilterMode::Bandpass);
         if (ins.filter != FilterMode::None) v = filter.Process(v, ins.filter);
         out[i] = static_cast<float>(v * env.At(t) * Tremolo(ins, t));
     }
@@ -170,10 +188,13 @@ std::vector<float> RenderFm(const Instrument& ins, const Note& note) {
         const auto t = static_cast<double>(i);
         const double seconds = t / kRate;
         const double dt = MidiToHz(pitch.At(t)) / kRate;
-        const double index = ins.index * strike *
-                             (ins.indexSustain + (1.0 - ins.indexSustain) * std::exp(-seconds / ins.indexDecay));
+        const double index =
+            ins.index * strike *
+            (ins.indexSustain + (1.0 - ins.indexSustain) * std::exp(-seconds / ins.indexDecay));
         double phaseMod = index * std::sin(kTwoPi * mod);
-        if (ins.index2 > 0.0) phaseMod += ins.index2 * strike * std::exp(-seconds / ins.index2Decay) * std::sin(kTwoPi * mod2);
+        if (ins.index2 > 0.0)
+            phaseMod += ins.index2 * strike * std::exp(-seconds / ins.index2Decay) *
+                        std::sin(kTwoPi * mod2);
         const double v = std::sin(kTwoPi * carrier + phaseMod);
         carrier += dt;
         carrier -= std::floor(carrier);
@@ -194,8 +215,9 @@ std::vector<float> RenderFm(const Instrument& ins, const Note& note) {
 // low-pass in the loop makes the highs die first, as on a real string. A first-order
 // all-pass supplies the fraction of a sample that keeps the string in tune.
 std::vector<float> RenderPluck(const Instrument& ins, const Note& note) {
-    const AmpEnvelope env(Envelope{.attack = 0.0008, .decay = 1.0, .sustain = 1.0, .release = ins.env.release},
-                          note.length);
+    const AmpEnvelope env(
+        Envelope{.attack = 0.0008, .decay = 1.0, .sustain = 1.0, .release = ins.env.release},
+        note.length);
     std::vector<float> out(static_cast<std::size_t>(env.Frames()));
     const double hz = MidiToHz(note.pitch + ins.transpose);
     const double period = kRate / hz;
@@ -213,7 +235,8 @@ std::vector<float> RenderPluck(const Instrument& ins, const Note& note) {
     soften.SetCutoff(hz * (1.5 + 14.0 * ins.brightness * std::min(1.0, 0.4 + 0.6 * note.velocity)));
     std::vector<double> burst(length);
     for (double& b : burst) b = soften.LowPass(noise.Bipolar());
-    const auto pick = static_cast<std::size_t>(std::llround(ins.pickPosition * static_cast<double>(length)));
+    const auto pick =
+        static_cast<std::size_t>(std::llround(ins.pickPosition * static_cast<double>(length)));
     double mean = 0.0, peak = 1e-9;
     for (std::size_t i = 0; i < length; ++i) {
         line[i] = burst[i] - (pick > 0 ? burst[(i + length - pick) % length] : 0.0);
@@ -273,7 +296,9 @@ std::vector<float> RenderDrum(const Instrument& ins, const Note& note) {
             v += ins.noiseLevel * std::exp(-seconds / ins.noiseDecay) *
                  filter.Process(noise.Bipolar(), ins.noiseFilter);
         const double rise = std::min(1.0, seconds / 0.0004);
-        const double fall = t > fadeStart ? std::max(0.0, (static_cast<double>(frames) - t) / (0.003 * kRate)) : 1.0;
+        const double fall = t > fadeStart
+                                ? std::max(0.0, (static_cast<double>(frames) - t) / (0.003 * kRate))
+                                : 1.0;
         out[i] = static_cast<float>(v * rise * fall);
     }
     return out;
@@ -291,14 +316,22 @@ struct Vowel {
 
 Vowel VowelOf(char c) {
     switch (c) {
-        case 'a': return {{850, 1250, 2900}, {90, 110, 150}, 1.0};
-        case 'e': return {{520, 2000, 2800}, {70, 110, 150}, 0.9};
-        case 'i': return {{330, 2500, 3300}, {60, 120, 160}, 0.8};
-        case 'o': return {{540, 880, 2700}, {80, 100, 150}, 0.9};
-        case 'u': return {{360, 760, 2500}, {60, 90, 140}, 0.75};
-        case 'm': return {{280, 1150, 2400}, {60, 160, 200}, 0.3};
-        case 'n': return {{280, 1700, 2700}, {60, 160, 200}, 0.3};
-        default: return VowelOf('a');
+        case 'a':
+            return {{850, 1250, 2900}, {90, 110, 150}, 1.0};
+        case 'e':
+            return {{520, 2000, 2800}, {70, 110, 150}, 0.9};
+        case 'i':
+            return {{330, 2500, 3300}, {60, 120, 160}, 0.8};
+        case 'o':
+            return {{540, 880, 2700}, {80, 100, 150}, 0.9};
+        case 'u':
+            return {{360, 760, 2500}, {60, 90, 140}, 0.75};
+        case 'm':
+            return {{280, 1150, 2400}, {60, 160, 200}, 0.3};
+        case 'n':
+            return {{280, 1700, 2700}, {60, 160, 200}, 0.3};
+        default:
+            return VowelOf('a');
     }
 }
 
@@ -344,13 +377,16 @@ std::vector<float> RenderVoice(const Instrument& ins, const Note& note) {
                 const double f = vowel.freq[k] * ins.formantShift;
                 formant[k].Set(f, f / (vowel.bandwidth[k] * ins.formantShift));
             }
-            if (ins.filter != FilterMode::None) filter.Set(Cutoff(ins, hz, t / kRate), ins.resonance);
+            if (ins.filter != FilterMode::None)
+                filter.Set(Cutoff(ins, hz, t / kRate), ins.resonance);
         }
-        const double source = 2.0 * phase - 1.0 - PolyBlep(phase, dt) + ins.aspiration * noise.Bipolar();
+        const double source =
+            2.0 * phase - 1.0 - PolyBlep(phase, dt) + ins.aspiration * noise.Bipolar();
         phase += dt;
         phase -= std::floor(phase);
         double v = 0.0;
-        for (std::size_t k = 0; k < 3; ++k) v += kFormantGain[k] * formant[k].Process(source, FilterMode::Bandpass);
+        for (std::size_t k = 0; k < 3; ++k)
+            v += kFormantGain[k] * formant[k].Process(source, FilterMode::Bandpass);
         v *= 1.5 * vowel.level;
         if (ins.filter != FilterMode::None) v = filter.Process(v, ins.filter);
         out[i] = static_cast<float>(v * env.At(t) * Tremolo(ins, t));
@@ -362,11 +398,16 @@ std::vector<float> RenderVoice(const Instrument& ins, const Note& note) {
 
 std::vector<float> RenderNote(const Instrument& instrument, const Note& note) {
     switch (instrument.kind) {
-        case InstrumentKind::Tone: return RenderTone(instrument, note);
-        case InstrumentKind::Fm: return RenderFm(instrument, note);
-        case InstrumentKind::Pluck: return RenderPluck(instrument, note);
-        case InstrumentKind::Drum: return RenderDrum(instrument, note);
-        case InstrumentKind::Voice: return RenderVoice(instrument, note);
+        case InstrumentKind::Tone:
+            return RenderTone(instrument, note);
+        case InstrumentKind::Fm:
+            return RenderFm(instrument, note);
+        case InstrumentKind::Pluck:
+            return RenderPluck(instrument, note);
+        case InstrumentKind::Drum:
+            return RenderDrum(instrument, note);
+        case InstrumentKind::Voice:
+            return RenderVoice(instrument, note);
     }
     return {};
 }

@@ -36,7 +36,8 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: assetgen sound SCORE.json OUT.ogg|OUT.wav\n"
-                 "       assetgen atlas SHEET.json SVG_BASE TEXTURE_BASE PADDING NAME=PICTURE.svg:WxH[@PAGE] ...\n"
+                 "       assetgen atlas SHEET.json SVG_BASE TEXTURE_BASE PADDING "
+                 "NAME=PICTURE.svg:WxH[@PAGE] ...\n"
                  "       assetgen loudness FILE.wav ...\n");
     return 2;
 }
@@ -53,15 +54,18 @@ int Sound(const std::string& scorePath, const std::string& outPath) {
     assetgen::WriteSound(outPath, r.samples);
     const double seconds = static_cast<double>(r.frames) / assetgen::kRate;
     if (r.loop)
-        std::printf("%s: loop of %d bars, %.3f s (%lld frames), peak %.2f dBFS, RMS %.2f dBFS, "
-                    "limiter down to %.2f dB on %.2f %% of frames\n",
-                    score.name.c_str(), score.bars, seconds, static_cast<long long>(r.frames),
-                    assetgen::GainToDb(r.peak), r.rmsDb, r.maxReductionDb, 100.0 * r.limitedShare);
+        std::printf(
+            "%s: loop of %d bars, %.3f s (%lld frames), peak %.2f dBFS, RMS %.2f dBFS, "
+            "limiter down to %.2f dB on %.2f %% of frames\n",
+            score.name.c_str(), score.bars, seconds, static_cast<long long>(r.frames),
+            assetgen::GainToDb(r.peak), r.rmsDb, r.maxReductionDb, 100.0 * r.limitedShare);
     else
-        std::printf("%s: one-shot, %.3f s, peak %.2f dBFS, RMS %.2f dBFS, loudness %.2f dB(A) (loudest 0.4 s%s), "
-                    "limiter down to %.2f dB\n",
-                    score.name.c_str(), seconds, assetgen::GainToDb(r.peak), r.rmsDb, r.loudnessDbA,
-                    score.mix.loudnessDb ? ", balanced" : "", r.maxReductionDb);
+        std::printf(
+            "%s: one-shot, %.3f s, peak %.2f dBFS, RMS %.2f dBFS, loudness %.2f dB(A) (loudest 0.4 "
+            "s%s), "
+            "limiter down to %.2f dB\n",
+            score.name.c_str(), seconds, assetgen::GainToDb(r.peak), r.rmsDb, r.loudnessDbA,
+            score.mix.loudnessDb ? ", balanced" : "", r.maxReductionDb);
     return 0;
 }
 
@@ -77,9 +81,11 @@ int Loudness(int argc, char** argv) {
         const std::vector<float> samples = assetgen::ReadSound(argv[i]);
         std::string name = argv[i];
         name = name.substr(name.find_last_of('/') + 1);
-        rows.push_back({name, assetgen::GainToDb(assetgen::Peak(samples)), assetgen::LoudestWindowDbA(samples)});
+        rows.push_back({name, assetgen::GainToDb(assetgen::Peak(samples)),
+                        assetgen::LoudestWindowDbA(samples)});
     }
-    std::stable_sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.loudnessDbA > b.loudnessDbA; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Row& a, const Row& b) { return a.loudnessDbA > b.loudnessDbA; });
     std::printf("%-24s %10s %14s %10s\n", "file", "peak dBFS", "loudest dB(A)", "to top dB");
     for (const Row& row : rows)
         std::printf("%-24s %10.2f %14.2f %10.2f\n", row.name.c_str(), row.peakDb, row.loudnessDbA,
@@ -90,13 +96,15 @@ int Loudness(int argc, char** argv) {
 assetgen::AtlasPicture ParsePicture(std::string arg) {
     assetgen::AtlasPicture p;
     const auto colon = arg.rfind(':');
-    if (const auto at = arg.rfind('@'); at != std::string::npos && colon != std::string::npos && at > colon) {
+    if (const auto at = arg.rfind('@');
+        at != std::string::npos && colon != std::string::npos && at > colon) {
         p.page = arg.substr(at + 1);
         arg.resize(at);
     }
     const auto eq = arg.find('=');
     const auto x = arg.rfind('x');
-    if (eq == std::string::npos || colon == std::string::npos || x == std::string::npos || colon < eq || x < colon)
+    if (eq == std::string::npos || colon == std::string::npos || x == std::string::npos ||
+        colon < eq || x < colon)
         throw std::runtime_error("'" + arg + "' is not NAME=PICTURE.svg:WxH");
     p.name = arg.substr(0, eq);
     p.svgPath = arg.substr(eq + 1, colon - eq - 1);
@@ -109,12 +117,15 @@ int Atlas(int argc, char** argv) {
     if (argc < 7) return Usage();
     std::vector<assetgen::AtlasPicture> pictures;
     for (int i = 6; i < argc; ++i) pictures.push_back(ParsePicture(argv[i]));
-    const std::vector<assetgen::AtlasPage> pages = assetgen::PackAtlasPages(std::move(pictures), std::atoi(argv[5]));
+    const std::vector<assetgen::AtlasPage> pages =
+        assetgen::PackAtlasPages(std::move(pictures), std::atoi(argv[5]));
     WriteText(argv[2], assetgen::AtlasSheetJson(pages, argv[4]));
     for (const assetgen::AtlasPage& page : pages) {
-        WriteText(assetgen::PageFileName(argv[3], page.name, ".svg"), assetgen::AtlasSvg(page.layout));
-        std::printf("%s: %zu pictures in %d x %d%s%s\n", argv[2], page.layout.placements.size(), page.layout.width,
-                    page.layout.height, page.name.empty() ? "" : " on page ", page.name.c_str());
+        WriteText(assetgen::PageFileName(argv[3], page.name, ".svg"),
+                  assetgen::AtlasSvg(page.layout));
+        std::printf("%s: %zu pictures in %d x %d%s%s\n", argv[2], page.layout.placements.size(),
+                    page.layout.width, page.layout.height, page.name.empty() ? "" : " on page ",
+                    page.name.c_str());
     }
     return 0;
 }

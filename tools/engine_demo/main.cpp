@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
+#include "engine/loop/Engine.h"
 #include "engine/tween/Sequence.h"
 #include "engine/tween/TransformTweens.h"
 #include "engine/tween/TweenManager.h"
@@ -20,20 +20,21 @@
 namespace {
 
 void Say(const std::string& what) {
-    std::printf("[frame %4lld  game %7.3f s  real %7.3f s]  %s\n", engine::Time::frameCount(), engine::Time::time(),
-                engine::Time::unscaledTime(), what.c_str());
+    std::printf("[frame %4lld  game %7.3f s  real %7.3f s]  %s\n", engine::Time::frameCount(),
+                engine::Time::time(), engine::Time::unscaledTime(), what.c_str());
 }
 
 std::string Position(const engine::Transform& t) {
     char text[64];
     engine::Vec3 p = t.localPosition();
-    std::snprintf(text, sizeof text, "(%.3f, %.3f)", static_cast<double>(p.x), static_cast<double>(p.y));
+    std::snprintf(text, sizeof text, "(%.3f, %.3f)", static_cast<double>(p.x),
+                  static_cast<double>(p.y));
     return text;
 }
 
 // A ball that hops three times when told, while a routine counts the seconds.
 class Ball : public engine::Component {
-protected:
+  protected:
     void Awake() override { Say("Ball.Awake"); }
     void Start() override {
         Say("Ball.Start: building the hop sequence (paused until played)");
@@ -46,7 +47,7 @@ protected:
         StartRoutine(Clockwork());
     }
 
-private:
+  private:
     engine::Routine Clockwork() {
         Say("routine: started, waiting 1 s of game time");
         co_await engine::WaitSeconds{1.0};

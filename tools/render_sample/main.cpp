@@ -24,10 +24,10 @@
 
 #include "engine/backend/HeadlessBackend.h"
 #include "engine/backend/SdlBackend.h"
-#include "engine/loop/Engine.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
+#include "engine/loop/Engine.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Animator.h"
 #include "engine/render/Camera.h"

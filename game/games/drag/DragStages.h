@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "game/games/silhouette/Game02.h"
 #include "game/games/puzzle/Game03.h"
+#include "game/games/silhouette/Game02.h"
 #include "game/sound/Sounds.h"
 
 namespace Tavrek::Fyndle17 {

@@ -19,7 +19,9 @@ std::string TwoDigits(int number) {
 }
 
 // Rows enter and flash one after the other: 0, 0.2 and 0.4 s.
-float RowDelay(std::size_t index) { return static_cast<float>(index / 3) / 5.0f; }
+float RowDelay(std::size_t index) {
+    return static_cast<float>(index / 3) / 5.0f;
+}
 
 }  // namespace
 
@@ -48,8 +50,9 @@ void Game01::GameStart() {
     }
     for (int k = 0; k < kColumns * kRows; ++k) {
         engine::SceneObject& pos = engine::SceneObject::Create("Pos", board);
-        pos.transform().SetLocalPosition({static_cast<float>(k % kColumns) * kCellWidth - kCellWidth,
-                                          static_cast<float>(k / kColumns) * kCellHeight + kTopRowY, 0});
+        pos.transform().SetLocalPosition(
+            {static_cast<float>(k % kColumns) * kCellWidth - kCellWidth,
+             static_cast<float>(k / kColumns) * kCellHeight + kTopRowY, 0});
         if (k != kUnusedCell) posList_.emplace_back(&pos);
     }
 
@@ -100,7 +103,9 @@ void Game01::OnPointerClickCallBack(engine::SceneObject* gameObject) {
     }
 }
 
-void Game01::Judge() { StartRoutine(_Judge()); }
+void Game01::Judge() {
+    StartRoutine(_Judge());
+}
 
 engine::Routine Game01::_Judge() {
     Item01* first = ItemOf(openFirst_);
@@ -157,10 +162,11 @@ void Game01::SetItemClickEnable(bool enable) {
 
 void Game01::ExposeAutomationFields() {
     engine::automation::ExposeFields<Game01>(
-        "Game01", {
-                      {"correctCount", [](const Game01& g) { return nlohmann::json(g.correctCount()); }},
-                      {"stageId", [](const Game01& g) { return nlohmann::json(g.stageId()); }},
-                  });
+        "Game01",
+        {
+            {"correctCount", [](const Game01& g) { return nlohmann::json(g.correctCount()); }},
+            {"stageId", [](const Game01& g) { return nlohmann::json(g.stageId()); }},
+        });
 }
 
 }  // namespace Tavrek::Fyndle17

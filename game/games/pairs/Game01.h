@@ -33,7 +33,7 @@ namespace Tavrek::Fyndle17 {
 class Item01;
 
 class Game01 : public engine::Cloneable<Game01, GameController> {
-public:
+  public:
     static constexpr int kColumns = 3;
     static constexpr int kRows = 3;
     static constexpr int kItemCount = 8;
@@ -71,13 +71,13 @@ public:
     // Registers "correctCount" for automation (stage classes included).
     static void ExposeAutomationFields();
 
-protected:
+  protected:
     virtual int GetItemCount() const { return 8; }
     void Awake() override {}
     void Start() override {}
     void Update() override {}
 
-private:
+  private:
     engine::Routine _Judge();
     void SetItemClickEnable(bool enable);
     static Item01* ItemOf(const engine::Ref<engine::SceneObject>& object);

@@ -2,12 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/trace/Trace.h"
 #include "engine/automation/FieldRegistry.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/SpriteTweens.h"
+#include "engine/trace/Trace.h"
 #include "engine/tween/Sequence.h"
 #include "engine/tween/TransformTweens.h"
 
@@ -17,18 +17,18 @@ namespace {
 using engine::Ease;
 using engine::Ref;
 using engine::RotateMode;
-using engine::Sequence;
 using engine::SceneObject;
+using engine::Sequence;
 using engine::SpriteRenderer;
 using engine::Tween;
 using engine::Vec3;
 
 constexpr double kAtOnce = 0.0;
 constexpr double kEntrySeconds = 0.5;
-constexpr double kMoveSeconds = 0.15;   // open, close and each half of a flip
-constexpr double kFlySeconds = 0.6;     // a found pair's cover leaving
-constexpr float kEntryOffset = -5.0f;   // the slide-in starts this far left
-constexpr float kRiseOffset = -0.5f;    // the rise-in starts this far down
+constexpr double kMoveSeconds = 0.15;  // open, close and each half of a flip
+constexpr double kFlySeconds = 0.6;    // a found pair's cover leaving
+constexpr float kEntryOffset = -5.0f;  // the slide-in starts this far left
+constexpr float kRiseOffset = -0.5f;   // the rise-in starts this far down
 constexpr float kFlyHeight = 30.0f;
 
 SpriteRenderer* RendererOf(const Ref<SceneObject>& figure) {
@@ -49,7 +49,8 @@ void Join(Sequence& sequence, const Tween& tween) {
 
 }  // namespace
 
-// ---- Item01 --------------------------------------------------------------------------------------
+// ---- Item01
+// --------------------------------------------------------------------------------------
 
 void Item01::Awake() {
     Show(normalFig, false);
@@ -60,8 +61,12 @@ void Item01::Show(const Ref<SceneObject>& figure, bool active) {
     if (SceneObject* object = figure.get()) object->SetActive(active);
 }
 
-SpriteRenderer* Item01::normalRenderer() const { return RendererOf(normalFig); }
-SpriteRenderer* Item01::altRenderer() const { return RendererOf(altFig); }
+SpriteRenderer* Item01::normalRenderer() const {
+    return RendererOf(normalFig);
+}
+SpriteRenderer* Item01::altRenderer() const {
+    return RendererOf(altFig);
+}
 
 void Item01::OnPointerClick(const engine::PointerEventData&) {
     if (isOpen || !canClick) return;
@@ -69,7 +74,9 @@ void Item01::OnPointerClick(const engine::PointerEventData&) {
     DoOpenAnimation();
 }
 
-void Item01::SetInitSettings(const std::string& _type) { type = _type; }
+void Item01::SetInitSettings(const std::string& _type) {
+    type = _type;
+}
 
 void Item01::DoFirstAnimation(float delay) {
     Sequence sequence = Sequence::Create();
@@ -80,22 +87,27 @@ void Item01::DoFirstAnimation(float delay) {
 
 void Item01::DoOpenAnimation() {
     isOpen = true;
-    if (SceneObject* cover = normalFig.get()) engine::TweenScaleX(cover->transform(), 0.0f, kAtOnce);
+    if (SceneObject* cover = normalFig.get())
+        engine::TweenScaleX(cover->transform(), 0.0f, kAtOnce);
     AlphaAtOnce(normalRenderer(), 0.0f);
-    if (SceneObject* picture = altFig.get()) engine::TweenScaleX(picture->transform(), 1.0f, kAtOnce);
+    if (SceneObject* picture = altFig.get())
+        engine::TweenScaleX(picture->transform(), 1.0f, kAtOnce);
     AlphaAtOnce(altRenderer(), 1.0f);
 }
 
 void Item01::DoCloseAnimation() {
-    if (SceneObject* cover = normalFig.get()) engine::TweenScaleX(cover->transform(), 1.0f, kAtOnce);
+    if (SceneObject* cover = normalFig.get())
+        engine::TweenScaleX(cover->transform(), 1.0f, kAtOnce);
     AlphaAtOnce(normalRenderer(), 1.0f);
-    if (SceneObject* picture = altFig.get()) engine::TweenScaleX(picture->transform(), 0.0f, kAtOnce);
+    if (SceneObject* picture = altFig.get())
+        engine::TweenScaleX(picture->transform(), 0.0f, kAtOnce);
     AlphaAtOnce(altRenderer(), 0.0f);
     isOpen = false;
 }
 
 void Item01::DoFlushAnimation(float delay) {
-    engine::automation::Trace::Emit("item.flash", {{"object", sceneObject().name()}, {"delay", delay}});
+    engine::automation::Trace::Emit("item.flash",
+                                    {{"object", sceneObject().name()}, {"delay", delay}});
     SpriteRenderer* picture = altRenderer();
     if (!picture) return;
     Sequence sequence = Sequence::Create();
@@ -119,13 +131,15 @@ void Item01::FlipOpen() {
     SceneObject* cover = normalFig.get();
     if (!cover) return;
     Ref<Item01> self(this);
-    engine::TweenScaleX(cover->transform(), 0.0f, kMoveSeconds).SetEase(Ease::OutExpo).OnComplete([self] {
-        if (!self) return;
-        Show(self->normalFig, false);
-        Show(self->altFig, true);
-        if (SceneObject* picture = self->altFig.get())
-            engine::TweenScaleX(picture->transform(), 1.0f, kMoveSeconds).SetEase(Ease::InExpo);
-    });
+    engine::TweenScaleX(cover->transform(), 0.0f, kMoveSeconds)
+        .SetEase(Ease::OutExpo)
+        .OnComplete([self] {
+            if (!self) return;
+            Show(self->normalFig, false);
+            Show(self->altFig, true);
+            if (SceneObject* picture = self->altFig.get())
+                engine::TweenScaleX(picture->transform(), 1.0f, kMoveSeconds).SetEase(Ease::InExpo);
+        });
 }
 
 void Item01::FlipClose() {
@@ -143,11 +157,14 @@ void Item01::FlipClose() {
         turnBack();
         return;
     }
-    engine::TweenScaleX(picture->transform(), 0.0f, kMoveSeconds).SetEase(Ease::OutExpo).OnComplete(turnBack);
+    engine::TweenScaleX(picture->transform(), 0.0f, kMoveSeconds)
+        .SetEase(Ease::OutExpo)
+        .OnComplete(turnBack);
 }
 
 void Item01::DealNarrowPicture(const std::string& _type) {
-    if (SceneObject* picture = altFig.get()) engine::TweenScaleX(picture->transform(), 0.0f, kAtOnce);
+    if (SceneObject* picture = altFig.get())
+        engine::TweenScaleX(picture->transform(), 0.0f, kAtOnce);
     DealPicture(_type);
 }
 
@@ -158,7 +175,8 @@ void Item01::FlyCoverOff(engine::Vec3 to, bool spin) {
     Sequence sequence = Sequence::Create();
     sequence.Append(engine::TweenLocalMove(cover->transform(), to, kFlySeconds));
     if (spin)
-        sequence.Join(engine::TweenLocalRotate(cover->transform(), {0, 0, 1080}, kFlySeconds, RotateMode::FastBeyond360));
+        sequence.Join(engine::TweenLocalRotate(cover->transform(), {0, 0, 1080}, kFlySeconds,
+                                               RotateMode::FastBeyond360));
     sequence.OnComplete([self] {
         if (self) AlphaAtOnce(self->normalRenderer(), 0.0f);
     });
@@ -166,16 +184,20 @@ void Item01::FlyCoverOff(engine::Vec3 to, bool spin) {
 }
 
 void Item01::ExposeAutomationFields() {
-    engine::automation::ExposeFields<Item01>("Item01", {
-                                                           engine::automation::Member("type", &Item01::type),
-                                                           engine::automation::Member("isOpen", &Item01::isOpen),
-                                                           engine::automation::Member("canClick", &Item01::canClick),
-                                                       });
+    engine::automation::ExposeFields<Item01>(
+        "Item01", {
+                      engine::automation::Member("type", &Item01::type),
+                      engine::automation::Member("isOpen", &Item01::isOpen),
+                      engine::automation::Member("canClick", &Item01::canClick),
+                  });
 }
 
-// ---- Item0101 ------------------------------------------------------------------------------------
+// ---- Item0101
+// ------------------------------------------------------------------------------------
 
-void Item0101::SetInitSettings(const std::string& _type) { DealPicture(_type); }
+void Item0101::SetInitSettings(const std::string& _type) {
+    DealPicture(_type);
+}
 
 void Item0101::DoFirstAnimation(float) {
     engine::Transform& item = transform();
@@ -190,7 +212,8 @@ void Item0101::DoFirstAnimation(float) {
     if (Tween fade = AlphaAtOnce(normalRenderer(), 1.0f)) sequence.Append(fade);
     Join(sequence, AlphaAtOnce(altRenderer(), 1.0f));
     sequence.Join(engine::TweenLocalMoveX(item, 0.0f, kEntrySeconds));
-    sequence.Join(engine::TweenLocalRotate(item, {0, 0, -360}, kEntrySeconds, RotateMode::FastBeyond360));
+    sequence.Join(
+        engine::TweenLocalRotate(item, {0, 0, -360}, kEntrySeconds, RotateMode::FastBeyond360));
     sequence.Play();
 }
 
@@ -209,9 +232,11 @@ void Item0101::DoCloseAnimation() {
         return;
     }
     Ref<Item01> self(this);
-    engine::TweenLocalMove(cover->transform(), {0, 0, 0}, kMoveSeconds).SetEase(Ease::OutExpo).OnComplete([self] {
-        if (self) self->isOpen = false;
-    });
+    engine::TweenLocalMove(cover->transform(), {0, 0, 0}, kMoveSeconds)
+        .SetEase(Ease::OutExpo)
+        .OnComplete([self] {
+            if (self) self->isOpen = false;
+        });
     engine::TweenLocalRotate(cover->transform(), {0, 0, 0}, kMoveSeconds).SetEase(Ease::OutExpo);
 }
 
@@ -220,9 +245,12 @@ void Item0101::DoCorrectAnimation() {
     FlyCoverOff({engine::Random::Range(-kCorrectFlyRange, kCorrectFlyRange), kFlyHeight, 0}, true);
 }
 
-// ---- Item0102 ------------------------------------------------------------------------------------
+// ---- Item0102
+// ------------------------------------------------------------------------------------
 
-void Item0102::SetInitSettings(const std::string& _type) { DealNarrowPicture(_type); }
+void Item0102::SetInitSettings(const std::string& _type) {
+    DealNarrowPicture(_type);
+}
 
 void Item0102::DoFirstAnimation(float) {
     engine::Transform& item = transform();
@@ -233,11 +261,13 @@ void Item0102::DoFirstAnimation(float) {
         if (self) Show(self->normalFig, true);
     });
     sequence.Append(engine::TweenLocalMoveX(item, 0.0f, kEntrySeconds));
-    sequence.Join(engine::TweenLocalRotate(item, {0, 0, -360}, kEntrySeconds, RotateMode::FastBeyond360));
+    sequence.Join(
+        engine::TweenLocalRotate(item, {0, 0, -360}, kEntrySeconds, RotateMode::FastBeyond360));
     sequence.Play();
 }
 
-// ---- Item0103 ------------------------------------------------------------------------------------
+// ---- Item0103
+// ------------------------------------------------------------------------------------
 
 void Item0103::SetInitSettings(const std::string& _type) {
     engine::Log::Info(std::string(spritePrefix()) + _type);
@@ -261,7 +291,8 @@ void Item0103::DoFirstAnimation(float) {
 void Item0103::DoOpenAnimation() {
     isOpen = true;
     if (SceneObject* cover = normalFig.get())
-        engine::TweenLocalMoveY(cover->transform(), kCoverOpenY, kMoveSeconds).SetEase(Ease::OutExpo);
+        engine::TweenLocalMoveY(cover->transform(), kCoverOpenY, kMoveSeconds)
+            .SetEase(Ease::OutExpo);
 }
 
 void Item0103::DoCloseAnimation() {
@@ -271,16 +302,23 @@ void Item0103::DoCloseAnimation() {
         return;
     }
     Ref<Item01> self(this);
-    engine::TweenLocalMoveY(cover->transform(), kCoverRestY, kMoveSeconds).SetEase(Ease::OutExpo).OnComplete([self] {
-        if (self) self->isOpen = false;
-    });
+    engine::TweenLocalMoveY(cover->transform(), kCoverRestY, kMoveSeconds)
+        .SetEase(Ease::OutExpo)
+        .OnComplete([self] {
+            if (self) self->isOpen = false;
+        });
 }
 
-void Item0103::DoCorrectAnimation() { FlyCoverOff({3, kFlyHeight, 0}, false); }
+void Item0103::DoCorrectAnimation() {
+    FlyCoverOff({3, kFlyHeight, 0}, false);
+}
 
-// ---- Item0104 ------------------------------------------------------------------------------------
+// ---- Item0104
+// ------------------------------------------------------------------------------------
 
-void Item0104::SetInitSettings(const std::string& _type) { DealNarrowPicture(_type); }
+void Item0104::SetInitSettings(const std::string& _type) {
+    DealNarrowPicture(_type);
+}
 
 void Item0104::DoFirstAnimation(float) {
     SceneObject* cover = normalFig.get();
@@ -300,7 +338,8 @@ void Item0104::DoFirstAnimation(float) {
     sequence.Play();
 }
 
-// ---- Item0105 ------------------------------------------------------------------------------------
+// ---- Item0105
+// ------------------------------------------------------------------------------------
 
 void Item0105::SetInitSettings(const std::string& _type) {
     if (SceneObject* picture = altFig.get())
@@ -326,7 +365,8 @@ void Item0105::DoOpenAnimation() {
     if (!picture) return;
     engine::TweenLocalMoveY(picture->transform(), kPictureAwayY, kAtOnce);
     picture->SetActive(true);
-    engine::TweenLocalMoveY(picture->transform(), kPictureShownY, kMoveSeconds).SetEase(Ease::OutExpo);
+    engine::TweenLocalMoveY(picture->transform(), kPictureShownY, kMoveSeconds)
+        .SetEase(Ease::OutExpo);
 }
 
 void Item0105::DoCloseAnimation() {
@@ -336,11 +376,13 @@ void Item0105::DoCloseAnimation() {
         return;
     }
     Ref<Item01> self(this);
-    engine::TweenLocalMoveY(picture->transform(), kPictureAwayY, kMoveSeconds).SetEase(Ease::OutExpo).OnComplete([self] {
-        if (!self) return;
-        Show(self->altFig, false);
-        self->isOpen = false;
-    });
+    engine::TweenLocalMoveY(picture->transform(), kPictureAwayY, kMoveSeconds)
+        .SetEase(Ease::OutExpo)
+        .OnComplete([self] {
+            if (!self) return;
+            Show(self->altFig, false);
+            self->isOpen = false;
+        });
 }
 
 }  // namespace Tavrek::Fyndle17

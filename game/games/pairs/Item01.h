@@ -48,7 +48,7 @@ namespace Tavrek::Fyndle17 {
 using SceneObjectEvent = engine::Event<engine::SceneObject*>;
 
 class Item01 : public engine::Cloneable<Item01>, public engine::IPointerClick {
-public:
+  public:
     static constexpr float kFlashHoldSeconds = 0.07f;
     static constexpr float kFlashFadeSeconds = 0.4f;
 
@@ -88,7 +88,7 @@ public:
     // Registers "type", "isOpen" and "canClick" for automation (variants included).
     static void ExposeAutomationFields();
 
-protected:
+  protected:
     void Start() override {}
     void Update() override {}
 
@@ -104,12 +104,12 @@ protected:
     // Makes the figures active (null ones skipped).
     static void Show(const engine::Ref<engine::SceneObject>& figure, bool active);
 
-private:
+  private:
     void Awake() override;
 };
 
 class Item0101 : public engine::Cloneable<Item0101, Item01> {
-public:
+  public:
     static constexpr float kCorrectFlyRange = 20.0f;
 
     void SetInitSettings(const std::string& _type) override;
@@ -122,7 +122,7 @@ public:
 };
 
 class Item0102 : public engine::Cloneable<Item0102, Item01> {
-public:
+  public:
     void SetInitSettings(const std::string& _type) override;
     void DoFirstAnimation(float delay) override;
     void DoOpenAnimation() override { FlipOpen(); }
@@ -132,7 +132,7 @@ public:
 };
 
 class Item0103 : public engine::Cloneable<Item0103, Item01> {
-public:
+  public:
     static constexpr float kCoverOpenY = 2.32f;
     static constexpr float kCoverRestY = 0.53f;
 
@@ -146,7 +146,7 @@ public:
 };
 
 class Item0104 : public engine::Cloneable<Item0104, Item01> {
-public:
+  public:
     void SetInitSettings(const std::string& _type) override;
     void DoFirstAnimation(float delay) override;
     void DoOpenAnimation() override { FlipOpen(); }
@@ -156,7 +156,7 @@ public:
 };
 
 class Item0105 : public engine::Cloneable<Item0105, Item01> {
-public:
+  public:
     static constexpr float kPictureAwayY = 20.0f;
     static constexpr float kPictureShownY = 0.65f;
 

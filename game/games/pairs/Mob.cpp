@@ -28,7 +28,9 @@ void Mob::OnPointerClick(const engine::PointerEventData&) {
     PlayEffect();
 }
 
-void Mob::PlayEffect() { StartRoutine(_PlayEffect()); }
+void Mob::PlayEffect() {
+    StartRoutine(_PlayEffect());
+}
 
 engine::Routine Mob::_PlayEffect() {
     const int tap = clickCount;
@@ -40,10 +42,11 @@ engine::Routine Mob::_PlayEffect() {
 }
 
 void Mob::ExposeAutomationFields() {
-    engine::automation::ExposeFields<Mob>("Mob", {
-                                                     engine::automation::Member("clickCount", &Mob::clickCount),
-                                                     engine::automation::Member("mobType", &Mob::mobType),
-                                                 });
+    engine::automation::ExposeFields<Mob>(
+        "Mob", {
+                   engine::automation::Member("clickCount", &Mob::clickCount),
+                   engine::automation::Member("mobType", &Mob::mobType),
+               });
 }
 
 }  // namespace Tavrek::Fyndle17

@@ -24,7 +24,7 @@ class Animator;
 namespace Tavrek::Fyndle17 {
 
 class Mob : public engine::Cloneable<Mob>, public engine::IPointerClick {
-public:
+  public:
     struct Voice {
         double waitSeconds;
         const char* seId;
@@ -44,7 +44,7 @@ public:
     // Registers "clickCount" and "mobType" for automation.
     static void ExposeAutomationFields();
 
-private:
+  private:
     void PlayEffect();
     engine::Routine _PlayEffect();
 };

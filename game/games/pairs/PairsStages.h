@@ -14,49 +14,49 @@
 namespace Tavrek::Fyndle17 {
 
 class Game0101 : public engine::Cloneable<Game0101, Game01> {
-public:
+  public:
     std::string typeName() const override { return "Game0101"; }
 
-protected:
+  protected:
     std::string GetStageId() const override { return "0101"; }
     int GetItemCount() const override { return 7; }
 };
 
 class Game0102 : public engine::Cloneable<Game0102, Game01> {
-public:
+  public:
     void playMusic() override { PlayBGM("east"); }
     std::string typeName() const override { return "Game0102"; }
 
-protected:
+  protected:
     std::string GetStageId() const override { return "0102"; }
     int GetItemCount() const override { return 7; }
 };
 
 class Game0103 : public engine::Cloneable<Game0103, Game01> {
-public:
+  public:
     void playMusic() override { PlayBGM("west"); }
     std::string typeName() const override { return "Game0103"; }
 
-protected:
+  protected:
     std::string GetStageId() const override { return "0103"; }
     int GetItemCount() const override { return 6; }
 };
 
 class Game0104 : public engine::Cloneable<Game0104, Game01> {
-public:
+  public:
     std::string typeName() const override { return "Game0104"; }
 
-protected:
+  protected:
     std::string GetStageId() const override { return "0104"; }
     int GetItemCount() const override { return 8; }
 };
 
 class Game0105 : public engine::Cloneable<Game0105, Game01> {
-public:
+  public:
     void playMusic() override { PlayBGM("east"); }
     std::string typeName() const override { return "Game0105"; }
 
-protected:
+  protected:
     std::string GetStageId() const override { return "0105"; }
     int GetItemCount() const override { return 9; }
 };

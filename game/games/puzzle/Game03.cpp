@@ -1,10 +1,10 @@
 #include "game/games/puzzle/Game03.h"
 
-#include "engine/trace/Trace.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/render/SortingGroup.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/trace/Trace.h"
 #include "engine/tween/TransformTweens.h"
 #include "game/games/drag/DragGame.h"
 #include "game/games/drag/Draggable.h"
@@ -33,7 +33,8 @@ void Item03::Awake() {
 }
 
 void Item03::DoFlushAnimation(float delay) {
-    engine::automation::Trace::Emit("item.flash", {{"object", sceneObject().name()}, {"delay", delay}});
+    engine::automation::Trace::Emit("item.flash",
+                                    {{"object", sceneObject().name()}, {"delay", delay}});
     DragFlash::Play(fig.get(), delay);
 }
 

@@ -22,7 +22,8 @@ void Item02::Awake() {
 }
 
 void Item02::DoFlushAnimation(float delay) {
-    engine::automation::Trace::Emit("item.flash", {{"object", sceneObject().name()}, {"delay", delay}});
+    engine::automation::Trace::Emit("item.flash",
+                                    {{"object", sceneObject().name()}, {"delay", delay}});
     DragFlash::Play(fig.get(), delay);
 }
 

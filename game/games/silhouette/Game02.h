@@ -11,8 +11,8 @@
 // Main thread only.
 #pragma once
 
-#include <string>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/core/Component.h"

@@ -48,7 +48,8 @@ Decoded ReadBack(const fs::path& path) {
 // ---------------------------------------------------------------------------------------------
 
 TEST(AudioClip, FromSamplesAtTheMixRateKeepsSamplesAndLength) {
-    AudioClipPtr clip = AudioClip::FromSamples("beep", {0.1f, -0.1f, 0.2f, -0.2f}, 2, kAudioSampleRate);
+    AudioClipPtr clip =
+        AudioClip::FromSamples("beep", {0.1f, -0.1f, 0.2f, -0.2f}, 2, kAudioSampleRate);
     EXPECT_EQ(clip->name(), "beep");
     EXPECT_EQ(clip->channels(), 2);
     EXPECT_EQ(clip->samples(), 2u);
@@ -117,7 +118,8 @@ TEST_P(WavRoundTrip, WhatWasMixedIsWhatIsReadBack) {
 
 INSTANTIATE_TEST_SUITE_P(Audio, WavRoundTrip,
                          ::testing::Values(WavCase{WavFormat::Float32, SF_FORMAT_FLOAT, 0.0f},
-                                           WavCase{WavFormat::Pcm16, SF_FORMAT_PCM_16, 1.0f / 16384}));
+                                           WavCase{WavFormat::Pcm16, SF_FORMAT_PCM_16,
+                                                   1.0f / 16384}));
 
 TEST(WavWriter, Pcm16ClampsOutOfRangeSamples) {
     TempDir dir;
@@ -241,8 +243,14 @@ INSTANTIATE_TEST_SUITE_P(
     Audio, UnloadableClip,
     ::testing::Values(BadFile{"missing", "nothing.ogg", {}, false},
                       BadFile{"empty", "empty.wav", {}, true},
-                      BadFile{"garbage", "garbage.ogg", {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o', 0, 1, 2, 3}, true},
-                      BadFile{"truncated_header", "cut.wav", {'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'A', 'V', 'E'}, true}),
+                      BadFile{"garbage",
+                              "garbage.ogg",
+                              {'n', 'o', 't', ' ', 'a', 'u', 'd', 'i', 'o', 0, 1, 2, 3},
+                              true},
+                      BadFile{"truncated_header",
+                              "cut.wav",
+                              {'R', 'I', 'F', 'F', 0x24, 0, 0, 0, 'W', 'A', 'V', 'E'},
+                              true}),
     [](const auto& p) { return std::string(p.param.label); });
 
 TEST(AudioClipLoad, MoreThanTwoChannelsIsRefused) {
@@ -276,8 +284,10 @@ fs::path WriteSweep(const fs::path& dir) {
     const int total = 3 * kAudioSampleRate;
     for (int i = 0; i < total; ++i) {
         const double t = static_cast<double>(i) / kAudioSampleRate;
-        frames.push_back(static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * (200 + 100 * t) * t)));
-        frames.push_back(static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * (300 + 50 * t) * t)));
+        frames.push_back(
+            static_cast<float>(0.4 * std::sin(2 * std::numbers::pi * (200 + 100 * t) * t)));
+        frames.push_back(
+            static_cast<float>(0.3 * std::sin(2 * std::numbers::pi * (300 + 50 * t) * t)));
     }
     EXPECT_EQ(sf_writef_float(f, frames.data(), total), total);
     sf_close(f);
@@ -285,7 +295,8 @@ fs::path WriteSweep(const fs::path& dir) {
 }
 
 // Every frame of `clip` read through Frames() in steps of `step`, from `from` to the end.
-::testing::AssertionResult SameFrames(const AudioClip& streamed, const AudioClip& whole, uint64_t from, std::size_t step) {
+::testing::AssertionResult SameFrames(const AudioClip& streamed, const AudioClip& whole,
+                                      uint64_t from, std::size_t step) {
     for (uint64_t p = from; p < whole.samples();) {
         const float* frames = nullptr;
         const std::size_t n = streamed.Frames(p, step, frames);
@@ -299,7 +310,8 @@ fs::path WriteSweep(const fs::path& dir) {
 }
 
 // Both ways of decoding a streamed clip give exactly the samples of the whole one.
-class AudioClipStreamDecode : public AudioTest, public ::testing::WithParamInterface<AudioClip::StreamDecode> {};
+class AudioClipStreamDecode : public AudioTest,
+                              public ::testing::WithParamInterface<AudioClip::StreamDecode> {};
 
 TEST_P(AudioClipStreamDecode, GivesTheSamplesOfTheWholeClipWhileHoldingOnlyItsHead) {
     TempDir dir;
@@ -310,7 +322,8 @@ TEST_P(AudioClipStreamDecode, GivesTheSamplesOfTheWholeClipWhileHoldingOnlyItsHe
     EXPECT_TRUE(streamed->streamed());
     EXPECT_EQ(streamed->samples(), whole->samples());
     EXPECT_EQ(streamed->name(), "sweep");
-    EXPECT_EQ(streamed->data().size(), static_cast<std::size_t>(AudioClip::kStreamHeadSeconds * kAudioSampleRate) * 2);
+    EXPECT_EQ(streamed->data().size(),
+              static_cast<std::size_t>(AudioClip::kStreamHeadSeconds * kAudioSampleRate) * 2);
     // In order, as it plays; then again from the start, as a loop does (the frames after the
     // head are found again by seeking); then from the middle, as a jump; then backwards in
     // windows, each a jump away from the last.
@@ -364,9 +377,11 @@ TEST_P(AudioClipStreamDecode, AFileThatGoesAwayWhilePlayingGivesSilenceAndPlayba
 }
 
 INSTANTIATE_TEST_SUITE_P(Audio, AudioClipStreamDecode,
-                         ::testing::Values(AudioClip::StreamDecode::Ahead, AudioClip::StreamDecode::OnRead),
+                         ::testing::Values(AudioClip::StreamDecode::Ahead,
+                                           AudioClip::StreamDecode::OnRead),
                          [](const auto& p) {
-                             return std::string(p.param == AudioClip::StreamDecode::Ahead ? "ahead" : "on_read");
+                             return std::string(
+                                 p.param == AudioClip::StreamDecode::Ahead ? "ahead" : "on_read");
                          });
 
 TEST(AudioClipStream, ShortFilesAndOtherRatesAreLoadedWhole) {
@@ -379,7 +394,8 @@ TEST(AudioClipStream, ShortFilesAndOtherRatesAreLoadedWhole) {
         AudioClipPtr clip = AudioClip::Stream(path);
         ASSERT_TRUE(clip) << path;
         EXPECT_FALSE(clip->streamed()) << path;
-        EXPECT_EQ(clip->data().size(), clip->samples() * static_cast<std::size_t>(clip->channels())) << path;
+        EXPECT_EQ(clip->data().size(), clip->samples() * static_cast<std::size_t>(clip->channels()))
+            << path;
     }
     auto sink = std::make_shared<CaptureSink>();
     Log::SetEnabled(true);

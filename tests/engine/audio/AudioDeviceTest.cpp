@@ -70,7 +70,8 @@ TEST_F(AudioTest, WithoutRecordingTheVoicesMoveOnExactlyAsWhenMixed) {
     // The same voices twice: once mixed and recorded, once only counted.
     auto run = [&](bool record) {
         Audio::Reset();
-        auto device = std::make_unique<HeadlessAudioDevice>(HeadlessAudioDevice::Settings{.record = record});
+        auto device =
+            std::make_unique<HeadlessAudioDevice>(HeadlessAudioDevice::Settings{.record = record});
         headless = device.get();
         EXPECT_TRUE(Audio::Open(std::move(device)));
         AudioSource& looped = MakeSource("Looped");
@@ -82,11 +83,13 @@ TEST_F(AudioTest, WithoutRecordingTheVoicesMoveOnExactlyAsWhenMixed) {
         once.Play();
         once.PlayOneShot(Dc(0.5f, 1500));
         Mix(2200);
-        std::vector<double> seen = {looped.time(), static_cast<double>(looped.isPlaying()), once.time(),
-                                    static_cast<double>(once.isPlaying()), static_cast<double>(once.oneShotsSounding())};
+        std::vector<double> seen = {looped.time(), static_cast<double>(looped.isPlaying()),
+                                    once.time(), static_cast<double>(once.isPlaying()),
+                                    static_cast<double>(once.oneShotsSounding())};
         Mix(1000);
-        seen.insert(seen.end(), {looped.time(), once.time(), static_cast<double>(once.isPlaying()),
-                                 static_cast<double>(once.oneShotsSounding()), static_cast<double>(mixed())});
+        seen.insert(seen.end(),
+                    {looped.time(), once.time(), static_cast<double>(once.isPlaying()),
+                     static_cast<double>(once.oneShotsSounding()), static_cast<double>(mixed())});
         return seen;
     };
     const std::vector<double> mixedRun = run(true);
@@ -108,19 +111,21 @@ TEST_F(AudioTest, ClosingLeavesTheSilentFrameDrivenDevice) {
 
 // Sets SDL_AUDIODRIVER for one test and puts the previous value back.
 class ScopedAudioDriver {
-public:
+  public:
     explicit ScopedAudioDriver(const char* driver) {
         if (const char* old = getenv("SDL_AUDIODRIVER")) previous_ = old, hadPrevious_ = true;
         setenv("SDL_AUDIODRIVER", driver, 1);
     }
     ~ScopedAudioDriver() {
-        if (hadPrevious_) setenv("SDL_AUDIODRIVER", previous_.c_str(), 1);
-        else unsetenv("SDL_AUDIODRIVER");
+        if (hadPrevious_)
+            setenv("SDL_AUDIODRIVER", previous_.c_str(), 1);
+        else
+            unsetenv("SDL_AUDIODRIVER");
     }
     ScopedAudioDriver(const ScopedAudioDriver&) = delete;
     ScopedAudioDriver& operator=(const ScopedAudioDriver&) = delete;
 
-private:
+  private:
     std::string previous_;
     bool hadPrevious_ = false;
 };

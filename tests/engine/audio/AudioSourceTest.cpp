@@ -24,8 +24,8 @@ using audio_test::RampValue;
 
 struct ScheduleCase {
     const char* label;
-    double at;              // PlayScheduled time
-    uint64_t startFrame;    // where the first sample must land
+    double at;            // PlayScheduled time
+    uint64_t startFrame;  // where the first sample must land
 };
 
 class ScheduledStart : public AudioTest, public ::testing::WithParamInterface<ScheduleCase> {};
@@ -127,7 +127,8 @@ TEST_F(AudioTest, OneShotsOverlapAndSumWithTheMainClip) {
 
 TEST_F(AudioTest, TwoImpulsesOnTheSameFrameAdd) {
     AudioSource& se = MakeSource();
-    AudioClipPtr impulse = AudioClip::FromSamples("impulse", {0.375f, 0.0f, 0.0f}, 1, kAudioSampleRate);
+    AudioClipPtr impulse =
+        AudioClip::FromSamples("impulse", {0.375f, 0.0f, 0.0f}, 1, kAudioSampleRate);
     Mix(5);
     se.PlayOneShot(impulse);
     se.PlayOneShot(impulse);
@@ -150,8 +151,8 @@ TEST_F(AudioTest, SourceVolumeReachesOneShotsStillSounding) {
     Mix(100);
     EXPECT_TRUE(Holds(0, 100, 1.0f));
     EXPECT_TRUE(Holds(100, 200, 0.5f));
-    EXPECT_TRUE(Holds(200, 300, 0.75f));    // 0.5 + 0.5 * 0.5
-    EXPECT_TRUE(Holds(300, 400, 0.375f));   // 0.25 + 0.25 * 0.5
+    EXPECT_TRUE(Holds(200, 300, 0.75f));   // 0.5 + 0.5 * 0.5
+    EXPECT_TRUE(Holds(300, 400, 0.375f));  // 0.25 + 0.25 * 0.5
 }
 
 struct ClampCase {
@@ -402,7 +403,8 @@ TEST_F(AudioTest, SourceSurvivesAnAudioResetWithItsSettings) {
     s.SetVolume(0.5f);
     s.Play();
     Audio::Reset();  // voices gone, e.g. a device change in a test
-    auto device = std::make_unique<HeadlessAudioDevice>(HeadlessAudioDevice::Settings{.record = true});
+    auto device =
+        std::make_unique<HeadlessAudioDevice>(HeadlessAudioDevice::Settings{.record = true});
     headless = device.get();
     Audio::Open(std::move(device));
     EXPECT_FALSE(s.isPlaying());

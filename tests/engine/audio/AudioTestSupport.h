@@ -23,12 +23,15 @@ namespace engine::audio_test {
 
 // A constant (DC) clip: every sample is `value`.
 inline AudioClipPtr Dc(float value, std::size_t frames, std::string name = "dc") {
-    return AudioClip::FromSamples(std::move(name), std::vector<float>(frames, value), 1, kAudioSampleRate);
+    return AudioClip::FromSamples(std::move(name), std::vector<float>(frames, value), 1,
+                                  kAudioSampleRate);
 }
 
 // Sample i is (i + 1) / 65536: every frame has its own exactly representable value, so a test
 // can tell which position of the clip sounded at a frame.
-inline float RampValue(std::size_t i) { return static_cast<float>(i + 1) / 65536.0f; }
+inline float RampValue(std::size_t i) {
+    return static_cast<float>(i + 1) / 65536.0f;
+}
 inline AudioClipPtr Ramp(std::size_t frames, std::string name = "ramp") {
     std::vector<float> s(frames);
     for (std::size_t i = 0; i < frames; ++i) s[i] = RampValue(i);
@@ -36,11 +39,12 @@ inline AudioClipPtr Ramp(std::size_t frames, std::string name = "ramp") {
 }
 
 class AudioTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         Audio::Reset();
-        auto device = std::make_unique<HeadlessAudioDevice>(HeadlessAudioDevice::Settings{.record = true});
+        auto device =
+            std::make_unique<HeadlessAudioDevice>(HeadlessAudioDevice::Settings{.record = true});
         headless = device.get();
         ASSERT_TRUE(Audio::Open(std::move(device)));
     }
@@ -59,11 +63,12 @@ protected:
     // Both channels of every frame in [from, to) equal `value`.
     ::testing::AssertionResult Holds(std::size_t from, std::size_t to, float value) const {
         if (to > headless->recordedFrames())
-            return ::testing::AssertionFailure() << "only " << headless->recordedFrames() << " frames recorded";
+            return ::testing::AssertionFailure()
+                   << "only " << headless->recordedFrames() << " frames recorded";
         for (std::size_t f = from; f < to; ++f)
             if (L(f) != value || R(f) != value)
-                return ::testing::AssertionFailure()
-                       << "frame " << f << " is (" << L(f) << ", " << R(f) << "), expected " << value;
+                return ::testing::AssertionFailure() << "frame " << f << " is (" << L(f) << ", "
+                                                     << R(f) << "), expected " << value;
         return ::testing::AssertionSuccess();
     }
 

@@ -7,11 +7,11 @@
 
 #include "EngineFixture.h"
 #include "engine/automation/FieldRegistry.h"
-#include "engine/input/PointerEvents.h"
 #include "engine/core/Time.h"
 #include "engine/core/WallClock.h"
 #include "engine/input/EventSystem.h"
 #include "engine/input/InputInstall.h"
+#include "engine/input/PointerEvents.h"
 #include "engine/input/PointerHandlers.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/platform/Application.h"
@@ -28,13 +28,16 @@ namespace {
 using nlohmann::json;
 
 class Counter : public engine::Component {
-public:
+  public:
     int clicks = 0;
 };
 
 // Follows drags: keeps its object's UI rectangle under the pointer.
-class DragProbe : public engine::Component, public engine::IBeginDrag, public engine::IDrag, public engine::IEndDrag {
-public:
+class DragProbe : public engine::Component,
+                  public engine::IBeginDrag,
+                  public engine::IDrag,
+                  public engine::IEndDrag {
+  public:
     std::vector<std::string> calls;
     engine::Vec2 last;
     void OnBeginDrag(const engine::PointerEventData&) override { calls.push_back("begin"); }
@@ -49,22 +52,24 @@ public:
 };
 
 class DriverTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         engine::automation::FieldRegistry::Clear();
-        engine::Application::ApplyDeviceProfile(engine::DeviceProfile{.screenWidth = 1080, .screenHeight = 1920});
+        engine::Application::ApplyDeviceProfile(
+            engine::DeviceProfile{.screenWidth = 1080, .screenHeight = 1920});
         engine::automation::Driver::Settings settings;
         settings.screenshot = [this](const std::string& path) -> std::string {
             shots.push_back(path);
             return path == "/unwritable.png" ? "cannot write" : "";
         };
         settings.info = {{"seed", 42}};
-        driver = std::make_unique<engine::automation::Driver>(std::move(settings),
-                                                              [this](const std::string& line) { out.push_back(line); });
+        driver = std::make_unique<engine::automation::Driver>(
+            std::move(settings), [this](const std::string& line) { out.push_back(line); });
         driver->Attach(eng());
         engine::InstallInput(eng());
-        engine::automation::ExposeFields<Counter>("Counter", {engine::automation::Member("clicks", &Counter::clicks)});
+        engine::automation::ExposeFields<Counter>(
+            "Counter", {engine::automation::Member("clicks", &Counter::clicks)});
 
         auto& cam = engine::SceneObject::Create("Main Camera");
         cam.transform().SetPosition({0, 0, -10});
@@ -124,7 +129,8 @@ TEST_F(DriverTest, AnswersEchoTheIdAndRefuseWhatTheyCannotDo) {
     json unknown = Send({{"id", 3}, {"cmd", "teleport"}});
     EXPECT_EQ(unknown["id"], 3);
     EXPECT_NE(Error(unknown).find("unknown command 'teleport'"), std::string::npos);
-    EXPECT_NE(Error(Send({{"id", 4}, {"cmd", "step"}, {"frames", -1}})).find("'frames'"), std::string::npos);
+    EXPECT_NE(Error(Send({{"id", 4}, {"cmd", "step"}, {"frames", -1}})).find("'frames'"),
+              std::string::npos);
     // Blank lines are skipped without an answer.
     driver->HandleLine("   ");
     EXPECT_EQ(out.size(), 5u);
@@ -147,7 +153,8 @@ TEST_F(DriverTest, FindReportsPathActivityComponentsAndScreenBounds) {
     EXPECT_EQ(hidden["activeSelf"], false);
 
     EXPECT_EQ(Send({{"cmd", "find"}, {"name", "Nobody"}})["exists"], false);
-    EXPECT_NE(Error(Send({{"cmd", "find"}, {"name", "Canvas/Button"}})).find("use 'path'"), std::string::npos);
+    EXPECT_NE(Error(Send({{"cmd", "find"}, {"name", "Canvas/Button"}})).find("use 'path'"),
+              std::string::npos);
 
     engine::SceneObject::Create("Button");
     json all = Send({{"cmd", "find"}, {"name", "Button"}, {"all", true}});
@@ -167,20 +174,26 @@ TEST_F(DriverTest, WorldObjectsAreBoundedThroughTheMainCamera) {
 
 TEST_F(DriverTest, GetReadsRegisteredFieldsAndNamesWhatIsMissing) {
     counter->clicks = 5;
-    json one = Send({{"cmd", "get"}, {"object", "Button"}, {"component", "Counter"}, {"field", "clicks"}});
+    json one =
+        Send({{"cmd", "get"}, {"object", "Button"}, {"component", "Counter"}, {"field", "clicks"}});
     EXPECT_EQ(one["value"], 5);
     json all = Send({{"cmd", "fields"}, {"object", "Button"}, {"component", "Counter"}});
     EXPECT_EQ(all["fields"], (json{{"enabled", true}, {"clicks", 5}}));
-    json transform = Send({{"cmd", "get"}, {"object", "Main Camera"}, {"component", "Transform"}, {"field", "position"}});
+    json transform = Send({{"cmd", "get"},
+                           {"object", "Main Camera"},
+                           {"component", "Transform"},
+                           {"field", "position"}});
     EXPECT_EQ(transform["value"], (json{{"x", 0.0}, {"y", 0.0}, {"z", -10.0}}));
 
-    EXPECT_NE(Error(Send({{"cmd", "get"}, {"object", "Nobody"}, {"component", "Counter"}})).find("no object named"),
+    EXPECT_NE(Error(Send({{"cmd", "get"}, {"object", "Nobody"}, {"component", "Counter"}}))
+                  .find("no object named"),
               std::string::npos);
-    std::string noComponent = Error(Send({{"cmd", "get"}, {"object", "Button"}, {"component", "Lid"}}));
+    std::string noComponent =
+        Error(Send({{"cmd", "get"}, {"object", "Button"}, {"component", "Lid"}}));
     EXPECT_NE(noComponent.find("has no component 'Lid'"), std::string::npos);
     EXPECT_NE(noComponent.find("Counter"), std::string::npos);
-    std::string noField =
-        Error(Send({{"cmd", "get"}, {"object", "Button"}, {"component", "Counter"}, {"field", "taps"}}));
+    std::string noField = Error(
+        Send({{"cmd", "get"}, {"object", "Button"}, {"component", "Counter"}, {"field", "taps"}}));
     EXPECT_NE(noField.find("no field 'taps'"), std::string::npos);
     EXPECT_NE(noField.find("clicks"), std::string::npos);
 }
@@ -217,7 +230,14 @@ TEST_F(DriverTest, StepUntilStopsAtTheFrameTheConditionHolds) {
     json never = Send({{"cmd", "step"}, {"until", {{"sceneLoaded", "Title"}}}, {"frames", 10}});
     EXPECT_EQ(never["met"], false);
     EXPECT_EQ(never["frames"], 10);
-    json field = Send({{"cmd", "run"}, {"seconds", 1}, {"until", {{"field", {{"object", "Button"}, {"component", "Counter"}, {"field", "clicks"}, {"equals", 0}}}}}});
+    json field = Send({{"cmd", "run"},
+                       {"seconds", 1},
+                       {"until",
+                        {{"field",
+                          {{"object", "Button"},
+                           {"component", "Counter"},
+                           {"field", "clicks"},
+                           {"equals", 0}}}}}});
     EXPECT_EQ(field["met"], true);
 }
 
@@ -259,13 +279,17 @@ TEST_F(DriverTest, GesturesSentBackToBackTakeTurnsFrameByFrame) {
 }
 
 TEST_F(DriverTest, PointerCommandsRefuseImpossibleTargetsAndOrders) {
-    EXPECT_NE(Error(Send({{"cmd", "tap"}, {"object", "Hidden"}})).find("not active"), std::string::npos);
-    EXPECT_NE(Error(Send({{"cmd", "tap"}, {"object", "Canvas"}, {"x", 1}})).find("not both"), std::string::npos);
+    EXPECT_NE(Error(Send({{"cmd", "tap"}, {"object", "Hidden"}})).find("not active"),
+              std::string::npos);
+    EXPECT_NE(Error(Send({{"cmd", "tap"}, {"object", "Canvas"}, {"x", 1}})).find("not both"),
+              std::string::npos);
     main->CreateObject("Bare");
-    EXPECT_NE(Error(Send({{"cmd", "tap"}, {"object", "Bare"}})).find("no screen bounds"), std::string::npos);
+    EXPECT_NE(Error(Send({{"cmd", "tap"}, {"object", "Bare"}})).find("no screen bounds"),
+              std::string::npos);
     EXPECT_NE(Error(Send({{"cmd", "release"}})).find("not pressed"), std::string::npos);
     EXPECT_EQ(Send({{"cmd", "press"}, {"object", "Button"}})["ok"], true);
-    EXPECT_NE(Error(Send({{"cmd", "tap"}, {"object", "Button"}})).find("already pressed"), std::string::npos);
+    EXPECT_NE(Error(Send({{"cmd", "tap"}, {"object", "Button"}})).find("already pressed"),
+              std::string::npos);
     Step();
     EXPECT_TRUE(engine::EventSystem::isPointerDown());
     EXPECT_EQ(Send({{"cmd", "release"}, {"wait", true}})["ok"], true);
@@ -282,8 +306,11 @@ TEST_F(DriverTest, DragPressesMovesOverItsFramesAndReleasesAtTheEnd) {
     piece.AddComponent<engine::Image>();
     auto& probe = piece.AddComponent<DragProbe>();
 
-    json drag = Send({{"cmd", "drag"}, {"from", {{"object", "Piece"}}}, {"to", {{"x", 600}, {"y", 1000}}},
-                      {"frames", 8}, {"wait", true}});
+    json drag = Send({{"cmd", "drag"},
+                      {"from", {{"object", "Piece"}}},
+                      {"to", {{"x", 600}, {"y", 1000}}},
+                      {"frames", 8},
+                      {"wait", true}});
     ASSERT_EQ(drag["ok"], true) << drag.dump();
     EXPECT_EQ(drag["frames"], 10);  // press, eight moves, release
     EXPECT_EQ(drag["endFrame"], 10);
@@ -297,10 +324,11 @@ TEST_F(DriverTest, DragPressesMovesOverItsFramesAndReleasesAtTheEnd) {
 // Four cards of one name and one path under Canvas/Board, 260 px apart, each a button that
 // counts its own clicks; the first is hidden, so unindexed lookups prefer the second.
 class DriverIndexTest : public DriverTest {
-protected:
+  protected:
     void SetUp() override {
         DriverTest::SetUp();
-        auto& board = engine::SceneObject::Create("Board", engine::SceneObject::FindActive("Canvas"));
+        auto& board =
+            engine::SceneObject::Create("Board", engine::SceneObject::FindActive("Canvas"));
         for (int i = 0; i < 4; ++i) {
             auto& card = engine::SceneObject::Create("Card", &board);
             auto& rect = card.AddComponent<engine::UiRect>();
@@ -318,7 +346,11 @@ protected:
     }
     static double CenterX(int i) { return 150.0 + 260.0 * i; }
     json Clicks(int index) {
-        return Send({{"cmd", "get"}, {"object", "Card"}, {"index", index}, {"component", "Counter"}, {"field", "clicks"}});
+        return Send({{"cmd", "get"},
+                     {"object", "Card"},
+                     {"index", index},
+                     {"component", "Counter"},
+                     {"field", "clicks"}});
     }
     std::vector<Counter*> cards;
 };
@@ -345,21 +377,30 @@ TEST_F(DriverIndexTest, FindAllNumbersEveryMatchAndIndexPicksTheSameOne) {
         EXPECT_NE(error.find("there are 4"), std::string::npos) << error;
     }
     // Without an index the active one is still preferred.
-    EXPECT_DOUBLE_EQ(Send({{"cmd", "find"}, {"name", "Card"}})["center"]["x"].get<double>(), CenterX(1));
-    EXPECT_NE(Error(Send({{"cmd", "find"}, {"name", "Nobody"}, {"index", 0}})).find("there is none"), std::string::npos);
-    EXPECT_NE(Error(Send({{"cmd", "find"}, {"name", "Card"}, {"all", true}, {"index", 1}})).find("not both"),
+    EXPECT_DOUBLE_EQ(Send({{"cmd", "find"}, {"name", "Card"}})["center"]["x"].get<double>(),
+                     CenterX(1));
+    EXPECT_NE(
+        Error(Send({{"cmd", "find"}, {"name", "Nobody"}, {"index", 0}})).find("there is none"),
+        std::string::npos);
+    EXPECT_NE(Error(Send({{"cmd", "find"}, {"name", "Card"}, {"all", true}, {"index", 1}}))
+                  .find("not both"),
               std::string::npos);
 }
 
 TEST_F(DriverIndexTest, GetFieldsAndGesturesActOnTheNthMatch) {
     for (int i = 0; i < 4; ++i) EXPECT_EQ(Clicks(i)["value"], 10 * i) << i;
-    json fields = Send({{"cmd", "fields"}, {"object", "Canvas/Board/Card"}, {"index", 3}, {"component", "Counter"}});
+    json fields = Send({{"cmd", "fields"},
+                        {"object", "Canvas/Board/Card"},
+                        {"index", 3},
+                        {"component", "Counter"}});
     EXPECT_EQ(fields["index"], 3);
     EXPECT_EQ(fields["fields"], (json{{"enabled", true}, {"clicks", 30}}));
     std::string error = Error(Clicks(7));
     EXPECT_NE(error.find("there are 4 (index 0 to 3)"), std::string::npos) << error;
-    EXPECT_NE(Error(Send({{"cmd", "get"}, {"object", "Card"}, {"index", -1}, {"component", "Counter"}})).find("'index'"),
-              std::string::npos);
+    EXPECT_NE(
+        Error(Send({{"cmd", "get"}, {"object", "Card"}, {"index", -1}, {"component", "Counter"}}))
+            .find("'index'"),
+        std::string::npos);
 
     json tap = Send({{"cmd", "tap"}, {"object", "Card"}, {"index", 2}, {"wait", true}});
     ASSERT_EQ(tap["ok"], true) << tap.dump();
@@ -368,23 +409,33 @@ TEST_F(DriverIndexTest, GetFieldsAndGesturesActOnTheNthMatch) {
     EXPECT_EQ(Clicks(2)["value"], 21);
     EXPECT_EQ(Clicks(1)["value"], 10);
     EXPECT_EQ(Clicks(3)["value"], 30);
-    EXPECT_NE(Error(Send({{"cmd", "tap"}, {"object", "Card"}, {"index", 0}})).find("not active"), std::string::npos);
-    EXPECT_NE(Error(Send({{"cmd", "tap"}, {"object", "Card"}, {"index", 4}})).find("there are 4"), std::string::npos);
-    EXPECT_NE(Error(Send({{"cmd", "tap"}, {"x", 1}, {"y", 1}, {"index", 1}})).find("'index' goes with 'object'"),
+    EXPECT_NE(Error(Send({{"cmd", "tap"}, {"object", "Card"}, {"index", 0}})).find("not active"),
+              std::string::npos);
+    EXPECT_NE(Error(Send({{"cmd", "tap"}, {"object", "Card"}, {"index", 4}})).find("there are 4"),
+              std::string::npos);
+    EXPECT_NE(Error(Send({{"cmd", "tap"}, {"x", 1}, {"y", 1}, {"index", 1}}))
+                  .find("'index' goes with 'object'"),
               std::string::npos);
 
     // Press on the fourth card, release on the third: no click anywhere; then a drag whose
     // ends are named by index lands where those cards are.
-    EXPECT_DOUBLE_EQ(Send({{"cmd", "press"}, {"object", "Card"}, {"index", 3}})["at"]["x"].get<double>(), CenterX(3));
+    EXPECT_DOUBLE_EQ(
+        Send({{"cmd", "press"}, {"object", "Card"}, {"index", 3}})["at"]["x"].get<double>(),
+        CenterX(3));
     json release = Send({{"cmd", "release"}, {"object", "Card"}, {"index", 2}, {"wait", true}});
     EXPECT_EQ(release["index"], 2);
     EXPECT_DOUBLE_EQ(release["at"]["x"].get<double>(), CenterX(2));
-    json drag = Send({{"cmd", "drag"}, {"from", {{"object", "Card"}, {"index", 1}}},
-                      {"to", {{"object", "Canvas/Board/Card"}, {"index", 3}}}, {"frames", 2}, {"wait", true}});
+    json drag = Send({{"cmd", "drag"},
+                      {"from", {{"object", "Card"}, {"index", 1}}},
+                      {"to", {{"object", "Canvas/Board/Card"}, {"index", 3}}},
+                      {"frames", 2},
+                      {"wait", true}});
     ASSERT_EQ(drag["ok"], true) << drag.dump();
     EXPECT_DOUBLE_EQ(drag["from"]["x"].get<double>(), CenterX(1));
     EXPECT_DOUBLE_EQ(drag["to"]["x"].get<double>(), CenterX(3));
-    EXPECT_NE(Error(Send({{"cmd", "drag"}, {"from", {{"object", "Card"}, {"index", 9}}}, {"to", {{"x", 1}, {"y", 1}}}}))
+    EXPECT_NE(Error(Send({{"cmd", "drag"},
+                          {"from", {{"object", "Card"}, {"index", 9}}},
+                          {"to", {{"x", 1}, {"y", 1}}}}))
                   .find("there are 4"),
               std::string::npos);
     EXPECT_EQ(Clicks(1)["value"], 10);
@@ -395,14 +446,24 @@ TEST_F(DriverIndexTest, GetFieldsAndGesturesActOnTheNthMatch) {
 
 TEST_F(DriverIndexTest, UntilConditionsWithAnIndexWatchThatObjectOnly) {
     auto field = [](int index, int equals) {
-        return json{{"field", {{"object", "Card"}, {"index", index}, {"component", "Counter"}, {"field", "clicks"}, {"equals", equals}}}};
+        return json{{"field",
+                     {{"object", "Card"},
+                      {"index", index},
+                      {"component", "Counter"},
+                      {"field", "clicks"},
+                      {"equals", equals}}}};
     };
     Send({{"cmd", "tap"}, {"object", "Card"}, {"index", 3}});  // clicked in frame 1
     json met = Send({{"cmd", "step"}, {"until", field(3, 31)}, {"frames", 20}});
     EXPECT_EQ(met["met"], true);
     EXPECT_EQ(met["frames"], 1);
     // The unindexed condition reads the first active card, which never reaches 31.
-    json first = Send({{"cmd", "step"}, {"until", {{"field", {{"object", "Card"}, {"component", "Counter"}, {"field", "clicks"}, {"equals", 31}}}}}, {"frames", 5}});
+    json first = Send(
+        {{"cmd", "step"},
+         {"until",
+          {{"field",
+            {{"object", "Card"}, {"component", "Counter"}, {"field", "clicks"}, {"equals", 31}}}}},
+         {"frames", 5}});
     EXPECT_EQ(first["met"], false);
     // Out of range: the condition does not hold, and that is no error.
     json beyond = Send({{"cmd", "step"}, {"until", field(4, 0)}, {"frames", 3}});
@@ -410,15 +471,23 @@ TEST_F(DriverIndexTest, UntilConditionsWithAnIndexWatchThatObjectOnly) {
     EXPECT_EQ(beyond["met"], false);
     EXPECT_EQ(beyond["frames"], 3);
 
-    EXPECT_EQ(Send({{"cmd", "step"}, {"until", {{"inactive", "Card"}, {"index", 0}}}})["met"], true);
-    EXPECT_EQ(Send({{"cmd", "step"}, {"until", {{"active", "Card"}, {"index", 0}}}, {"frames", 2}})["met"], false);
-    EXPECT_EQ(Send({{"cmd", "step"}, {"until", {{"exists", "Card"}, {"index", 4}}}, {"frames", 2}})["met"], false);
+    EXPECT_EQ(Send({{"cmd", "step"}, {"until", {{"inactive", "Card"}, {"index", 0}}}})["met"],
+              true);
+    EXPECT_EQ(
+        Send(
+            {{"cmd", "step"}, {"until", {{"active", "Card"}, {"index", 0}}}, {"frames", 2}})["met"],
+        false);
+    EXPECT_EQ(
+        Send(
+            {{"cmd", "step"}, {"until", {{"exists", "Card"}, {"index", 4}}}, {"frames", 2}})["met"],
+        false);
     auto& rec = main->CreateObject("Waker").AddComponent<testing_support::Recorder>();
     Counter* hidden = cards[0];
     rec.onUpdate = [&rec, hidden] {
         if (rec.updates == 3) hidden->sceneObject().SetActive(true);
     };
-    json woke = Send({{"cmd", "step"}, {"until", {{"active", "Card"}, {"index", 0}}}, {"frames", 20}});
+    json woke =
+        Send({{"cmd", "step"}, {"until", {{"active", "Card"}, {"index", 0}}}, {"frames", 20}});
     EXPECT_EQ(woke["met"], true);
     EXPECT_EQ(woke["frames"], 3);
 }
@@ -472,10 +541,12 @@ TEST_F(DriverTest, ClockSetsAndAdvancesTheWallClock) {
     EXPECT_EQ(later["utc"], "2024-05-03T09:30:00Z");
     Send({{"cmd", "run"}, {"seconds", 2}});
     EXPECT_EQ(Send({{"cmd", "time"}})["utc"], "2024-05-03T09:30:02Z");
-    EXPECT_NE(Error(Send({{"cmd", "clock"}, {"utc", "May 1st"}})).find("2024-05-01T09:30:00Z"), std::string::npos);
+    EXPECT_NE(Error(Send({{"cmd", "clock"}, {"utc", "May 1st"}})).find("2024-05-01T09:30:00Z"),
+              std::string::npos);
     EXPECT_FALSE(Send({{"cmd", "clock"}, {"offset", 100000}})["ok"]);
     engine::WallClock::UseSystem();
-    EXPECT_NE(Error(Send({{"cmd", "clock"}, {"advance", 1}})).find("follows the system"), std::string::npos);
+    EXPECT_NE(Error(Send({{"cmd", "clock"}, {"advance", 1}})).find("follows the system"),
+              std::string::npos);
 }
 
 TEST_F(DriverTest, PrefTellsTheTypeOfEachStoredValue) {
@@ -497,8 +568,9 @@ TEST_F(DriverTest, PrefTellsTheTypeOfEachStoredValue) {
 
 TEST_F(DriverTest, ScreenshotsGoThroughTheAppsRenderer) {
     EXPECT_EQ(Send({{"cmd", "screenshot"}, {"path", "/tmp/a.png"}})["width"], 1080);
-    EXPECT_NE(Error(Send({{"cmd", "screenshot"}, {"path", "/unwritable.png"}})).find("cannot write"),
-              std::string::npos);
+    EXPECT_NE(
+        Error(Send({{"cmd", "screenshot"}, {"path", "/unwritable.png"}})).find("cannot write"),
+        std::string::npos);
     EXPECT_EQ(shots, (std::vector<std::string>{"/tmp/a.png", "/unwritable.png"}));
 }
 
@@ -514,7 +586,8 @@ TEST_F(DriverTest, ScenesHierarchyPauseAndInfo) {
     main->CreateObject("Listener").AddComponent<testing_support::Recorder>(&calls, "listener");
     EXPECT_EQ(Send({{"cmd", "pause"}, {"paused", true}})["changed"], true);
     EXPECT_TRUE(eng().paused());
-    EXPECT_EQ(calls, (testing_support::Calls{"listener.Awake", "listener.OnEnable", "listener.Pause(true)"}));
+    EXPECT_EQ(calls, (testing_support::Calls{"listener.Awake", "listener.OnEnable",
+                                             "listener.Pause(true)"}));
     EXPECT_EQ(Send({{"cmd", "pause"}, {"paused", true}})["changed"], false);
     // Background and foreground are the same two states by name.
     EXPECT_EQ(Send({{"cmd", "background"}})["changed"], false);

@@ -14,30 +14,31 @@ using nlohmann::json;
 
 namespace game {
 class Lid : public engine::Component {
-public:
+  public:
     bool isOpen = false;
     int pairId = 3;
     engine::Vec2 offset{1, 2};
     engine::Ref<engine::SceneObject> partner;
 };
 class GoldLid : public Lid {
-public:
+  public:
     int shine = 7;
 };
 class Plain : public engine::Component {};
 }  // namespace game
 
 class FieldRegistryTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         FieldRegistry::Clear();
-        engine::automation::ExposeFields<game::Lid>("Lid", {
-            {"isOpen", [](const game::Lid& l) { return json(l.isOpen); }},
-            engine::automation::Member("pairId", &game::Lid::pairId),
-            engine::automation::Member("offset", &game::Lid::offset),
-            engine::automation::Member("partner", &game::Lid::partner),
-        });
+        engine::automation::ExposeFields<game::Lid>(
+            "Lid", {
+                       {"isOpen", [](const game::Lid& l) { return json(l.isOpen); }},
+                       engine::automation::Member("pairId", &game::Lid::pairId),
+                       engine::automation::Member("offset", &game::Lid::offset),
+                       engine::automation::Member("partner", &game::Lid::partner),
+                   });
         object = &main->CreateObject("Box (Clone)");
     }
     void TearDown() override {
@@ -55,9 +56,11 @@ TEST_F(FieldRegistryTest, ReadsRegisteredFieldsWithTheirCurrentValues) {
     lid.isOpen = true;
     ASSERT_TRUE(FieldRegistry::Read(lid, "isOpen", value));
     EXPECT_EQ(value, true);
-    EXPECT_EQ(FieldRegistry::ReadAll(lid),
-              (json{{"enabled", true}, {"isOpen", true}, {"pairId", 3}, {"offset", {{"x", 1.0}, {"y", 2.0}}},
-                    {"partner", nullptr}}));
+    EXPECT_EQ(FieldRegistry::ReadAll(lid), (json{{"enabled", true},
+                                                 {"isOpen", true},
+                                                 {"pairId", 3},
+                                                 {"offset", {{"x", 1.0}, {"y", 2.0}}},
+                                                 {"partner", nullptr}}));
     EXPECT_FALSE(FieldRegistry::Read(lid, "nonsense", value));
 }
 
@@ -75,8 +78,8 @@ TEST_F(FieldRegistryTest, WeakHandlesReadAsTheTargetsNameUntilItDies) {
 }
 
 TEST_F(FieldRegistryTest, DerivedTypesShowBaseFieldsAndAnswerToEveryName) {
-    engine::automation::ExposeFields<game::GoldLid>("GoldLid",
-                                                    {engine::automation::Member("shine", &game::GoldLid::shine)});
+    engine::automation::ExposeFields<game::GoldLid>(
+        "GoldLid", {engine::automation::Member("shine", &game::GoldLid::shine)});
     auto& gold = object->AddComponent<game::GoldLid>();
     EXPECT_TRUE(FieldRegistry::Matches(gold, "GoldLid"));
     EXPECT_TRUE(FieldRegistry::Matches(gold, "Lid"));
@@ -84,8 +87,9 @@ TEST_F(FieldRegistryTest, DerivedTypesShowBaseFieldsAndAnswerToEveryName) {
     json all = FieldRegistry::ReadAll(gold);
     EXPECT_EQ(all["shine"], 7);
     EXPECT_EQ(all["pairId"], 3);
-    EXPECT_EQ(FieldRegistry::FieldNames(gold),
-              (std::vector<std::string>{"enabled", "isOpen", "pairId", "offset", "partner", "shine"}));
+    EXPECT_EQ(
+        FieldRegistry::FieldNames(gold),
+        (std::vector<std::string>{"enabled", "isOpen", "pairId", "offset", "partner", "shine"}));
 }
 
 TEST_F(FieldRegistryTest, ClassNamesMatchWithAndWithoutNamespaces) {
@@ -99,7 +103,8 @@ TEST_F(FieldRegistryTest, ClassNamesMatchWithAndWithoutNamespaces) {
 }
 
 TEST_F(FieldRegistryTest, RegisteringANameAgainReplacesItsFields) {
-    engine::automation::ExposeFields<game::Lid>("Lid", {engine::automation::Member("pairId", &game::Lid::pairId)});
+    engine::automation::ExposeFields<game::Lid>(
+        "Lid", {engine::automation::Member("pairId", &game::Lid::pairId)});
     auto& lid = object->AddComponent<game::Lid>();
     json value;
     EXPECT_FALSE(FieldRegistry::Read(lid, "isOpen", value));
@@ -108,7 +113,8 @@ TEST_F(FieldRegistryTest, RegisteringANameAgainReplacesItsFields) {
 
 TEST_F(FieldRegistryTest, AThrowingGetterGivesAnErrorValueNotAnException) {
     engine::automation::ExposeFields<game::Plain>(
-        "Plain", {{"broken", [](const game::Plain&) -> json { throw std::runtime_error("no value yet"); }}});
+        "Plain",
+        {{"broken", [](const game::Plain&) -> json { throw std::runtime_error("no value yet"); }}});
     auto& plain = object->AddComponent<game::Plain>();
     json value;
     ASSERT_TRUE(FieldRegistry::Read(plain, "broken", value));

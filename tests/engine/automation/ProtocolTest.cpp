@@ -53,7 +53,8 @@ TEST(ProtocolParse, RefusesMalformedRequestsKeepingWhatIdCouldBeRead) {
 
 TEST(ProtocolParse, ARequestNestedTooDeeplyIsRefusedWithoutRecursion) {
     const std::size_t depth = 100000;
-    const std::string deep = R"({"cmd":"time","id":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
+    const std::string deep =
+        R"({"cmd":"time","id":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
     auto r = engine::automation::ParseRequest(deep);
     EXPECT_FALSE(r.request);
     EXPECT_NE(r.error.find("nested deeper"), std::string::npos) << r.error;
@@ -61,7 +62,8 @@ TEST(ProtocolParse, ARequestNestedTooDeeplyIsRefusedWithoutRecursion) {
 
     // Up to the limit a request reads as before.
     const int fits = engine::automation::kMaxRequestDepth - 1;
-    const std::string nested = R"({"cmd":"time","id":)" + std::string(fits, '[') + std::string(fits, ']') + "}";
+    const std::string nested =
+        R"({"cmd":"time","id":)" + std::string(fits, '[') + std::string(fits, ']') + "}";
     EXPECT_TRUE(engine::automation::ParseRequest(nested).request);
 }
 
@@ -84,7 +86,9 @@ TEST(ProtocolAnswer, StartsWithIdAndOkInThatOrder) {
 
 TEST(ProtocolAnswer, BrokenUtf8IsReplacedNotThrown) {
     engine::automation::OrderedJson fields = engine::automation::OrderedJson::object();
-    fields["text"] = std::string("a\xff" "b");
+    fields["text"] = std::string(
+        "a\xff"
+        "b");
     std::string line;
     EXPECT_NO_THROW(line = engine::automation::ToLine(engine::automation::OkAnswer(1, fields)));
     EXPECT_NE(line.find("\"text\""), std::string::npos);
@@ -101,11 +105,17 @@ TEST(ProtocolArgs, TypedGettersNameTheArgumentInTheirErrors) {
         }
         return std::string("no error");
     };
-    EXPECT_NE(message([&] { args.Int("frames", 0, 0, 10); }).find("'frames' must be a whole number"), std::string::npos);
-    EXPECT_NE(message([&] { args.RequireString("name"); }).find("'name' must be a string"), std::string::npos);
-    EXPECT_NE(message([&] { args.Bool("wait", false); }).find("'wait' must be true or false"), std::string::npos);
-    EXPECT_NE(message([&] { args.Int("limit", 0, 0, 10); }).find("between 0 and 10"), std::string::npos);
-    EXPECT_NE(message([&] { args.RequireString("missing"); }).find("missing argument 'missing'"), std::string::npos);
+    EXPECT_NE(
+        message([&] { args.Int("frames", 0, 0, 10); }).find("'frames' must be a whole number"),
+        std::string::npos);
+    EXPECT_NE(message([&] { args.RequireString("name"); }).find("'name' must be a string"),
+              std::string::npos);
+    EXPECT_NE(message([&] { args.Bool("wait", false); }).find("'wait' must be true or false"),
+              std::string::npos);
+    EXPECT_NE(message([&] { args.Int("limit", 0, 0, 10); }).find("between 0 and 10"),
+              std::string::npos);
+    EXPECT_NE(message([&] { args.RequireString("missing"); }).find("missing argument 'missing'"),
+              std::string::npos);
     EXPECT_NE(message([&] { args.Int("big", 0, 0, 10); }).find("'big'"), std::string::npos);
     EXPECT_EQ(args.Int("absent", 4, 0, 10), 4);
     EXPECT_EQ(args.Int("limit", 0, 0, 20), 12);
@@ -150,7 +160,8 @@ TEST(ProtocolCondition, ReadsEveryKind) {
         EXPECT_EQ(parsed.subject, c.subject);
     }
     Condition field = engine::automation::ParseCondition(
-        {{"field", {{"object", "Button"}, {"component", "Counter"}, {"field", "taps"}, {"equals", 2}}}});
+        {{"field",
+          {{"object", "Button"}, {"component", "Counter"}, {"field", "taps"}, {"equals", 2}}}});
     EXPECT_EQ(field.kind, Condition::Kind::FieldEquals);
     EXPECT_EQ(field.component, "Counter");
     EXPECT_EQ(field.value, 2);
@@ -159,10 +170,12 @@ TEST(ProtocolCondition, ReadsEveryKind) {
 TEST(ProtocolCondition, RefusesWhatIsNotExactlyOneKnownCondition) {
     EXPECT_THROW(engine::automation::ParseCondition("Title"), CommandError);
     EXPECT_THROW(engine::automation::ParseCondition(json::object()), CommandError);
-    EXPECT_THROW(engine::automation::ParseCondition({{"active", "A"}, {"absent", "B"}}), CommandError);
+    EXPECT_THROW(engine::automation::ParseCondition({{"active", "A"}, {"absent", "B"}}),
+                 CommandError);
     EXPECT_THROW(engine::automation::ParseCondition({{"visible", "A"}}), CommandError);
     EXPECT_THROW(engine::automation::ParseCondition({{"active", ""}}), CommandError);
-    EXPECT_THROW(engine::automation::ParseCondition({{"field", {{"object", "A"}, {"component", "B"}, {"field", "c"}}}}),
+    EXPECT_THROW(engine::automation::ParseCondition(
+                     {{"field", {{"object", "A"}, {"component", "B"}, {"field", "c"}}}}),
                  CommandError);
 }
 
@@ -170,16 +183,20 @@ TEST(ProtocolIndex, TargetsAndConditionsTakeAnObjectIndex) {
     using engine::automation::ParseCondition;
     using engine::automation::ParsePointerTarget;
     EXPECT_FALSE(ParsePointerTarget({{"object", "Card"}}).index);
-    EXPECT_EQ(ParsePointerTarget({{"object", "Card"}, {"index", 3}}).index, std::optional<std::size_t>(3));
+    EXPECT_EQ(ParsePointerTarget({{"object", "Card"}, {"index", 3}}).index,
+              std::optional<std::size_t>(3));
     EXPECT_THROW(ParsePointerTarget({{"object", "Card"}, {"index", -1}}), CommandError);
     EXPECT_THROW(ParsePointerTarget({{"object", "Card"}, {"index", 1.5}}), CommandError);
     EXPECT_THROW(ParsePointerTarget({{"x", 1}, {"y", 2}, {"index", 0}}), CommandError);
 
     EXPECT_FALSE(ParseCondition({{"active", "Card"}}).index);
-    EXPECT_EQ(ParseCondition({{"active", "Card"}, {"index", 2}}).index, std::optional<std::size_t>(2));
-    EXPECT_EQ(ParseCondition({{"exists", "A/B"}, {"index", 0}}).index, std::optional<std::size_t>(0));
+    EXPECT_EQ(ParseCondition({{"active", "Card"}, {"index", 2}}).index,
+              std::optional<std::size_t>(2));
+    EXPECT_EQ(ParseCondition({{"exists", "A/B"}, {"index", 0}}).index,
+              std::optional<std::size_t>(0));
     Condition field = ParseCondition(
-        {{"field", {{"object", "Card"}, {"index", 5}, {"component", "C"}, {"field", "f"}, {"equals", 1}}}});
+        {{"field",
+          {{"object", "Card"}, {"index", 5}, {"component", "C"}, {"field", "f"}, {"equals", 1}}}});
     EXPECT_EQ(field.kind, Condition::Kind::FieldEquals);
     EXPECT_EQ(field.index, std::optional<std::size_t>(5));
     EXPECT_THROW(ParseCondition({{"absent", "Card"}, {"index", 1}}), CommandError);
@@ -214,7 +231,8 @@ TEST(ProtocolValues, NearlyEqualForgivesFloatRoundingOnly) {
     EXPECT_TRUE(engine::automation::NearlyEqual(json(static_cast<double>(0.3f)), json(0.3)));
     EXPECT_TRUE(engine::automation::NearlyEqual(json(2), json(2.0)));
     EXPECT_FALSE(engine::automation::NearlyEqual(json(0.3), json(0.31)));
-    EXPECT_TRUE(engine::automation::NearlyEqual(json{{"x", 1.0000001}, {"y", 2}}, json{{"x", 1}, {"y", 2}}));
+    EXPECT_TRUE(engine::automation::NearlyEqual(json{{"x", 1.0000001}, {"y", 2}},
+                                                json{{"x", 1}, {"y", 2}}));
     EXPECT_FALSE(engine::automation::NearlyEqual(json{{"x", 1}}, json{{"x", 1}, {"y", 2}}));
     EXPECT_FALSE(engine::automation::NearlyEqual(json(true), json(1)));
     EXPECT_TRUE(engine::automation::NearlyEqual(json("a"), json("a")));

@@ -10,9 +10,9 @@
 #include "EngineFixture.h"
 #include "TempFolder.h"
 #include "engine/backend/HeadlessBackend.h"
-#include "engine/input/PointerEvents.h"
 #include "engine/backend/SdlBackend.h"
 #include "engine/core/SceneObject.h"
+#include "engine/input/PointerEvents.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Camera.h"
 #include "engine/render/SpriteRenderer.h"
@@ -23,7 +23,7 @@ using engine::PointerEvent;
 using Type = engine::PointerEvent::Type;
 
 class BackendTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         ::setenv("SDL_VIDEODRIVER", "dummy", 1);
         EngineTest::SetUp();
@@ -167,7 +167,8 @@ TEST_F(BackendTest, MinimisingAndRestoringIsOnePauseAndOneResume) {
     EXPECT_TRUE(eng().paused()) << "still minimised";
     Window(SDL_WINDOWEVENT_RESTORED);
     EXPECT_FALSE(eng().paused());
-    EXPECT_EQ(calls, (testing_support::Calls{"r.Pause(true)", "r.Pause(false)", "r.Pause(true)", "r.Pause(false)"}));
+    EXPECT_EQ(calls, (testing_support::Calls{"r.Pause(true)", "r.Pause(false)", "r.Pause(true)",
+                                             "r.Pause(false)"}));
 }
 
 TEST_F(BackendTest, FramesArePresentedAndTheWindowCanBeCaptured) {

@@ -48,7 +48,8 @@ engine::DrawList Covering(const engine::Texture& texture) {
 // more decodes nothing in the frame; one that may not stays on disk until it is drawn (and is
 // then decoded where it is drawn, as before: the test tells the two apart).
 TEST(SdlRendererTest, AnEvictedPictureThatMayBeDrawnAgainIsDecodedAhead) {
-    const fs::path dir = fs::temp_directory_path() / ("sdl_renderer_test_" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("sdl_renderer_test_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string path = WriteTwoColourPng(dir / "two.png");
     struct Case {
@@ -74,7 +75,8 @@ TEST(SdlRendererTest, AnEvictedPictureThatMayBeDrawnAgainIsDecodedAhead) {
         EXPECT_EQ(target.renderer()->cachedTextureCount(), 1u);
 
         const engine::DrawList nothing;
-        for (uint64_t i = 0; i < engine::SdlRenderer::kEvictAfterFrames; ++i) target.Render(nothing);
+        for (uint64_t i = 0; i < engine::SdlRenderer::kEvictAfterFrames; ++i)
+            target.Render(nothing);
         EXPECT_EQ(target.renderer()->cachedTextureCount(), 1u);  // not yet
         EXPECT_EQ(asked, 0);
         target.Render(nothing);
@@ -95,7 +97,8 @@ TEST(SdlRendererTest, AnEvictedPictureThatMayBeDrawnAgainIsDecodedAhead) {
         auto texture = engine::Texture::Load(path);
         target.Render(Covering(*texture));
         texture.reset();
-        for (uint64_t i = 0; i <= engine::SdlRenderer::kEvictAfterFrames; ++i) target.Render(engine::DrawList{});
+        for (uint64_t i = 0; i <= engine::SdlRenderer::kEvictAfterFrames; ++i)
+            target.Render(engine::DrawList{});
         EXPECT_EQ(target.renderer()->cachedTextureCount(), 0u);
         EXPECT_EQ(asked, 0);
     }

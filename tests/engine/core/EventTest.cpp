@@ -8,7 +8,7 @@ using namespace engine;
 namespace {
 
 class Listener : public Component {
-public:
+  public:
     std::vector<int>* out = nullptr;
     int tag = 0;
     void On(int v) { out->push_back(tag * 100 + v); }

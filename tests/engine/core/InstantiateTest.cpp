@@ -8,17 +8,17 @@ using namespace engine;
 namespace {
 
 class Target : public Cloneable<Target> {
-public:
+  public:
     int hits = 0;
     void Hit() { ++hits; }
 };
 
 class Holder : public Cloneable<Holder> {
-public:
+  public:
     int score = 0;
     std::string label;
-    Ref<SceneObject> inside;     // points into the copied tree
-    Ref<SceneObject> outside;    // points elsewhere
+    Ref<SceneObject> inside;   // points into the copied tree
+    Ref<SceneObject> outside;  // points elsewhere
     Ref<Target> target;
     SimpleEvent onTap;
     void VisitRefs(RefVisitor& v) override {

@@ -10,7 +10,7 @@ using testing_support::Recorder;
 namespace {
 
 class LifecycleTest : public testing_support::EngineTest {
-protected:
+  protected:
     Calls calls;
     Calls Take() { return std::exchange(calls, {}); }
 };
@@ -21,10 +21,12 @@ TEST_F(LifecycleTest, FullOrderFromCreationToDestruction) {
     a.AddComponent<Recorder>(&calls, "a2");
     SceneObject& b = SceneObject::Create("B", &a);
     b.AddComponent<Recorder>(&calls, "b");
-    EXPECT_EQ(Take(), (Calls{"a1.Awake", "a1.OnEnable", "a2.Awake", "a2.OnEnable", "b.Awake", "b.OnEnable"}));
+    EXPECT_EQ(Take(), (Calls{"a1.Awake", "a1.OnEnable", "a2.Awake", "a2.OnEnable", "b.Awake",
+                             "b.OnEnable"}));
 
     Step();
-    EXPECT_EQ(Take(), (Calls{"a1.Start", "a2.Start", "b.Start", "a1.Update", "a2.Update", "b.Update"}));
+    EXPECT_EQ(Take(),
+              (Calls{"a1.Start", "a2.Start", "b.Start", "a1.Update", "a2.Update", "b.Update"}));
     Step();
     EXPECT_EQ(Take(), (Calls{"a1.Update", "a2.Update", "b.Update"}));
 
@@ -40,8 +42,8 @@ TEST_F(LifecycleTest, FullOrderFromCreationToDestruction) {
     EXPECT_TRUE(Take().empty()) << "destruction is deferred";
     Step();
     EXPECT_EQ(Take(), (Calls{"a1.Update", "a2.Update", "b.Update",  // alive until the frame ends
-                             "b.OnDisable", "b.OnDestroy", "a2.OnDisable", "a2.OnDestroy", "a1.OnDisable",
-                             "a1.OnDestroy"}));
+                             "b.OnDisable", "b.OnDestroy", "a2.OnDisable", "a2.OnDestroy",
+                             "a1.OnDisable", "a1.OnDestroy"}));
     Step();
     EXPECT_TRUE(Take().empty());
 }
@@ -62,11 +64,11 @@ TEST_F(LifecycleTest, SceneObjectsWakeWhenTheLoadCompletesAndInactiveOnesWait) {
     SceneManager::LoadAsync("Level");
     EXPECT_TRUE(Take().empty());
     Step();
-    EXPECT_EQ(Take(), (Calls{"built", "root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable",
-                             "second.Awake", "second.OnEnable"}));
+    EXPECT_EQ(Take(), (Calls{"built", "root.Awake", "root.OnEnable", "child.Awake",
+                             "child.OnEnable", "second.Awake", "second.OnEnable"}));
     Step();
-    EXPECT_EQ(Take(), (Calls{"root.Start", "child.Start", "second.Start", "root.Update", "child.Update",
-                             "second.Update"}));
+    EXPECT_EQ(Take(), (Calls{"root.Start", "child.Start", "second.Start", "root.Update",
+                             "child.Update", "second.Update"}));
 
     SceneManager::GetSceneByName("Level")->Find("Sleeper")->SetActive(true);
     EXPECT_EQ(Take(), (Calls{"sleeper.Awake", "sleeper.OnEnable"}));
@@ -122,7 +124,8 @@ TEST_F(LifecycleTest, InstantiateInsideAHandler) {
     };
     Take();
     Step();
-    EXPECT_EQ(Take(), (Calls{"gun.Start", "gun.Update", "bullet.Awake", "bullet.OnEnable", "instantiated"}));
+    EXPECT_EQ(Take(), (Calls{"gun.Start", "gun.Update", "bullet.Awake", "bullet.OnEnable",
+                             "instantiated"}));
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(shot->name(), "Bullet (Clone)");
     Step();
@@ -158,8 +161,8 @@ TEST_F(LifecycleTest, DestroyHandlersMayDestroyMore) {
     Take();
     Destroy(a);
     Step();
-    EXPECT_EQ(Take(), (Calls{"a.Start", "b.Start", "a.Update", "b.Update", "a.OnDisable", "a.OnDestroy",
-                             "b.OnDisable", "b.OnDestroy"}));
+    EXPECT_EQ(Take(), (Calls{"a.Start", "b.Start", "a.Update", "b.Update", "a.OnDisable",
+                             "a.OnDestroy", "b.OnDisable", "b.OnDestroy"}));
     EXPECT_EQ(main->rootCount(), 0u);
 }
 
@@ -173,7 +176,8 @@ TEST_F(LifecycleTest, DestroyingOneComponentLeavesTheObject) {
     Destroy(first);
     EXPECT_TRUE(firstRef) << "alive until the end of the frame";
     Step();
-    EXPECT_EQ(Take(), (Calls{"first.Update", "second.Update", "first.OnDisable", "first.OnDestroy"}));
+    EXPECT_EQ(Take(),
+              (Calls{"first.Update", "second.Update", "first.OnDisable", "first.OnDestroy"}));
     EXPECT_FALSE(firstRef);
     EXPECT_EQ(o.components().size(), 1u);
     Step();
@@ -181,9 +185,8 @@ TEST_F(LifecycleTest, DestroyingOneComponentLeavesTheObject) {
 }
 
 TEST_F(LifecycleTest, HandlesGoStaleAfterDestroyAndAfterUnload) {
-    SceneRegistry::Register("Level", [](Scene& scene) {
-        scene.CreateObject("Root").AddComponent<Recorder>();
-    });
+    SceneRegistry::Register(
+        "Level", [](Scene& scene) { scene.CreateObject("Root").AddComponent<Recorder>(); });
     SceneManager::LoadAsync("Level");
     Step();
     SceneObject* root = SceneManager::GetSceneByName("Level")->Find("Root");

@@ -22,7 +22,8 @@ TEST_F(MainThreadTest, WorkFromOtherThreadsRunsInPostingOrderBeforeStartAndUpdat
     auto& r = o.AddComponent<Recorder>();
     r.onStart = [&] { order.push_back("start"); };
     std::thread worker([&] {
-        for (int i = 0; i < 3; ++i) MainThread::Post([&order, i] { order.push_back("post" + std::to_string(i)); });
+        for (int i = 0; i < 3; ++i)
+            MainThread::Post([&order, i] { order.push_back("post" + std::to_string(i)); });
     });
     worker.join();
     EXPECT_TRUE(order.empty());
@@ -55,7 +56,8 @@ TEST_F(MainThreadTest, AwaitedBackgroundWorkLandsInTheNextFrameAndAHungJobLetsTh
     auto quick = std::make_shared<MainThread::BackgroundWork>();
     std::thread slow([&landed, quick] {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
-        MainThread::Post([&landed] { landed.push_back("quick@" + std::to_string(Time::frameCount())); });
+        MainThread::Post(
+            [&landed] { landed.push_back("quick@" + std::to_string(Time::frameCount())); });
         quick->Done();
     });
     Step();
@@ -68,7 +70,8 @@ TEST_F(MainThreadTest, AwaitedBackgroundWorkLandsInTheNextFrameAndAHungJobLetsTh
     auto hung = std::make_shared<MainThread::BackgroundWork>();
     std::thread stuck([&landed, hung, gate = release.get_future()]() mutable {
         gate.wait();
-        MainThread::Post([&landed] { landed.push_back("hung@" + std::to_string(Time::frameCount())); });
+        MainThread::Post(
+            [&landed] { landed.push_back("hung@" + std::to_string(Time::frameCount())); });
         hung->Done();
     });
     Step();

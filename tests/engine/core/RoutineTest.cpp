@@ -9,8 +9,10 @@ using testing_support::Recorder;
 namespace {
 
 class RoutineTest : public testing_support::EngineTest {
-protected:
-    Recorder& MakeOwner(const char* name = "Owner") { return SceneObject::Create(name).AddComponent<Recorder>(); }
+  protected:
+    Recorder& MakeOwner(const char* name = "Owner") {
+        return SceneObject::Create(name).AddComponent<Recorder>();
+    }
 };
 
 // Records the frame at which each step of a routine ran.
@@ -43,8 +45,10 @@ struct ScaleCase {
 class TimeScaleTest : public RoutineTest, public ::testing::WithParamInterface<ScaleCase> {};
 
 Routine OneSecond(bool real, long long& endedAt) {
-    if (real) co_await WaitRealSeconds{1.0};
-    else co_await WaitSeconds{1.0};
+    if (real)
+        co_await WaitRealSeconds{1.0};
+    else
+        co_await WaitSeconds{1.0};
     endedAt = Time::frameCount();
 }
 
@@ -60,7 +64,8 @@ TEST_P(TimeScaleTest, GameWaitsFollowTheScaleRealWaitsDoNot) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, TimeScaleTest,
-                         ::testing::Values(ScaleCase{1.0, 60}, ScaleCase{0.5, 120}, ScaleCase{0.0, -1}));
+                         ::testing::Values(ScaleCase{1.0, 60}, ScaleCase{0.5, 120},
+                                           ScaleCase{0.0, -1}));
 
 Routine Forever(int& resumes) {
     for (;;) {

@@ -10,7 +10,7 @@ using testing_support::Recorder;
 namespace {
 
 class SceneTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         SceneRegistry::Register("Title", [](Scene& s) {
@@ -97,7 +97,8 @@ TEST_F(SceneTest, FindActiveAcrossScenesSkipsInactive) {
     SceneObject::Create("Deep", &holder).AddComponent<Recorder>();
     EXPECT_NE(SceneObject::FindActive("TitleController"), nullptr);
     EXPECT_EQ(SceneObject::FindActive("Hidden"), nullptr);
-    EXPECT_NE(SceneManager::GetSceneByName("Title")->Find("Hidden"), nullptr) << "scene lookup sees inactive";
+    EXPECT_NE(SceneManager::GetSceneByName("Title")->Find("Hidden"), nullptr)
+        << "scene lookup sees inactive";
     EXPECT_EQ(SceneObject::FindActive("Holder/Deep"), holder.Find("Deep"));
     EXPECT_NE(SceneObject::FindFirstObjectOfType<Recorder>(), nullptr);
     holder.SetActive(false);
@@ -147,9 +148,12 @@ TEST_F(SceneTest, StartupHooksRunOnceAroundTheFirstScene) {
         calls.push_back("build");
         s.CreateObject("O").AddComponent<Recorder>(&calls, "o");
     });
-    StartupHooks::Register(StartupStage::AfterFirstScene, "after", [&] { calls.push_back("after"); });
-    StartupHooks::Register(StartupStage::BeforeFirstScene, "before1", [&] { calls.push_back("before1"); });
-    StartupHooks::Register(StartupStage::BeforeFirstScene, "before2", [&] { calls.push_back("before2"); });
+    StartupHooks::Register(StartupStage::AfterFirstScene, "after",
+                           [&] { calls.push_back("after"); });
+    StartupHooks::Register(StartupStage::BeforeFirstScene, "before1",
+                           [&] { calls.push_back("before1"); });
+    StartupHooks::Register(StartupStage::BeforeFirstScene, "before2",
+                           [&] { calls.push_back("before2"); });
     engine_ = std::make_unique<Engine>();
     eng().Boot("First");
     EXPECT_EQ(calls, (Calls{"before1", "before2", "build", "o.Awake", "o.OnEnable", "after"}));

@@ -11,7 +11,7 @@ namespace engine {
 namespace {
 
 class WallClockTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { WallClock::UseSystem(); }
     void TearDown() override { WallClock::UseSystem(); }
 

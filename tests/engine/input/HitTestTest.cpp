@@ -47,13 +47,13 @@ TEST_P(UiOverWorld, DecidesWhoTakesTheTap) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UiOverWorld,
-    ::testing::Values(
-        UiOverWorldCase{"UiBlocksTheWorld", true, true, true, true, true, false},
-        // The button stays the target: it blocks the world but does not react.
-        UiOverWorldCase{"GroupNotInteractable", false, true, true, true, false, false},
-        UiOverWorldCase{"GroupLetsRaysThrough", true, false, true, true, false, true},
-        UiOverWorldCase{"RaycasterOff", true, true, false, true, false, true},
-        UiOverWorldCase{"NotARaycastTarget", true, true, true, false, false, true}),
+    ::testing::Values(UiOverWorldCase{"UiBlocksTheWorld", true, true, true, true, true, false},
+                      // The button stays the target: it blocks the world but does not react.
+                      UiOverWorldCase{"GroupNotInteractable", false, true, true, true, false,
+                                      false},
+                      UiOverWorldCase{"GroupLetsRaysThrough", true, false, true, true, false, true},
+                      UiOverWorldCase{"RaycasterOff", true, true, false, true, false, true},
+                      UiOverWorldCase{"NotARaycastTarget", true, true, true, false, false, true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 class HitTestTest : public InputTest {};
@@ -85,7 +85,8 @@ TEST_F(HitTestTest, ATurnedElementIsHitInsideItsTurnedRectangle) {
 }
 
 engine::SpritePtr Square() {
-    static engine::SpritePtr sprite = engine::Sprite::FromTexture(engine::Texture::Solid(100, 100, 255, 255, 255));
+    static engine::SpritePtr sprite =
+        engine::Sprite::FromTexture(engine::Texture::Solid(100, 100, 255, 255, 255));
     return sprite;
 }
 

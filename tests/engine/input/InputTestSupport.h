@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "engine/input/PointerEvents.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/EventSystem.h"
 #include "engine/input/InputInstall.h"
+#include "engine/input/PointerEvents.h"
 #include "engine/input/PointerHandlers.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/platform/Application.h"
@@ -33,7 +33,7 @@ class PointerRecorder : public engine::Cloneable<PointerRecorder>,
                         public engine::IBeginDrag,
                         public engine::IDrag,
                         public engine::IEndDrag {
-public:
+  public:
     PointerRecorder(Calls* calls, std::string label) : calls_(calls), label_(std::move(label)) {}
 
     void OnPointerDown(const engine::PointerEventData& e) override { Record("Down", e); }
@@ -45,7 +45,7 @@ public:
 
     std::vector<engine::PointerEventData> events;
 
-private:
+  private:
     void Record(const char* what, const engine::PointerEventData& e) {
         calls_->push_back(label_ + "." + what);
         events.push_back(e);
@@ -55,24 +55,33 @@ private:
 };
 
 // Clicks only: a target that cannot be dragged.
-class ClickRecorder : public engine::Cloneable<ClickRecorder>, public engine::IPointerDown, public engine::IPointerUp,
+class ClickRecorder : public engine::Cloneable<ClickRecorder>,
+                      public engine::IPointerDown,
+                      public engine::IPointerUp,
                       public engine::IPointerClick {
-public:
+  public:
     ClickRecorder(Calls* calls, std::string label) : calls_(calls), label_(std::move(label)) {}
-    void OnPointerDown(const engine::PointerEventData&) override { calls_->push_back(label_ + ".Down"); }
-    void OnPointerUp(const engine::PointerEventData&) override { calls_->push_back(label_ + ".Up"); }
-    void OnPointerClick(const engine::PointerEventData&) override { calls_->push_back(label_ + ".Click"); }
+    void OnPointerDown(const engine::PointerEventData&) override {
+        calls_->push_back(label_ + ".Down");
+    }
+    void OnPointerUp(const engine::PointerEventData&) override {
+        calls_->push_back(label_ + ".Up");
+    }
+    void OnPointerClick(const engine::PointerEventData&) override {
+        calls_->push_back(label_ + ".Click");
+    }
 
-private:
+  private:
     Calls* calls_;
     std::string label_;
 };
 
 class InputTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
-        engine::Application::ApplyDeviceProfile(engine::DeviceProfile{.screenWidth = 1080, .screenHeight = 1920});
+        engine::Application::ApplyDeviceProfile(
+            engine::DeviceProfile{.screenWidth = 1080, .screenHeight = 1920});
         engine::InstallInput(eng());
         engine::SceneObject& cam = engine::SceneObject::Create("Main Camera");
         cam.transform().SetPosition({0, 0, -10});
@@ -86,7 +95,8 @@ protected:
     }
 
     // A world object with a box collider of `size` units at `position`.
-    engine::SceneObject& WorldBox(const std::string& name, engine::Vec3 position, engine::Vec2 size = {2, 2},
+    engine::SceneObject& WorldBox(const std::string& name, engine::Vec3 position,
+                                  engine::Vec2 size = {2, 2},
                                   engine::SceneObject* parent = nullptr) {
         engine::SceneObject& o = engine::SceneObject::Create(name, parent);
         o.transform().SetPosition(position);

@@ -36,15 +36,18 @@ TEST_P(DragThreshold, SeparatesAClickFromADrag) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DragThreshold,
-    ::testing::Values(ThresholdCase{"Still", 0, {"piece.Down", "piece.Up", "piece.Click"}},
-                      ThresholdCase{"NinePixelsIsAClick", 9, {"piece.Down", "piece.Up", "piece.Click"}},
-                      ThresholdCase{"TenPixelsIsStillAClick", 10, {"piece.Down", "piece.Up", "piece.Click"}},
-                      // Past the threshold at 11: begin and the first move together, no click.
-                      ThresholdCase{"ElevenPixelsDrags", 11,
-                                    {"piece.Down", "piece.BeginDrag", "piece.Drag", "piece.Up", "piece.EndDrag"}},
-                      ThresholdCase{"FurtherMovesDragOn", 13,
-                                    {"piece.Down", "piece.BeginDrag", "piece.Drag", "piece.Drag", "piece.Drag",
-                                     "piece.Up", "piece.EndDrag"}}),
+    ::testing::Values(
+        ThresholdCase{"Still", 0, {"piece.Down", "piece.Up", "piece.Click"}},
+        ThresholdCase{"NinePixelsIsAClick", 9, {"piece.Down", "piece.Up", "piece.Click"}},
+        ThresholdCase{"TenPixelsIsStillAClick", 10, {"piece.Down", "piece.Up", "piece.Click"}},
+        // Past the threshold at 11: begin and the first move together, no click.
+        ThresholdCase{"ElevenPixelsDrags",
+                      11,
+                      {"piece.Down", "piece.BeginDrag", "piece.Drag", "piece.Up", "piece.EndDrag"}},
+        ThresholdCase{"FurtherMovesDragOn",
+                      13,
+                      {"piece.Down", "piece.BeginDrag", "piece.Drag", "piece.Drag", "piece.Drag",
+                       "piece.Up", "piece.EndDrag"}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(PointerFlowTest, TheEventCarriesPositionsDeltaButtonAndThePressedObject) {
@@ -55,7 +58,8 @@ TEST_F(PointerFlowTest, TheEventCarriesPositionsDeltaButtonAndThePressedObject) 
     MoveTo({530, 940});
     Release({531, 941});
     Step();
-    ASSERT_EQ(calls, (Calls{"piece.Down", "piece.BeginDrag", "piece.Drag", "piece.Drag", "piece.Up", "piece.EndDrag"}));
+    ASSERT_EQ(calls, (Calls{"piece.Down", "piece.BeginDrag", "piece.Drag", "piece.Drag", "piece.Up",
+                            "piece.EndDrag"}));
     const auto& down = rec.events[0];
     EXPECT_EQ(down.position, (Vec2{500, 950}));
     EXPECT_EQ(down.pressPosition, (Vec2{500, 950}));
@@ -78,7 +82,8 @@ TEST_F(PointerFlowTest, DragEventsFollowThePressedTargetOffItAndNoOneElseGetsThe
     MoveTo({940, 960});  // over "Other"
     Release({940, 960});
     Step();
-    EXPECT_EQ(calls, (Calls{"piece.Down", "piece.BeginDrag", "piece.Drag", "piece.Up", "piece.EndDrag"}));
+    EXPECT_EQ(calls,
+              (Calls{"piece.Down", "piece.BeginDrag", "piece.Drag", "piece.Up", "piece.EndDrag"}));
 }
 
 TEST_F(PointerFlowTest, WithoutDragHandlersAWanderingPressStillClicksIfReleasedOverTheTarget) {
@@ -169,8 +174,10 @@ TEST_F(PointerFlowTest, ATargetDestroyedDuringThePressGetsNothingMore) {
 }
 
 class Thrower : public engine::Cloneable<Thrower>, public engine::IPointerDown {
-public:
-    void OnPointerDown(const engine::PointerEventData&) override { throw std::runtime_error("boom"); }
+  public:
+    void OnPointerDown(const engine::PointerEventData&) override {
+        throw std::runtime_error("boom");
+    }
 };
 
 TEST_F(PointerFlowTest, AThrowingHandlerIsLoggedAndThePressGoesOn) {

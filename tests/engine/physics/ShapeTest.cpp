@@ -31,19 +31,29 @@ TEST_P(ShapeOverlap, IsSymmetricAndExact) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShapeOverlap,
-    ::testing::Values(
-        OverlapCase{"BoxesApart", Shape2D::Box({0, 0}, {1, 1}), Shape2D::Box({2.5f, 0}, {1, 1}), false},
-        OverlapCase{"BoxesOverlap", Shape2D::Box({0, 0}, {1, 1}), Shape2D::Box({1.5f, 0.5f}, {1, 1}), true},
-        OverlapCase{"BoxesTouchingEdges", Shape2D::Box({0, 0}, {1, 1}), Shape2D::Box({2, 0}, {1, 1}), true},
-        // Axis-aligned bounds would overlap; the turned box's corner points away.
-        OverlapCase{"TurnedBoxMissesTheCornerGap", Shape2D::Box({0, 0}, {1, 1}), Shape2D::Box({2.3f, 2.3f}, {1, 1}, kQuarter), false},
-        OverlapCase{"TurnedBoxReaches", Shape2D::Box({0, 0}, {1, 1}), Shape2D::Box({2.3f, 0}, {1, 1}, kQuarter), true},
-        OverlapCase{"CirclesApart", Shape2D::Circle({0, 0}, 1), Shape2D::Circle({2.01f, 0}, 1), false},
-        OverlapCase{"CirclesTouching", Shape2D::Circle({0, 0}, 1), Shape2D::Circle({2, 0}, 1), true},
-        OverlapCase{"CircleNearBoxCornerMisses", Shape2D::Box({0, 0}, {1, 1}), Shape2D::Circle({1.8f, 1.8f}, 1), false},
-        OverlapCase{"CircleOnBoxEdge", Shape2D::Box({0, 0}, {1, 1}), Shape2D::Circle({1.9f, 0}, 1), true},
-        OverlapCase{"CircleInsideBox", Shape2D::Box({0, 0}, {3, 3}), Shape2D::Circle({0.5f, 0}, 0.5f), true},
-        OverlapCase{"CircleAndTurnedBox", Shape2D::Box({0, 0}, {1, 1}, kQuarter), Shape2D::Circle({1.9f, 0}, 0.5f), true}),
+    ::testing::Values(OverlapCase{"BoxesApart", Shape2D::Box({0, 0}, {1, 1}),
+                                  Shape2D::Box({2.5f, 0}, {1, 1}), false},
+                      OverlapCase{"BoxesOverlap", Shape2D::Box({0, 0}, {1, 1}),
+                                  Shape2D::Box({1.5f, 0.5f}, {1, 1}), true},
+                      OverlapCase{"BoxesTouchingEdges", Shape2D::Box({0, 0}, {1, 1}),
+                                  Shape2D::Box({2, 0}, {1, 1}), true},
+                      // Axis-aligned bounds would overlap; the turned box's corner points away.
+                      OverlapCase{"TurnedBoxMissesTheCornerGap", Shape2D::Box({0, 0}, {1, 1}),
+                                  Shape2D::Box({2.3f, 2.3f}, {1, 1}, kQuarter), false},
+                      OverlapCase{"TurnedBoxReaches", Shape2D::Box({0, 0}, {1, 1}),
+                                  Shape2D::Box({2.3f, 0}, {1, 1}, kQuarter), true},
+                      OverlapCase{"CirclesApart", Shape2D::Circle({0, 0}, 1),
+                                  Shape2D::Circle({2.01f, 0}, 1), false},
+                      OverlapCase{"CirclesTouching", Shape2D::Circle({0, 0}, 1),
+                                  Shape2D::Circle({2, 0}, 1), true},
+                      OverlapCase{"CircleNearBoxCornerMisses", Shape2D::Box({0, 0}, {1, 1}),
+                                  Shape2D::Circle({1.8f, 1.8f}, 1), false},
+                      OverlapCase{"CircleOnBoxEdge", Shape2D::Box({0, 0}, {1, 1}),
+                                  Shape2D::Circle({1.9f, 0}, 1), true},
+                      OverlapCase{"CircleInsideBox", Shape2D::Box({0, 0}, {3, 3}),
+                                  Shape2D::Circle({0.5f, 0}, 0.5f), true},
+                      OverlapCase{"CircleAndTurnedBox", Shape2D::Box({0, 0}, {1, 1}, kQuarter),
+                                  Shape2D::Circle({1.9f, 0}, 0.5f), true}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ShapeContains, EdgesCountAsInside) {
@@ -96,7 +106,8 @@ TEST_F(ColliderShapeTest, OverlapPointFindsActiveEnabledCollidersOnly) {
     auto& a = makeAt("a", 0);
     auto& b = makeAt("b", 0.5f);
     makeAt("far", 5);
-    EXPECT_EQ(engine::Physics2D::OverlapPoint({0.25f, 0}), (std::vector<engine::Collider2D*>{&a, &b}));
+    EXPECT_EQ(engine::Physics2D::OverlapPoint({0.25f, 0}),
+              (std::vector<engine::Collider2D*>{&a, &b}));
     a.SetEnabled(false);
     EXPECT_EQ(engine::Physics2D::OverlapPoint({0.25f, 0}), (std::vector<engine::Collider2D*>{&b}));
     b.sceneObject().SetActive(false);

@@ -14,18 +14,18 @@ namespace {
 using Calls = std::vector<std::string>;
 
 class TriggerRecorder : public engine::Cloneable<TriggerRecorder>, public engine::ITriggerEnter2D {
-public:
+  public:
     explicit TriggerRecorder(Calls* calls) : calls_(calls) {}
     void OnTriggerEnter2D(engine::Collider2D& other) override {
         calls_->push_back(sceneObject().name() + "<" + other.sceneObject().name());
     }
 
-private:
+  private:
     Calls* calls_;
 };
 
 class TriggerContactTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         engine::InstallInput(eng());

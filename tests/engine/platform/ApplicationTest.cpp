@@ -12,7 +12,7 @@ namespace engine {
 namespace {
 
 class ApplicationTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Application::ResetToDefaults(); }
     void TearDown() override { Application::ResetToDefaults(); }
 };

@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 // Points HOME and XDG_DATA_HOME at a scratch folder and puts them back afterwards.
 class DataFolderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         temp_.emplace("data-folder-test");
         root_ = temp_->path();
@@ -34,7 +34,7 @@ protected:
     std::optional<testing_support::TempFolder> temp_;
     fs::path root_;
 
-private:
+  private:
     static void Remember(const char* name, std::optional<std::string>& slot) {
         if (const char* value = std::getenv(name)) slot = value;
     }

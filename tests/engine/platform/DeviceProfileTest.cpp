@@ -110,7 +110,8 @@ TEST(DeviceProfileTest, NotAnObjectFails) {
     EXPECT_NE(ParseDeviceProfile("{").error.find("JSON"), std::string::npos);
     // Any reader error is bad input: a number beyond the double range is one.
     EXPECT_NE(ParseDeviceProfile(R"({"dpi": 1e400})").error.find("JSON"), std::string::npos);
-    EXPECT_NE(ParseDeviceProfile(R"({"native": {"x": {"density": 1e400}}})").error.find("JSON"), std::string::npos);
+    EXPECT_NE(ParseDeviceProfile(R"({"native": {"x": {"density": 1e400}}})").error.find("JSON"),
+              std::string::npos);
     EXPECT_NE(ParseDeviceProfile("").error.find("JSON"), std::string::npos);
     EXPECT_NE(ParseDeviceProfile("[1, 2]").error.find("object"), std::string::npos);
 }

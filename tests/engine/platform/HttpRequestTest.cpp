@@ -23,7 +23,7 @@ namespace engine {
 namespace {
 
 class Waiter : public Component {
-public:
+  public:
     HttpRequest request;
     bool resumed = false;
     bool doneWhenResumed = false;
@@ -38,7 +38,7 @@ public:
 };
 
 class HttpRequestTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         server_.emplace([this](httplib::Server& s) {
@@ -85,9 +85,7 @@ protected:
         EngineTest::TearDown();
     }
 
-    std::string Url(const std::string& path) const {
-        return server_->Url(path);
-    }
+    std::string Url(const std::string& path) const { return server_->Url(path); }
 
     // Steps frames until the request is done; the worker gets a moment between frames. Bounded.
     bool StepUntilDone(const HttpRequest& request, int maximumFrames = 20000) {

@@ -13,7 +13,7 @@ namespace engine::http {
 namespace {
 
 class HttpTransferTest : public ::testing::Test {
-protected:
+  protected:
     testing_support::LocalHttpServer server_{[](httplib::Server& s) {
         s.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
             res.status = 201;
@@ -55,7 +55,8 @@ TEST_F(HttpTransferTest, APostSendsItsBodyAndHeaderLinesAndReadsTheAnswer) {
     EXPECT_EQ(result.body, "POST one\ntwo\n");
     EXPECT_EQ(result.errorKind, HttpErrorKind::None);
     bool seen = false;
-    for (const auto& [name, value] : result.headers) seen = seen || (name == "X-Seen" && value == "yes");
+    for (const auto& [name, value] : result.headers)
+        seen = seen || (name == "X-Seen" && value == "yes");
     EXPECT_TRUE(seen);
 }
 

@@ -217,10 +217,11 @@ TEST(JsonParseInput, AnyErrorOfTheLibraryIsBadInputNeverAnException) {
         nlohmann::json::parser_callback_t callback;
     };
     const Case cases[] = {
-        {"{\"a\": ", nullptr},                 // cut short
-        {"1e999", nullptr},                      // beyond a double
-        {"\"\xff\"", nullptr},                  // not UTF-8
-        {"{\"a\": 1}", [](int, nlohmann::json::parse_event_t, nlohmann::json&) -> bool {
+        {"{\"a\": ", nullptr},  // cut short
+        {"1e999", nullptr},     // beyond a double
+        {"\"\xff\"", nullptr},  // not UTF-8
+        {"{\"a\": 1}",
+         [](int, nlohmann::json::parse_event_t, nlohmann::json&) -> bool {
              throw std::runtime_error("the watcher gave up");
          }},
         {"[1]", [](int, nlohmann::json::parse_event_t, nlohmann::json&) -> bool { throw 7; }},

@@ -47,7 +47,7 @@ DeviceProfile AndroidPhone() {
 }
 
 class NativeBridgeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Application::ResetToDefaults();
         NativeBridge::Reset();

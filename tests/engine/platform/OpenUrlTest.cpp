@@ -47,7 +47,7 @@ int ChildProcessCount() {
 // A fake opener first on PATH that writes the number of its arguments, then each argument on
 // a line of its own, to a file (through a rename, so a reader never sees half of it).
 class OpenUrlTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Application::ResetToDefaults();
         Log::SetEnabled(true);
@@ -125,14 +125,21 @@ TEST_F(OpenUrlTest, OnlyWebStoreAndMailAddressesAreOpened) {
         bool opened;
     };
     const Case cases[] = {
-        {"https://example.com/", true},     {"HTTP://example.com", true},
-        {"market://details?id=a.b", true},  {"itms-apps://apps.apple.com/app/id1", true},
+        {"https://example.com/", true},
+        {"HTTP://example.com", true},
+        {"market://details?id=a.b", true},
+        {"itms-apps://apps.apple.com/app/id1", true},
         {"mailto:someone@example.com", true},
-        {"", false},                        {"javascript:alert(1)", false},
-        {"JavaScript:alert(1)", false},     {"file:///etc/passwd", false},
-        {"intent://x#Intent;end", false},   {"data:text/html,hi", false},
-        {"https:", false},                  {"https:///path", false},
-        {"example.com", false},             {"https://example.com/\n/x", false},
+        {"", false},
+        {"javascript:alert(1)", false},
+        {"JavaScript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"intent://x#Intent;end", false},
+        {"data:text/html,hi", false},
+        {"https:", false},
+        {"https:///path", false},
+        {"example.com", false},
+        {"https://example.com/\n/x", false},
         {"mailto:", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsOpenableAddress(c.url), c.opened) << c.url;

@@ -32,7 +32,9 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 200;
 constexpr int kMaxKillDelayUs = 20000;
 
-std::string Text(std::int32_t i) { return "v" + std::to_string(i); }
+std::string Text(std::int32_t i) {
+    return "v" + std::to_string(i);
+}
 
 // The child: continues from what the store holds, and after each Save that returned true
 // reports the value through the pipe. Never returns.
@@ -71,7 +73,7 @@ struct Acks {
 };
 
 class PrefsDurability : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         temp_.emplace("prefs-durability");
         dir_ = temp_->path();
@@ -164,8 +166,8 @@ TEST_F(PrefsDurability, KilledWriterLeavesTheLastSaveOrTheOneInFlight) {
         if (entry.path().filename().string().find(".broken-") != std::string::npos) ++broken;
     }
     EXPECT_EQ(broken, 0);
-    std::cout << "[ info     ] " << kRounds << " kills in " << took.count() << " ms; "
-              << stored << " saves acknowledged or found; " << killedBeforeFirstAck
+    std::cout << "[ info     ] " << kRounds << " kills in " << took.count() << " ms; " << stored
+              << " saves acknowledged or found; " << killedBeforeFirstAck
               << " kills before the first save returned; " << inFlightFound
               << " unacknowledged saves found committed\n";
 }

@@ -115,7 +115,7 @@ struct SqliteStore {
 
 template <class Store>
 class PrefsBehaviour : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Reopen(); }
     void TearDown() override { Prefs::Close(); }
 
@@ -292,7 +292,7 @@ TYPED_TEST(PrefsBehaviour, HealthyStoreOpensQuietly) {
 // ---------------------------------------------------------------------------------------------
 
 class PrefsFacade : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Prefs::UseMemory(); }
     void TearDown() override {
         Prefs::SetWriteObserver(nullptr);
@@ -466,7 +466,9 @@ struct UnreadableCase {
     std::function<void(const fs::path&)> make;
 };
 
-void PrintTo(const UnreadableCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const UnreadableCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PrefsUnreadableStore : public ::testing::TestWithParam<UnreadableCase> {};
 

@@ -15,7 +15,7 @@ using engine::AnimationClip;
 using engine::Animator;
 
 class AnimatorTest : public RenderTest {
-protected:
+  protected:
     void SetUp() override {
         RenderTest::SetUp();
         engine::Tweens::SetDefaultAutoPlay(engine::AutoPlay::Tweens);

@@ -13,7 +13,7 @@ using namespace render_test;
 using engine::ParticleEffect;
 
 class ParticleEffectTest : public RenderTest {
-protected:
+  protected:
     ParticleEffect& MakeEffect() {
         engine::SceneObject& o = engine::SceneObject::Create("Confetti");
         o.transform().SetPosition({0, -1, 0});

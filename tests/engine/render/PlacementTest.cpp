@@ -11,7 +11,7 @@ namespace {
 using namespace render_test;
 
 class PlacementTest : public RenderTest {
-protected:
+  protected:
     // The covered pixel box of the frame: min x, min y, max x, max y (inclusive), from a scan.
     std::array<int, 4> CoveredBox() {
         std::array<int, 4> box{kScreen, kScreen, -1, -1};
@@ -80,15 +80,17 @@ engine::SpritePtr Quarters() {
             p[1] = !left || top ? 255 : 0;
             p[3] = 255;
         }
-    return engine::Sprite::FromTexture(std::make_shared<engine::Texture>(20, 10, std::move(px)), "quarters", 10);
+    return engine::Sprite::FromTexture(std::make_shared<engine::Texture>(20, 10, std::move(px)),
+                                       "quarters", 10);
 }
 
 TEST_F(PlacementTest, TurnedSpritesKeepTheirSidesMirrorAndTint) {
     // Turned by 30 degrees anticlockwise around the screen centre. Points of the sprite's own
     // frame, (5, 2.5) right-top, (-5, 2.5) left-top, (-5, -2.5) left-bottom, (5, -2.5)
     // right-bottom, land on these pixels.
-    const int rightTop[2] = {35, 36}, leftTop[2] = {26, 31}, leftBottom[2] = {28, 27}, rightBottom[2] = {37, 32};
-    auto at = [&](const int (&p)[2]) { return Pixel(p[0], p[1]); };
+    const int rightTop[2] = {35, 36}, leftTop[2] = {26, 31}, leftBottom[2] = {28, 27},
+              rightBottom[2] = {37, 32};
+    auto at = [&](const int(&p)[2]) { return Pixel(p[0], p[1]); };
     engine::SpriteRenderer& r = AddSprite("sprite", Quarters(), {0, 0, 0});
     r.transform().SetLocalEulerAngles({0, 0, 30});
     Draw();

@@ -46,7 +46,7 @@ inline constexpr engine::Rgba8 kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBl
     kYellow{255, 255, 0, 255}, kBlack{0, 0, 0, 255};
 
 class RenderTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         engine::Application::ApplyDeviceProfile(

@@ -9,7 +9,7 @@ namespace {
 using namespace render_test;
 
 class SpriteTweensTest : public RenderTest {
-protected:
+  protected:
     void SetUp() override {
         RenderTest::SetUp();
         engine::Tweens::SetDefaultAutoPlay(engine::AutoPlay::Tweens);

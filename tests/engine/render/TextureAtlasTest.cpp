@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
-#include <filesystem>
 #include <array>
 #include <chrono>
-#include <thread>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <thread>
 
 #include "TempFolder.h"
 #include "engine/core/Log.h"
@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class ImageFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         temp_.emplace("render_test");
         dir = temp_->path();
@@ -106,17 +106,21 @@ TEST_F(ImageFileTest, PngsOfEveryKindDecodeAsSdlImageDecodesThem) {
         const char* name;
         Uint32 format;
     };
-    for (const Kind& kind : {Kind{"rgb", SDL_PIXELFORMAT_RGB24}, Kind{"palette", SDL_PIXELFORMAT_INDEX8},
-                             Kind{"rgba", SDL_PIXELFORMAT_RGBA32}}) {
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 7, 5, SDL_BITSPERPIXEL(kind.format), kind.format);
+    for (const Kind& kind :
+         {Kind{"rgb", SDL_PIXELFORMAT_RGB24}, Kind{"palette", SDL_PIXELFORMAT_INDEX8},
+          Kind{"rgba", SDL_PIXELFORMAT_RGBA32}}) {
+        SDL_Surface* s =
+            SDL_CreateRGBSurfaceWithFormat(0, 7, 5, SDL_BITSPERPIXEL(kind.format), kind.format);
         if (s->format->palette) {
-            SDL_Color colours[4] = {{10, 20, 30, 255}, {200, 100, 50, 255}, {0, 255, 0, 255}, {90, 90, 90, 255}};
+            SDL_Color colours[4] = {
+                {10, 20, 30, 255}, {200, 100, 50, 255}, {0, 255, 0, 255}, {90, 90, 90, 255}};
             SDL_SetPaletteColors(s->format->palette, colours, 0, 4);
         }
         auto* bytes = static_cast<uint8_t*>(s->pixels);
         for (int y = 0; y < s->h; ++y)
             for (int x = 0; x < s->pitch; ++x)
-                bytes[y * s->pitch + x] = static_cast<uint8_t>(s->format->palette ? (x + y) % 4 : x * 37 + y * 11);
+                bytes[y * s->pitch + x] =
+                    static_cast<uint8_t>(s->format->palette ? (x + y) % 4 : x * 37 + y * 11);
         const std::string path = (dir / (std::string(kind.name) + ".png")).string();
         ASSERT_EQ(IMG_SavePNG(s, path.c_str()), 0) << IMG_GetError();
         SDL_FreeSurface(s);
@@ -157,7 +161,9 @@ TEST_F(ImageFileTest, PngPixelsDecodeWhenNeededAndCanLeaveMemoryAndComeBack) {
 }
 
 TEST_F(ImageFileTest, ADecodeAheadStartsAtLoadAndABrokenPictureTurnsTransparent) {
-    std::string good = WritePng("good.png", 2, 2, [](int, int) { return std::array<uint8_t, 4>{1, 2, 3, 4}; });
+    std::string good = WritePng("good.png", 2, 2, [](int, int) {
+        return std::array<uint8_t, 4>{1, 2, 3, 4};
+    });
     // A valid header over broken data: found out only when decoded.
     std::string broken = (dir / "broken.png").string();
     {
@@ -174,7 +180,8 @@ TEST_F(ImageFileTest, ADecodeAheadStartsAtLoadAndABrokenPictureTurnsTransparent)
     // Decoded on a worker without anyone asking for the pixels (a guard, not a timing: the
     // decode takes microseconds).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!a->pixelsReady() && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    while (!a->pixelsReady() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     EXPECT_TRUE(a->pixelsReady());
     EXPECT_EQ(a->pixels(), (std::vector<uint8_t>{1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4, 1, 2, 3, 4}));
     EXPECT_EQ(b->pixels(), std::vector<uint8_t>(2 * 2 * 4, 0));
@@ -256,8 +263,10 @@ TEST(SpriteAtlasJsonTest, RejectsBadSheetsNamingTheFault) {
         {R"({"pages": ["a.png", 2], "sprites": {}})", "\"pages\""},
         {R"({"pages": ["a.png", "b.png"], "sprites": {"a": {"page": 2, "x": 0, "y": 0, "w": 1, "h": 1}}})",
          "sprite 'a': \"page\""},
-        {R"({"pages": ["a.png"], "sprites": {"a": {"page": -1, "x": 0, "y": 0, "w": 1, "h": 1}}})", "\"page\""},
-        {R"({"texture": "t.png", "sprites": {"a": {"page": 1, "x": 0, "y": 0, "w": 1, "h": 1}}})", "\"page\""},
+        {R"({"pages": ["a.png"], "sprites": {"a": {"page": -1, "x": 0, "y": 0, "w": 1, "h": 1}}})",
+         "\"page\""},
+        {R"({"texture": "t.png", "sprites": {"a": {"page": 1, "x": 0, "y": 0, "w": 1, "h": 1}}})",
+         "\"page\""},
     };
     for (const Case& c : cases) {
         auto result = engine::SpriteAtlas::ParseJson(c.json, SheetTexture);
@@ -283,7 +292,8 @@ TEST(SpriteAtlasJsonTest, PagedSheetsCutEachSpriteFromItsOwnPage) {
     std::vector<std::string> requested;
     auto result = engine::SpriteAtlas::ParseJson(json, [&](const std::string& p) {
         requested.push_back(p);
-        return p == "menu-title.png" ? engine::Texture::Solid(40, 20, 1, 2, 3) : engine::Texture::Solid(32, 64, 4, 5, 6);
+        return p == "menu-title.png" ? engine::Texture::Solid(40, 20, 1, 2, 3)
+                                     : engine::Texture::Solid(32, 64, 4, 5, 6);
     });
     ASSERT_TRUE(result) << result.error;
     EXPECT_EQ(requested, (std::vector<std::string>{"menu-title.png", "menu-dialogs.png"}));
@@ -302,7 +312,8 @@ TEST(SpriteAtlasJsonTest, PagedSheetsCutEachSpriteFromItsOwnPage) {
     auto outside = engine::SpriteAtlas::ParseJson(
         R"({"pages": ["a.png", "b.png"], "sprites": {"p": {"page": 0, "x": 0, "y": 0, "w": 20, "h": 30}}})",
         [](const std::string& p) {
-            return p == "a.png" ? engine::Texture::Solid(40, 20, 1, 2, 3) : engine::Texture::Solid(32, 64, 4, 5, 6);
+            return p == "a.png" ? engine::Texture::Solid(40, 20, 1, 2, 3)
+                                : engine::Texture::Solid(32, 64, 4, 5, 6);
         });
     EXPECT_NE(outside.error.find("outside the texture"), std::string::npos) << outside.error;
 }

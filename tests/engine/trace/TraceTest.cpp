@@ -15,11 +15,11 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/trace/TraceSources.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/HttpRequest.h"
 #include "engine/platform/Prefs.h"
+#include "engine/trace/TraceSources.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ using nlohmann::json;
 
 // Collects trace lines; parsed on demand.
 class TraceTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         Trace::SetWriter([this](const std::string& line) {
@@ -59,7 +59,8 @@ TEST(TraceFormat, StampsComeFirstThenTheFieldsInTheirOrder) {
     EXPECT_EQ(Trace::FormatLine(stamp, "scene.loaded", {{"scene", "Title"}}),
               R"({"t":1.5,"rt":2.25,"f":90,"ev":"scene.loaded","scene":"Title"})");
     // A field named like a stamp cannot displace it.
-    EXPECT_EQ(Trace::FormatLine(stamp, "x", {{"f", 1}, {"ev", "y"}}), R"({"t":1.5,"rt":2.25,"f":90,"ev":"x","ev_":"y","f_":1})");
+    EXPECT_EQ(Trace::FormatLine(stamp, "x", {{"f", 1}, {"ev", "y"}}),
+              R"({"t":1.5,"rt":2.25,"f":90,"ev":"x","ev_":"y","f_":1})");
     EXPECT_EQ(Trace::FormatLine(stamp, "x", 5), R"({"t":1.5,"rt":2.25,"f":90,"ev":"x","value":5})");
 }
 
@@ -112,7 +113,8 @@ TEST_F(TraceTest, SourcesTraceScenesPreferencesUrlsAndLogLines) {
 
     std::string opened;
     engine::automation::UninstallTraceSources();
-    engine::automation::InstallTraceSources({.openUrl = [&](const std::string& url) { opened = url; }});
+    engine::automation::InstallTraceSources(
+        {.openUrl = [&](const std::string& url) { opened = url; }});
     engine::Application::OpenURL("https://example.org/more apps");
     engine::Log::Info("hello from the game");
 
@@ -138,12 +140,17 @@ TEST_F(TraceTest, SourcesTraceScenesPreferencesUrlsAndLogLines) {
 }
 
 TEST_F(TraceTest, BytesThatAreNotUtf8AreReplacedAndNothingThrows) {
-    const std::string broken = "\xff\xfe" "body";
+    const std::string broken =
+        "\xff\xfe"
+        "body";
     engine::automation::TraceStamp stamp;
     std::string line;
-    ASSERT_NO_THROW(line = Trace::FormatLine(stamp, "x", {{"body", broken}, {broken, {{"deep", broken}}}}));
+    ASSERT_NO_THROW(
+        line = Trace::FormatLine(stamp, "x", {{"body", broken}, {broken, {{"deep", broken}}}}));
     const json parsed = json::parse(line);
-    EXPECT_EQ(parsed["body"], "\xef\xbf\xbd\xef\xbf\xbd" "body");
+    EXPECT_EQ(parsed["body"],
+              "\xef\xbf\xbd\xef\xbf\xbd"
+              "body");
 
     // A worker's remote body and a stored key that is not UTF-8, through the trace sources.
     std::thread([&] { Trace::Emit("http.result", {{"body", broken}}); }).join();
@@ -161,10 +168,12 @@ TEST_F(TraceTest, SourcesTraceWhatAudioSourcesAreAskedToDo) {
     engine::Audio::Reset();
     engine::automation::InstallTraceSources();
     auto& source = main->CreateObject("BGM").AddComponent<engine::AudioSource>();
-    source.SetClip(engine::AudioClip::FromSamples("title", std::vector<float>(4800, 0.0f), 1, 48000));
+    source.SetClip(
+        engine::AudioClip::FromSamples("title", std::vector<float>(4800, 0.0f), 1, 48000));
     source.PlayScheduled(engine::Audio::dspTime() + 0.5);
     source.SetMute(true);
-    source.PlayOneShot(engine::AudioClip::FromSamples("click", std::vector<float>(480, 0.0f), 1, 48000), 0.5f);
+    source.PlayOneShot(
+        engine::AudioClip::FromSamples("click", std::vector<float>(480, 0.0f), 1, 48000), 0.5f);
     source.Stop();
     auto scheduled = Events("audio.playScheduled");
     ASSERT_EQ(scheduled.size(), 1u);

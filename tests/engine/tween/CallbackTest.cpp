@@ -3,9 +3,9 @@
 #include <memory>
 #include <stdexcept>
 
+#include "TweenTestSupport.h"
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
-#include "TweenTestSupport.h"
 
 namespace tween_test {
 namespace {

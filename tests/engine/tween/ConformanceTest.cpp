@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "TweenTestSupport.h"
 #include "engine/core/Assert.h"
 #include "engine/core/SceneObject.h"
 #include "engine/tween/ColorTweens.h"
 #include "engine/tween/TransformTweens.h"
-#include "TweenTestSupport.h"
 
 namespace tween_test {
 namespace {
@@ -60,7 +60,9 @@ struct Track {
     bool endsKilled = false;
 };
 
-void PrintTo(const Track& c, std::ostream* os) { *os << "case " << c.number; }
+void PrintTo(const Track& c, std::ostream* os) {
+    *os << "case " << c.number;
+}
 
 class ValueTrack : public TweenTest, public ::testing::WithParamInterface<Track> {};
 
@@ -117,39 +119,48 @@ const Track kTracks[] = {
      .step = 0.25,
      .build = [](World& w) { return Linear(MoveX(w.probe, 10, 1)).SetDelay(0.5); },
      .values = {{0.5, 7}, {0.75, 7.75f}, {1.5, 10}},
-     .between = [](World& w) { if (w.now == 0.25) w.probe.x = 7; },
+     .between =
+         [](World& w) {
+             if (w.now == 0.25) w.probe.x = 7;
+         },
      .endsKilled = true},
     {.number = 2,
      .step = 0.5,
      .build = [](World& w) { return Linear(MoveX(w.probe, 10, 1)); },
      .values = {{0.5, 7}},
-     .between = [](World& w) { if (w.now == 0) w.probe.x = 4; }},
+     .between =
+         [](World& w) {
+             if (w.now == 0) w.probe.x = 4;
+         }},
     {.number = 3,
      .step = 0.25,
-     .build = [](World& w) {
-         Probe& p = w.probe;
-         return Linear(MoveX(p, 10, 1)).OnStart([&p] { p.x = 5; });
-     },
+     .build =
+         [](World& w) {
+             Probe& p = w.probe;
+             return Linear(MoveX(p, 10, 1)).OnStart([&p] { p.x = 5; });
+         },
      .values = {{0.25, 2.5f}}},
     {.number = 5,
      .step = 0.0625,
-     .build = [](World& w) {
-         Sequence s = SetThenMove(w.probe).OnComplete(w.Note("complete"));
-         s.Play();
-         return Tween(s);
-     },
+     .build =
+         [](World& w) {
+             Sequence s = SetThenMove(w.probe).OnComplete(w.Note("complete"));
+             s.Play();
+             return Tween(s);
+         },
      .values = {{0.0625, 114.5f}, {0.125, 79}, {0.1875, 43.5f}, {0.25, 8}},
      .fired = {"complete@0.25"},
      .observeY = true,
      .endsKilled = true},
     {.number = 8,
      .step = 0.0625,
-     .build = [](World& w) {
-         Sequence s = Sequence::Create();
-         s.Insert(0, Linear(MoveY(w.probe, 8, 0.25))).Insert(0, MoveY(w.probe, 150, 0));
-         s.Play();
-         return Tween(s);
-     },
+     .build =
+         [](World& w) {
+             Sequence s = Sequence::Create();
+             s.Insert(0, Linear(MoveY(w.probe, 8, 0.25))).Insert(0, MoveY(w.probe, 150, 0));
+             s.Play();
+             return Tween(s);
+         },
      .values = {{0.0625, 150}, {0.125, 4}, {0.1875, 6}},
      .observeY = true},
     {.number = 14,
@@ -168,12 +179,13 @@ const Track kTracks[] = {
      .endsKilled = true},
     {.number = 16,
      .step = 0.25,
-     .build = [](World& w) {
-         Sequence s = Sequence::Create();
-         s.SetDelay(0.5).Append(Linear(MoveX(w.probe, 10, 1))).SetLoops(2);
-         s.OnComplete(w.Note("complete")).Play();
-         return Tween(s);
-     },
+     .build =
+         [](World& w) {
+             Sequence s = Sequence::Create();
+             s.SetDelay(0.5).Append(Linear(MoveX(w.probe, 10, 1))).SetLoops(2);
+             s.OnComplete(w.Note("complete")).Play();
+             return Tween(s);
+         },
      .values = {{1.0, 5}, {1.75, 0}, {2.5, 5}, {3.0, 10}},
      .fired = {"complete@3"},
      .endsKilled = true},
@@ -184,14 +196,21 @@ const Track kTracks[] = {
      .endsKilled = true},
     {.number = 25,
      .step = 0.25,
-     .build = [](World& w) {
-         return MoveX(w.probe, 10, 1)
-             .SetLoops(2, LoopType::Yoyo)
-             .OnStepComplete(w.Note("step"))
-             .OnComplete(w.Note("complete"));
-     },
-     .values = {{0.25, 4.375f}, {0.5, 7.5f}, {0.75, 9.375f}, {1.0, 10},
-                {1.25, 9.375f}, {1.5, 7.5f}, {1.75, 4.375f}, {2.0, 0}},
+     .build =
+         [](World& w) {
+             return MoveX(w.probe, 10, 1)
+                 .SetLoops(2, LoopType::Yoyo)
+                 .OnStepComplete(w.Note("step"))
+                 .OnComplete(w.Note("complete"));
+         },
+     .values = {{0.25, 4.375f},
+                {0.5, 7.5f},
+                {0.75, 9.375f},
+                {1.0, 10},
+                {1.25, 9.375f},
+                {1.5, 7.5f},
+                {1.75, 4.375f},
+                {2.0, 0}},
      .fired = {"step@1", "step@2", "complete@2"},
      .endsKilled = true},
     {.number = 26,
@@ -227,7 +246,9 @@ struct Placement {
     Span a, b;
 };
 
-void PrintTo(const Placement& c, std::ostream* os) { *os << "case " << c.number; }
+void PrintTo(const Placement& c, std::ostream* os) {
+    *os << "case " << c.number;
+}
 
 class SequencePlacement : public TweenTest, public ::testing::WithParamInterface<Placement> {};
 
@@ -249,30 +270,32 @@ TEST_P(SequencePlacement, Case) {
 
 const Placement kPlacements[] = {
     {.number = 9,
-     .build = [](Sequence& s, Probe& p) {
-         s.Append(Linear(MoveX(p, 1, 1))).AppendInterval(0.5).Join(Linear(MoveY(p, 1, 1)));
-     },
+     .build =
+         [](Sequence& s, Probe& p) {
+             s.Append(Linear(MoveX(p, 1, 1))).AppendInterval(0.5).Join(Linear(MoveY(p, 1, 1)));
+         },
      .duration = 2.0,
      .a = {0, 1},
      .b = {1.0, 1}},
     {.number = 10,
-     .build = [](Sequence& s, Probe& p) {
-         s.Append(Linear(MoveX(p, 1, 1))).Prepend(Linear(MoveY(p, 1, 0.5)));
-     },
+     .build = [](Sequence& s,
+                 Probe& p) { s.Append(Linear(MoveX(p, 1, 1))).Prepend(Linear(MoveY(p, 1, 0.5))); },
      .duration = 1.5,
      .a = {0.5, 1},
      .b = {0, 0.5}},
     {.number = 11,
-     .build = [](Sequence& s, Probe& p) {
-         s.Append(Linear(MoveX(p, 1, 1))).Insert(2.0, Linear(MoveY(p, 1, 0.5)));
-     },
+     .build =
+         [](Sequence& s, Probe& p) {
+             s.Append(Linear(MoveX(p, 1, 1))).Insert(2.0, Linear(MoveY(p, 1, 0.5)));
+         },
      .duration = 2.5,
      .a = {0, 1},
      .b = {2.0, 0.5}},
     {.number = 12,
-     .build = [](Sequence& s, Probe& p) {
-         s.Append(Linear(MoveX(p, 1, 1))).Append(Linear(MoveY(p, 1, 1)).SetDelay(0.25));
-     },
+     .build =
+         [](Sequence& s, Probe& p) {
+             s.Append(Linear(MoveX(p, 1, 1))).Append(Linear(MoveY(p, 1, 1)).SetDelay(0.25));
+         },
      .duration = 2.25,
      .a = {0, 1},
      .b = {1.25, 1}},
@@ -360,14 +383,10 @@ TEST_F(TweenConformance, Case18_ChangingASequenceAfterItsFirstStepAsserts) {
     Step(0.25);
     Tween other = Linear(MoveY(probe, 4, 1));
     const std::function<void()> changes[] = {
-        [&] { s.Append(other); },
-        [&] { s.Join(other); },
-        [&] { s.Insert(0.5, other); },
-        [&] { s.Prepend(other); },
-        [&] { s.AppendInterval(1); },
-        [&] { s.PrependInterval(1); },
-        [&] { s.AppendCallback([] {}); },
-        [&] { s.InsertCallback(0.5, [] {}); },
+        [&] { s.Append(other); },         [&] { s.Join(other); },
+        [&] { s.Insert(0.5, other); },    [&] { s.Prepend(other); },
+        [&] { s.AppendInterval(1); },     [&] { s.PrependInterval(1); },
+        [&] { s.AppendCallback([] {}); }, [&] { s.InsertCallback(0.5, [] {}); },
         [&] { s.SetDelay(1); },
     };
     {
@@ -449,7 +468,7 @@ TEST_F(TweenConformance, Case24_SecondRewindChangesNothing) {
 
 // Rotation cases on a detached scene object (no scene, no lifecycle).
 class RotationConformance : public TweenTest {
-protected:
+  protected:
     std::unique_ptr<engine::SceneObject> object = engine::SceneObject::CreateDetached("spinner");
     engine::Transform& transform = object->transform();
     float z() const { return transform.localEulerAngles().z; }

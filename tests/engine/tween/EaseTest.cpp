@@ -9,7 +9,9 @@ namespace {
 using engine::Ease;
 using engine::Evaluate;
 
-Ease EaseAt(int i) { return static_cast<Ease>(i); }
+Ease EaseAt(int i) {
+    return static_cast<Ease>(i);
+}
 
 TEST(Ease, EveryCurveStartsAtZeroAndEndsAtOneExactly) {
     for (int i = 0; i < engine::kEaseCount; ++i) {
@@ -35,10 +37,10 @@ TEST(Ease, InOutCurvesArePointSymmetricAboutTheMiddle) {
 
 TEST(Ease, OutCurvesMirrorTheirInCurves) {
     const std::pair<Ease, Ease> pairs[] = {
-        {Ease::InSine, Ease::OutSine},   {Ease::InQuad, Ease::OutQuad},
-        {Ease::InCubic, Ease::OutCubic}, {Ease::InQuart, Ease::OutQuart},
-        {Ease::InQuint, Ease::OutQuint}, {Ease::InExpo, Ease::OutExpo},
-        {Ease::InCirc, Ease::OutCirc},   {Ease::InBack, Ease::OutBack},
+        {Ease::InSine, Ease::OutSine},       {Ease::InQuad, Ease::OutQuad},
+        {Ease::InCubic, Ease::OutCubic},     {Ease::InQuart, Ease::OutQuart},
+        {Ease::InQuint, Ease::OutQuint},     {Ease::InExpo, Ease::OutExpo},
+        {Ease::InCirc, Ease::OutCirc},       {Ease::InBack, Ease::OutBack},
         {Ease::InElastic, Ease::OutElastic}, {Ease::InBounce, Ease::OutBounce},
     };
     for (const auto& [in, out] : pairs) {
@@ -71,6 +73,5 @@ TEST(Ease, BackOvershootsAndElasticOscillates) {
     EXPECT_GT(highest, 1.09f);
     EXPECT_GT(Evaluate(Ease::OutElastic, 0.1f), 1.0f);
 }
-
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Sequence behaviour beyond the conformance cases: nesting, Yoyo over instants, nested loops,
 // degenerate timelines and placement misuse.
-#include "engine/core/Assert.h"
 #include "TweenTestSupport.h"
+#include "engine/core/Assert.h"
 
 namespace tween_test {
 namespace {

@@ -4,9 +4,9 @@
 #include <memory>
 #include <ostream>
 
+#include "TweenTestSupport.h"
 #include "engine/core/SceneObject.h"
 #include "engine/tween/TransformTweens.h"
-#include "TweenTestSupport.h"
 
 namespace tween_test {
 namespace {
@@ -22,36 +22,69 @@ struct Shortcut {
     Vec3 atHalf;  // from the start placement below, linear
 };
 
-Vec3 World(const Transform& t) { return t.position(); }
-Vec3 Local(const Transform& t) { return t.localPosition(); }
-Vec3 Scale(const Transform& t) { return t.localScale(); }
-Vec3 Euler(const Transform& t) { return t.localEulerAngles(); }
+Vec3 World(const Transform& t) {
+    return t.position();
+}
+Vec3 Local(const Transform& t) {
+    return t.localPosition();
+}
+Vec3 Scale(const Transform& t) {
+    return t.localScale();
+}
+Vec3 Euler(const Transform& t) {
+    return t.localEulerAngles();
+}
 
 // The child starts at local (2, 4, 6) under a parent at (10, 0, 0), scale (1, 1, 1).
 const Shortcut kShortcuts[] = {
-    {"Move", [](Transform& t) { return engine::TweenMove(t, {20, 0, 0}, 1); }, World, {16, 2, 3}},
+    {"Move",
+     [](Transform& t) {
+         return engine::TweenMove(t, {20, 0, 0}, 1);
+     },
+     World,
+     {16, 2, 3}},
     {"MoveX", [](Transform& t) { return engine::TweenMoveX(t, 20, 1); }, World, {16, 4, 6}},
     {"MoveY", [](Transform& t) { return engine::TweenMoveY(t, 0, 1); }, World, {12, 2, 6}},
     {"MoveZ", [](Transform& t) { return engine::TweenMoveZ(t, 2, 1); }, World, {12, 4, 4}},
-    {"LocalMove", [](Transform& t) { return engine::TweenLocalMove(t, {0, 0, 0}, 1); }, Local,
+    {"LocalMove",
+     [](Transform& t) {
+         return engine::TweenLocalMove(t, {0, 0, 0}, 1);
+     },
+     Local,
      {1, 2, 3}},
     {"LocalMoveX", [](Transform& t) { return engine::TweenLocalMoveX(t, 4, 1); }, Local, {3, 4, 6}},
     {"LocalMoveY", [](Transform& t) { return engine::TweenLocalMoveY(t, 8, 1); }, Local, {2, 6, 6}},
     {"LocalMoveZ", [](Transform& t) { return engine::TweenLocalMoveZ(t, 0, 1); }, Local, {2, 4, 3}},
-    {"Scale", [](Transform& t) { return engine::TweenScale(t, Vec3{3, 5, 1}, 1); }, Scale, {2, 3, 1}},
+    {"Scale",
+     [](Transform& t) {
+         return engine::TweenScale(t, Vec3{3, 5, 1}, 1);
+     },
+     Scale,
+     {2, 3, 1}},
     {"ScaleUniform", [](Transform& t) { return engine::TweenScale(t, 3.0f, 1); }, Scale, {2, 2, 2}},
     {"ScaleX", [](Transform& t) { return engine::TweenScaleX(t, 0, 1); }, Scale, {0.5f, 1, 1}},
     {"ScaleY", [](Transform& t) { return engine::TweenScaleY(t, 2, 1); }, Scale, {1, 1.5f, 1}},
     {"ScaleZ", [](Transform& t) { return engine::TweenScaleZ(t, 5, 1); }, Scale, {1, 1, 3}},
-    {"Rotate", [](Transform& t) { return engine::TweenRotate(t, {0, 0, 90}, 1); }, Euler, {0, 0, 45}},
-    {"LocalRotate", [](Transform& t) { return engine::TweenLocalRotate(t, {0, 0, 300}, 1); },
-     Euler, {0, 0, 330}},
+    {"Rotate",
+     [](Transform& t) {
+         return engine::TweenRotate(t, {0, 0, 90}, 1);
+     },
+     Euler,
+     {0, 0, 45}},
+    {"LocalRotate",
+     [](Transform& t) {
+         return engine::TweenLocalRotate(t, {0, 0, 300}, 1);
+     },
+     Euler,
+     {0, 0, 330}},
 };
 
-void PrintTo(const Shortcut& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Shortcut& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TransformShortcut : public TweenTest, public ::testing::WithParamInterface<Shortcut> {
-protected:
+  protected:
     std::unique_ptr<engine::SceneObject> parent = engine::SceneObject::CreateDetached("parent");
     engine::SceneObject& child = engine::SceneObject::Create("child", parent.get());
 };

@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/core/Log.h"
 #include "TweenTestSupport.h"
+#include "engine/core/Log.h"
 
 namespace tween_test {
 namespace {
@@ -39,23 +39,27 @@ TEST_F(TweenHandles, EndedTweensTestEmptyAndIgnoreControls) {
         std::function<Tween(Probe&)> run;  // returns the ended handle
     };
     const Ending endings[] = {
-        {"killed", [](Probe& p) {
+        {"killed",
+         [](Probe& p) {
              Tween t = MoveX(p, 10, 1);
              t.Kill();
              return t;
          }},
-        {"completed", [](Probe& p) {
+        {"completed",
+         [](Probe& p) {
              Tween t = MoveX(p, 10, 0.5);
              Tweens::Update(0.5, 0.5);
              return t;
          }},
-        {"killed sequence", [](Probe& p) {
+        {"killed sequence",
+         [](Probe& p) {
              Sequence s = Sequence::Create();
              s.Append(MoveX(p, 10, 1));
              s.Kill();
              return Tween(s);
          }},
-        {"fired delayed call", [](Probe&) {
+        {"fired delayed call",
+         [](Probe&) {
              Tween t = engine::DelayedCall(0.25, [] {});
              Tweens::Update(0.25, 0.25);
              return t;
@@ -161,10 +165,10 @@ TEST_F(TweenHandles, AutoPlaySettingPerKind) {
         engine::AutoPlay mode;
         bool tweens, sequences;
     };
-    for (const Mode m : {Mode{engine::AutoPlay::None, false, false},
-                         Mode{engine::AutoPlay::Tweens, true, false},
-                         Mode{engine::AutoPlay::Sequences, false, true},
-                         Mode{engine::AutoPlay::All, true, true}}) {
+    for (const Mode m :
+         {Mode{engine::AutoPlay::None, false, false}, Mode{engine::AutoPlay::Tweens, true, false},
+          Mode{engine::AutoPlay::Sequences, false, true},
+          Mode{engine::AutoPlay::All, true, true}}) {
         SCOPED_TRACE(static_cast<int>(m.mode));
         Tweens::SetDefaultAutoPlay(m.mode);
         EXPECT_EQ(MoveX(probe, 1, 1).IsPlaying(), m.tweens);

@@ -31,10 +31,12 @@ inline engine::Tween MoveX(Probe& p, float end, double duration) {
 inline engine::Tween MoveY(Probe& p, float end, double duration) {
     return engine::Tween::To(engine::VariableTarget(p.id(), p.y), end, duration);
 }
-inline engine::Tween Linear(engine::Tween t) { return t.SetEase(engine::Ease::Linear); }
+inline engine::Tween Linear(engine::Tween t) {
+    return t.SetEase(engine::Ease::Linear);
+}
 
 class TweenTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Tweens::Reset();
         engine::Tweens::SetDefaultAutoPlay(engine::AutoPlay::Tweens);

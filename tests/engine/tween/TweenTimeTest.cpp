@@ -2,8 +2,8 @@
 #include <memory>
 
 #include "EngineFixture.h"
-#include "engine/core/Time.h"
 #include "TweenTestSupport.h"
+#include "engine/core/Time.h"
 
 namespace tween_test {
 namespace {
@@ -48,7 +48,7 @@ TEST_F(TweenClocks, EndlessLoopsRunUntilKilled) {
 
 // Inside the engine's frame: phase 5 (Update) runs before phase 7 (tweens).
 class TweenFrame : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         Tweens::SetDefaultAutoPlay(engine::AutoPlay::Tweens);

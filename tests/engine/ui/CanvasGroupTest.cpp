@@ -10,13 +10,15 @@ namespace {
 using namespace ui_test;
 
 class CanvasGroupTest : public UiTest {
-protected:
+  protected:
     // Canvas (group A) > Panel (group B) > Leaf (group C, image).
     void SetUp() override {
         UiTest::SetUp();
         engine::Canvas& canvas = MakeCanvas("Canvas");
         outer = &canvas.sceneObject().AddComponent<engine::CanvasGroup>();
-        engine::SceneObject& panel = MakeElement("Panel", canvas.sceneObject(), {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .sizeDelta = {0, 0}});
+        engine::SceneObject& panel =
+            MakeElement("Panel", canvas.sceneObject(),
+                        {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .sizeDelta = {0, 0}});
         middle = &panel.AddComponent<engine::CanvasGroup>();
         image = &MakeImage("Leaf", panel, RectInit{});
         inner = &image->sceneObject().AddComponent<engine::CanvasGroup>();
@@ -87,15 +89,19 @@ TEST_P(GroupFlags, InteractableAndBlocksOnlyWhenEveryGroupAboveIs) {
     EXPECT_TRUE(Leaf().interactable);
     // The walk over the canvas (drawing, raycasts) agrees with the per-object query.
     bool walked = false;
-    engine::ForEachUiNode(*outer->sceneObject().GetComponent<engine::Canvas>(), [&](const engine::UiNode& node) {
-        if (node.object == &image->sceneObject()) walked = node.group.blocksRaycasts;
-    });
+    engine::ForEachUiNode(*outer->sceneObject().GetComponent<engine::Canvas>(),
+                          [&](const engine::UiNode& node) {
+                              if (node.object == &image->sceneObject())
+                                  walked = node.group.blocksRaycasts;
+                          });
     EXPECT_EQ(walked, c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GroupFlags,
-                         ::testing::Values(FlagCase{true, true, true, true}, FlagCase{false, true, true, false},
-                                           FlagCase{true, false, true, false}, FlagCase{true, true, false, false},
+                         ::testing::Values(FlagCase{true, true, true, true},
+                                           FlagCase{false, true, true, false},
+                                           FlagCase{true, false, true, false},
+                                           FlagCase{true, true, false, false},
                                            FlagCase{false, false, false, false}));
 
 }  // namespace

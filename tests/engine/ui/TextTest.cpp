@@ -25,7 +25,7 @@ int CoveredPixels(const engine::Texture& t) {
 }
 
 class TextTest : public UiTest {
-protected:
+  protected:
     Text& MakeText(const std::string& s, const RectInit& layout = BoxAt({0, 0}, {400, 200})) {
         engine::Canvas& canvas = MakeCanvas("Canvas");
         auto& text = MakeElement("Text", canvas.sceneObject(), layout).AddComponent<Text>();
@@ -38,7 +38,8 @@ protected:
 TEST_F(TextTest, TheDefaultFontHasJapaneseAndLatinGlyphs) {
     auto font = Font::Default();
     ASSERT_TRUE(font) << "no font installed (scripts/deps.sh)";
-    for (char32_t c : std::u32string(U"あいうえおカタカナ漢字Hello, 123!")) EXPECT_TRUE(font->HasGlyph(c)) << int(c);
+    for (char32_t c : std::u32string(U"あいうえおカタカナ漢字Hello, 123!"))
+        EXPECT_TRUE(font->HasGlyph(c)) << int(c);
     // A private-use code point is in no font.
     EXPECT_FALSE(font->HasGlyph(U'\U000F0000'));
 }
@@ -143,11 +144,15 @@ TEST_P(TextAlignment, PlacesTheBlockInTheRectangle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Anchors, TextAlignment,
-                         ::testing::Values(AlignCase{TextAnchor::UpperLeft, 0, 1}, AlignCase{TextAnchor::UpperCenter, 0.5f, 1},
-                                           AlignCase{TextAnchor::UpperRight, 1, 1}, AlignCase{TextAnchor::MiddleLeft, 0, 0.5f},
+                         ::testing::Values(AlignCase{TextAnchor::UpperLeft, 0, 1},
+                                           AlignCase{TextAnchor::UpperCenter, 0.5f, 1},
+                                           AlignCase{TextAnchor::UpperRight, 1, 1},
+                                           AlignCase{TextAnchor::MiddleLeft, 0, 0.5f},
                                            AlignCase{TextAnchor::MiddleCenter, 0.5f, 0.5f},
-                                           AlignCase{TextAnchor::MiddleRight, 1, 0.5f}, AlignCase{TextAnchor::LowerLeft, 0, 0},
-                                           AlignCase{TextAnchor::LowerCenter, 0.5f, 0}, AlignCase{TextAnchor::LowerRight, 1, 0}));
+                                           AlignCase{TextAnchor::MiddleRight, 1, 0.5f},
+                                           AlignCase{TextAnchor::LowerLeft, 0, 0},
+                                           AlignCase{TextAnchor::LowerCenter, 0.5f, 0},
+                                           AlignCase{TextAnchor::LowerRight, 1, 0}));
 
 TEST_F(TextTest, DrawsInItsColourAtTheCanvasScale) {
     Text& text = MakeText("Hi");
@@ -198,7 +203,9 @@ TEST_F(TextTest, WhatDoesNotFitTheRectangleIsCutWithAnEllipsis) {
         ASSERT_FALSE(text.shownLines().empty());
         EXPECT_TRUE(text.shownLines().back().ends_with(ellipsis)) << text.shownLines().back();
         for (const std::string& line : text.shownLines())
-            EXPECT_LE(text.fontInUse()->MeasureWidth(line, 32), c.wrap ? int(c.width) : Text::kMaxTextureSide) << line;
+            EXPECT_LE(text.fontInUse()->MeasureWidth(line, 32),
+                      c.wrap ? int(c.width) : Text::kMaxTextureSide)
+                << line;
     }
 
     // Without a height limit the texture still stays within the largest side.

@@ -19,7 +19,7 @@ using engine::DrawQuad;
 using engine::Vec2;
 
 class UiDrawTest : public UiTest {
-protected:
+  protected:
     std::vector<DrawQuad> Quads() {
         engine::DrawList list;
         engine::AppendCanvases(list);
@@ -30,7 +30,8 @@ protected:
 TEST_F(UiDrawTest, AnImageIsOneQuadOverItsRectangle) {
     engine::Canvas& canvas = MakeCanvas("Canvas");
     auto sprite = engine::Sprite::FromTexture(engine::Texture::Solid(8, 4, 255, 0, 0), "red");
-    engine::Image& image = MakeImage("Image", canvas.sceneObject(), BoxAt({10, 20}, {200, 100}), {0.5f, 1, 1, 0.5f});
+    engine::Image& image =
+        MakeImage("Image", canvas.sceneObject(), BoxAt({10, 20}, {200, 100}), {0.5f, 1, 1, 0.5f});
     image.sprite = sprite;
 
     auto quads = Quads();
@@ -116,8 +117,9 @@ TEST_F(UiDrawTest, PreserveAspectFitsTheSpriteByThePivot) {
 
 TEST_F(UiDrawTest, SetNativeSizeTakesTheSpritePixels) {
     engine::Canvas& canvas = MakeCanvas("Canvas");
-    engine::Image& image = MakeImage("Image", canvas.sceneObject(),
-                                     {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .sizeDelta = {0, 0}});
+    engine::Image& image =
+        MakeImage("Image", canvas.sceneObject(),
+                  {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .sizeDelta = {0, 0}});
     image.sprite = engine::Sprite::FromTexture(engine::Texture::Solid(64, 32, 1, 2, 3));
     image.SetNativeSize();
     engine::UiRect& rect = *image.sceneObject().GetComponent<engine::UiRect>();

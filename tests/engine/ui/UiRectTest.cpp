@@ -20,7 +20,8 @@ class UiRectLayout : public UiTest, public ::testing::WithParamInterface<LayoutC
 TEST_P(UiRectLayout, PlacesTheRectangleInItsCanvas) {
     const LayoutCase& c = GetParam();
     engine::Canvas& canvas = MakeCanvas("Canvas");
-    engine::UiRect& rect = *MakeElement("Element", canvas.sceneObject(), c.layout).GetComponent<engine::UiRect>();
+    engine::UiRect& rect =
+        *MakeElement("Element", canvas.sceneObject(), c.layout).GetComponent<engine::UiRect>();
     EXPECT_TRUE(RectNear(rect.screenRect(), c.expected));
     EXPECT_TRUE(RectNear(rect.canvasRect(), c.expected));
 }
@@ -29,23 +30,41 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, UiRectLayout,
     ::testing::Values(
         LayoutCase{"CentredDefault", RectInit{}, {490, 910, 100, 100}},
-        LayoutCase{"StretchFills", {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .sizeDelta = {0, 0}}, {0, 0, 1080, 1920}},
+        LayoutCase{"StretchFills",
+                   {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .sizeDelta = {0, 0}},
+                   {0, 0, 1080, 1920}},
         // Negative size delta is an inset on both sides, split by the pivot.
-        LayoutCase{"StretchInset", {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .sizeDelta = {-40, -100}}, {20, 50, 1040, 1820}},
-        LayoutCase{"StretchInsetPivotLowerLeft",
-                   {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .sizeDelta = {-40, -100}, .pivot = {0, 0}},
-                   {0, 0, 1040, 1820}},
+        LayoutCase{"StretchInset",
+                   {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .sizeDelta = {-40, -100}},
+                   {20, 50, 1040, 1820}},
+        LayoutCase{
+            "StretchInsetPivotLowerLeft",
+            {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .sizeDelta = {-40, -100}, .pivot = {0, 0}},
+            {0, 0, 1040, 1820}},
         LayoutCase{"BottomLeftCorner", BoxAt({10, 20}, {200, 100}), {10, 20, 200, 100}},
         LayoutCase{"TopRightCorner",
-                   {.anchorMin = {1, 1}, .anchorMax = {1, 1}, .anchoredPosition = {-10, -20}, .sizeDelta = {200, 100}, .pivot = {1, 1}},
+                   {.anchorMin = {1, 1},
+                    .anchorMax = {1, 1},
+                    .anchoredPosition = {-10, -20},
+                    .sizeDelta = {200, 100},
+                    .pivot = {1, 1}},
                    {870, 1800, 200, 100}},
-        LayoutCase{"PivotTopLeftAtCentre", {.sizeDelta = {200, 100}, .pivot = {0, 1}}, {540, 860, 200, 100}},
-        LayoutCase{"PivotMovesAnchoredPosition", {.anchoredPosition = {30, -40}, .sizeDelta = {200, 100}, .pivot = {1, 0}},
+        LayoutCase{"PivotTopLeftAtCentre",
+                   {.sizeDelta = {200, 100}, .pivot = {0, 1}},
+                   {540, 860, 200, 100}},
+        LayoutCase{"PivotMovesAnchoredPosition",
+                   {.anchoredPosition = {30, -40}, .sizeDelta = {200, 100}, .pivot = {1, 0}},
                    {370, 920, 200, 100}},
         // A bottom band as a banner area: full width, a tenth of the height.
-        LayoutCase{"BottomBand", {.anchorMin = {0, 0}, .anchorMax = {1, 0.1f}, .sizeDelta = {0, 0}}, {0, 0, 1080, 192}},
+        LayoutCase{"BottomBand",
+                   {.anchorMin = {0, 0}, .anchorMax = {1, 0.1f}, .sizeDelta = {0, 0}},
+                   {0, 0, 1080, 192}},
         LayoutCase{"HorizontalStretchFixedHeight",
-                   {.anchorMin = {0, 1}, .anchorMax = {1, 1}, .anchoredPosition = {0, -8}, .sizeDelta = {-100, 300}, .pivot = {0.5f, 1}},
+                   {.anchorMin = {0, 1},
+                    .anchorMax = {1, 1},
+                    .anchoredPosition = {0, -8},
+                    .sizeDelta = {-100, 300},
+                    .pivot = {0.5f, 1}},
                    {50, 1612, 980, 300}}),
     [](const auto& param) { return std::string(param.param.name); });
 
@@ -53,14 +72,18 @@ class UiRectTest : public UiTest {};
 
 TEST_F(UiRectTest, NestedRectanglesLayOutInsideTheirParent) {
     engine::Canvas& canvas = MakeCanvas("Canvas");
-    engine::SceneObject& panel = MakeElement("Panel", canvas.sceneObject(), BoxAt({100, 200}, {400, 300}));
+    engine::SceneObject& panel =
+        MakeElement("Panel", canvas.sceneObject(), BoxAt({100, 200}, {400, 300}));
     // Right half of the panel, inset by 10 on every side.
     engine::SceneObject& half = MakeElement(
         "Half", panel, {.anchorMin = {0.5f, 0}, .anchorMax = {1, 1}, .sizeDelta = {-20, -20}});
     // A 50x50 box hanging from the half's top-left corner, 5 in from both edges.
-    engine::SceneObject& corner = MakeElement(
-        "Corner", half,
-        {.anchorMin = {0, 1}, .anchorMax = {0, 1}, .anchoredPosition = {5, -5}, .sizeDelta = {50, 50}, .pivot = {0, 1}});
+    engine::SceneObject& corner = MakeElement("Corner", half,
+                                              {.anchorMin = {0, 1},
+                                               .anchorMax = {0, 1},
+                                               .anchoredPosition = {5, -5},
+                                               .sizeDelta = {50, 50},
+                                               .pivot = {0, 1}});
 
     EXPECT_TRUE(RectNear(half.GetComponent<engine::UiRect>()->screenRect(), {310, 210, 180, 280}));
     EXPECT_TRUE(RectNear(corner.GetComponent<engine::UiRect>()->screenRect(), {315, 435, 50, 50}));
@@ -68,24 +91,29 @@ TEST_F(UiRectTest, NestedRectanglesLayOutInsideTheirParent) {
 
 TEST_F(UiRectTest, AnObjectWithoutRectFillsItsParent) {
     engine::Canvas& canvas = MakeCanvas("Canvas");
-    engine::SceneObject& panel = MakeElement("Panel", canvas.sceneObject(), BoxAt({100, 200}, {400, 300}));
+    engine::SceneObject& panel =
+        MakeElement("Panel", canvas.sceneObject(), BoxAt({100, 200}, {400, 300}));
     engine::SceneObject& group = engine::SceneObject::Create("Group", &panel);
-    engine::SceneObject& child = MakeElement("Child", group, {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .sizeDelta = {0, 0}});
+    engine::SceneObject& child = MakeElement(
+        "Child", group, {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .sizeDelta = {0, 0}});
     EXPECT_TRUE(RectNear(child.GetComponent<engine::UiRect>()->screenRect(), {100, 200, 400, 300}));
 }
 
 TEST_F(UiRectTest, ChangesShowAtOnce) {
     engine::Canvas& canvas = MakeCanvas("Canvas");
-    engine::UiRect& rect = *MakeElement("E", canvas.sceneObject(), RectInit{}).GetComponent<engine::UiRect>();
+    engine::UiRect& rect =
+        *MakeElement("E", canvas.sceneObject(), RectInit{}).GetComponent<engine::UiRect>();
     rect.anchoredPosition.y = 150;
     EXPECT_TRUE(RectNear(rect.screenRect(), {490, 1060, 100, 100}));
 }
 
 TEST_F(UiRectTest, SetSizeWithCurrentAnchorsKeepsTheAnchors) {
     engine::Canvas& canvas = MakeCanvas("Canvas");
-    engine::UiRect& rect = *MakeElement("E", canvas.sceneObject(),
-                                        {.anchorMin = {0, 0}, .anchorMax = {0.5f, 1}, .sizeDelta = {0, 0}, .pivot = {0, 0}})
-                                .GetComponent<engine::UiRect>();
+    engine::UiRect& rect =
+        *MakeElement(
+             "E", canvas.sceneObject(),
+             {.anchorMin = {0, 0}, .anchorMax = {0.5f, 1}, .sizeDelta = {0, 0}, .pivot = {0, 0}})
+             .GetComponent<engine::UiRect>();
     rect.SetSizeWithCurrentAnchors(engine::UiRect::Axis::Horizontal, 300);
     rect.SetSizeWithCurrentAnchors(engine::UiRect::Axis::Vertical, 500);
     EXPECT_FLOAT_EQ(rect.sizeDelta.x, -240);
@@ -102,7 +130,8 @@ TEST_F(UiRectTest, TransformScaleAndRotationActAroundThePivotAndCarryToChildren)
     EXPECT_TRUE(RectNear(button.GetComponent<engine::UiRect>()->screenRect(), {440, 935, 200, 50}));
     EXPECT_TRUE(RectNear(label.GetComponent<engine::UiRect>()->screenRect(), {440, 935, 20, 5}));
     // The layout itself is untouched by the transform.
-    EXPECT_TRUE(RectNear(button.GetComponent<engine::UiRect>()->canvasRect(), {490, 910, 100, 100}));
+    EXPECT_TRUE(
+        RectNear(button.GetComponent<engine::UiRect>()->canvasRect(), {490, 910, 100, 100}));
 
     button.transform().SetLocalScale({1, 1, 1});
     button.transform().SetLocalEulerAngles({0, 0, 90});
@@ -140,10 +169,13 @@ TEST_P(CanvasScaling, ScaleFactorAndSizeFollowTheScreen) {
     EXPECT_NEAR(canvas.size().y, c.expectedSize.y, 0.05);
 
     // A stretched element always covers the whole screen; a fixed-size one scales.
-    engine::UiRect& full = *MakeElement("Full", canvas.sceneObject(), {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .sizeDelta = {0, 0}})
-                                .GetComponent<engine::UiRect>();
+    engine::UiRect& full =
+        *MakeElement("Full", canvas.sceneObject(),
+                     {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .sizeDelta = {0, 0}})
+             .GetComponent<engine::UiRect>();
     EXPECT_TRUE(RectNear(full.screenRect(), {0, 0, float(c.screenW), float(c.screenH)}, 0.05f));
-    engine::UiRect& box = *MakeElement("Box", canvas.sceneObject(), BoxAt({10, 20}, {100, 50})).GetComponent<engine::UiRect>();
+    engine::UiRect& box = *MakeElement("Box", canvas.sceneObject(), BoxAt({10, 20}, {100, 50}))
+                               .GetComponent<engine::UiRect>();
     float s = c.expectedScale;
     EXPECT_TRUE(RectNear(box.screenRect(), {10 * s, 20 * s, 100 * s, 50 * s}, 0.05f));
 }
@@ -152,15 +184,57 @@ using Mode = engine::Canvas::ScaleMode;
 INSTANTIATE_TEST_SUITE_P(
     Cases, CanvasScaling,
     ::testing::Values(
-        ScaleCase{"ConstantOne", 1080, 1920, Mode::ConstantPixelSize, {800, 600}, 0, 1, 1, {1080, 1920}},
-        ScaleCase{"ConstantTwo", 1080, 1920, Mode::ConstantPixelSize, {800, 600}, 0, 2, 2, {540, 960}},
-        ScaleCase{"HalfReference", 1080, 1920, Mode::ScaleWithScreenSize, {540, 960}, 0.5f, 1, 2, {540, 960}},
+        ScaleCase{
+            "ConstantOne", 1080, 1920, Mode::ConstantPixelSize, {800, 600}, 0, 1, 1, {1080, 1920}},
+        ScaleCase{
+            "ConstantTwo", 1080, 1920, Mode::ConstantPixelSize, {800, 600}, 0, 2, 2, {540, 960}},
+        ScaleCase{"HalfReference",
+                  1080,
+                  1920,
+                  Mode::ScaleWithScreenSize,
+                  {540, 960},
+                  0.5f,
+                  1,
+                  2,
+                  {540, 960}},
         // A taller phone: matching width keeps the width, matching height keeps the height.
-        ScaleCase{"TallMatchWidth", 1080, 2340, Mode::ScaleWithScreenSize, {1080, 1920}, 0, 1, 1, {1080, 2340}},
-        ScaleCase{"TallMatchHeight", 1080, 2340, Mode::ScaleWithScreenSize, {1080, 1920}, 1, 1, 1.21875f, {886.154f, 1920}},
+        ScaleCase{"TallMatchWidth",
+                  1080,
+                  2340,
+                  Mode::ScaleWithScreenSize,
+                  {1080, 1920},
+                  0,
+                  1,
+                  1,
+                  {1080, 2340}},
+        ScaleCase{"TallMatchHeight",
+                  1080,
+                  2340,
+                  Mode::ScaleWithScreenSize,
+                  {1080, 1920},
+                  1,
+                  1,
+                  1.21875f,
+                  {886.154f, 1920}},
         // Half way blends on a logarithmic scale: the geometric mean of 1 and 1.21875.
-        ScaleCase{"TallMatchHalf", 1080, 2340, Mode::ScaleWithScreenSize, {1080, 1920}, 0.5f, 1, 1.103970f, {978.288f, 2119.61f}},
-        ScaleCase{"TabletMatchWidth", 1536, 2048, Mode::ScaleWithScreenSize, {1080, 1920}, 0, 1, 1.422222f, {1080, 1440}}),
+        ScaleCase{"TallMatchHalf",
+                  1080,
+                  2340,
+                  Mode::ScaleWithScreenSize,
+                  {1080, 1920},
+                  0.5f,
+                  1,
+                  1.103970f,
+                  {978.288f, 2119.61f}},
+        ScaleCase{"TabletMatchWidth",
+                  1536,
+                  2048,
+                  Mode::ScaleWithScreenSize,
+                  {1080, 1920},
+                  0,
+                  1,
+                  1.422222f,
+                  {1080, 1440}}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(UiRectTest, CameraCanvasCoversTheCameraViewport) {
@@ -170,8 +244,10 @@ TEST_F(UiRectTest, CameraCanvasCoversTheCameraViewport) {
     engine::Canvas& canvas = MakeCanvas("Canvas");
     canvas.renderMode = engine::Canvas::RenderMode::ScreenSpaceCamera;
     canvas.worldCamera = &camera;
-    engine::UiRect& full = *MakeElement("Full", canvas.sceneObject(), {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .sizeDelta = {0, 0}})
-                                .GetComponent<engine::UiRect>();
+    engine::UiRect& full =
+        *MakeElement("Full", canvas.sceneObject(),
+                     {.anchorMin = {0, 0}, .anchorMax = {1, 1}, .sizeDelta = {0, 0}})
+             .GetComponent<engine::UiRect>();
     EXPECT_TRUE(RectNear(full.screenRect(), {0, 960, 1080, 960}));
     // Without its camera the canvas falls back to the whole screen.
     engine::Destroy(camObject);

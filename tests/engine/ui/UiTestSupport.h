@@ -41,28 +41,37 @@ inline engine::UiRect& AddRect(engine::SceneObject& o, const RectInit& s) {
 // The layout of a box of `size` whose bottom-left corner sits at `at` in a parent that
 // starts at the canvas origin.
 inline RectInit BoxAt(engine::Vec2 at, engine::Vec2 size) {
-    return {.anchorMin = {0, 0}, .anchorMax = {0, 0}, .anchoredPosition = at, .sizeDelta = size, .pivot = {0, 0}};
+    return {.anchorMin = {0, 0},
+            .anchorMax = {0, 0},
+            .anchoredPosition = at,
+            .sizeDelta = size,
+            .pivot = {0, 0}};
 }
 
-inline ::testing::AssertionResult RectNear(engine::Rect actual, engine::Rect expected, float tolerance = 0.01f) {
+inline ::testing::AssertionResult RectNear(engine::Rect actual, engine::Rect expected,
+                                           float tolerance = 0.01f) {
     auto off = [&](float a, float e) { return std::fabs(a - e) > tolerance; };
-    if (off(actual.x, expected.x) || off(actual.y, expected.y) || off(actual.width, expected.width) ||
-        off(actual.height, expected.height))
-        return ::testing::AssertionFailure() << "rect (" << actual.x << ", " << actual.y << ", " << actual.width << ", "
-                                             << actual.height << ") expected (" << expected.x << ", " << expected.y
-                                             << ", " << expected.width << ", " << expected.height << ")";
+    if (off(actual.x, expected.x) || off(actual.y, expected.y) ||
+        off(actual.width, expected.width) || off(actual.height, expected.height))
+        return ::testing::AssertionFailure()
+               << "rect (" << actual.x << ", " << actual.y << ", " << actual.width << ", "
+               << actual.height << ") expected (" << expected.x << ", " << expected.y << ", "
+               << expected.width << ", " << expected.height << ")";
     return ::testing::AssertionSuccess();
 }
 
-inline ::testing::AssertionResult PointNear(engine::Vec2 actual, engine::Vec2 expected, float tolerance = 0.01f) {
-    if (std::fabs(actual.x - expected.x) > tolerance || std::fabs(actual.y - expected.y) > tolerance)
-        return ::testing::AssertionFailure() << "point (" << actual.x << ", " << actual.y << ") expected ("
-                                             << expected.x << ", " << expected.y << ")";
+inline ::testing::AssertionResult PointNear(engine::Vec2 actual, engine::Vec2 expected,
+                                            float tolerance = 0.01f) {
+    if (std::fabs(actual.x - expected.x) > tolerance ||
+        std::fabs(actual.y - expected.y) > tolerance)
+        return ::testing::AssertionFailure()
+               << "point (" << actual.x << ", " << actual.y << ") expected (" << expected.x << ", "
+               << expected.y << ")";
     return ::testing::AssertionSuccess();
 }
 
 class UiTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         SetScreen(kWidth, kHeight);
@@ -73,7 +82,8 @@ protected:
     }
 
     static void SetScreen(int w, int h) {
-        engine::Application::ApplyDeviceProfile(engine::DeviceProfile{.screenWidth = w, .screenHeight = h});
+        engine::Application::ApplyDeviceProfile(
+            engine::DeviceProfile{.screenWidth = w, .screenHeight = h});
     }
 
     // A root canvas that takes input.
@@ -85,14 +95,15 @@ protected:
         return canvas;
     }
 
-    engine::SceneObject& MakeElement(const std::string& name, engine::SceneObject& parent, const RectInit& layout) {
+    engine::SceneObject& MakeElement(const std::string& name, engine::SceneObject& parent,
+                                     const RectInit& layout) {
         engine::SceneObject& o = engine::SceneObject::Create(name, &parent);
         AddRect(o, layout);
         return o;
     }
 
-    engine::Image& MakeImage(const std::string& name, engine::SceneObject& parent, const RectInit& layout,
-                             engine::Color color = engine::Color::White()) {
+    engine::Image& MakeImage(const std::string& name, engine::SceneObject& parent,
+                             const RectInit& layout, engine::Color color = engine::Color::White()) {
         auto& image = MakeElement(name, parent, layout).AddComponent<engine::Image>();
         image.color = color;
         return image;

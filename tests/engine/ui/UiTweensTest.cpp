@@ -13,7 +13,7 @@ using engine::Ease;
 using engine::Vec2;
 
 class UiTweensTest : public UiTest {
-protected:
+  protected:
     void SetUp() override {
         UiTest::SetUp();
         engine::Canvas& canvas = MakeCanvas("Canvas");
@@ -69,7 +69,9 @@ TEST_F(UiTweensTest, ImageColourAndFade) {
 
 TEST_F(UiTweensTest, ATweenEndsWithItsTarget) {
     bool killed = false, completed = false;
-    engine::TweenAlpha(*group, 0, 1).OnKill([&] { killed = true; }).OnComplete([&] { completed = true; });
+    engine::TweenAlpha(*group, 0, 1).OnKill([&] { killed = true; }).OnComplete([&] {
+        completed = true;
+    });
     Step(0.25);
     engine::Destroy(*group);
     Step(0.25);

@@ -29,10 +29,10 @@
 #include "engine/platform/HttpRequest.h"
 #include "engine/platform/NativeBridge.h"
 #include "engine/platform/Prefs.h"
-#include "game/core/BuildSettings.h"
 #include "game/accesslog/AccessLoggerPlatformUtility.h"
 #include "game/accesslog/RuntimeInitializer.h"
 #include "game/accesslog/TavrekAccessLogger.h"
+#include "game/core/BuildSettings.h"
 
 namespace {
 
@@ -51,7 +51,7 @@ constexpr std::string_view kPattern = TavrekAccessLogger::dateTimeStrFormat;
 constexpr int64_t kOffset = 2 * 3600;
 
 class AccessLoggerTest : public testing_support::GameTest {
-protected:
+  protected:
     void SetUp() override {
         GameTest::SetUp();
         WallClock::Set(DateTime(2024, 5, 1, 9, 0, 0, 0, DateTimeKind::Utc));
@@ -59,8 +59,10 @@ protected:
         Use(Android(SystemLanguage::English, "user-1", "US", 12));
         UseSite(server_.Url(""));
         engine::HttpRequest::SetObserver([this](const engine::HttpRequest::Event& e) {
-            if (e.kind == engine::HttpRequest::Event::Kind::Sent) sent.push_back(e.url);
-            else results.push_back(e);
+            if (e.kind == engine::HttpRequest::Event::Kind::Sent)
+                sent.push_back(e.url);
+            else
+                results.push_back(e);
         });
         // A quick answer lands in the frame after the request, as in a headless run.
         engine::MainThread::AwaitBackgroundWork(std::chrono::milliseconds(5000));
@@ -125,7 +127,7 @@ protected:
     std::vector<std::string> sent;
     std::vector<engine::HttpRequest::Event> results;
 
-private:
+  private:
     std::mutex mutex_;
     std::vector<std::string> targets_;
     services_test::LocalServer server_{[this](httplib::Server& s) {
@@ -143,23 +145,29 @@ private:
 TEST_F(AccessLoggerTest, TheHookMakesTheLoggerWhichSendsOnItsFirstFrameAndLogsTheAnswer) {
     const std::string decided = Local(WallClock::UtcNow().AddSeconds(1.0 / 60));
     Launch();
-    EXPECT_TRUE(log->Contains(engine::LogLevel::Info,
-                              "TavrekAccessLogger RuntimeInitializer::InitializeBeforeSceneLoad() called."));
+    EXPECT_TRUE(log->Contains(
+        engine::LogLevel::Info,
+        "TavrekAccessLogger RuntimeInitializer::InitializeBeforeSceneLoad() called."));
     const auto roots = engine::SceneManager::persistentScene().GetRootObjects();
-    ASSERT_EQ(std::count_if(roots.begin(), roots.end(), [](auto* o) { return o->name() == "TavrekAccessLogger"; }), 1);
+    ASSERT_EQ(std::count_if(roots.begin(), roots.end(),
+                            [](auto* o) { return o->name() == "TavrekAccessLogger"; }),
+              1);
 
-    const std::string address = BuildSettings::Current().makerSiteUrl + "/apps_settings/and/ad/Fyndle17EN";
+    const std::string address =
+        BuildSettings::Current().makerSiteUrl + "/apps_settings/and/ad/Fyndle17EN";
     EXPECT_EQ(TavrekAccessLogger::LanguageAddress(), address);
     ASSERT_EQ(sent, std::vector<std::string>{address + "?user-1&US&12"});
     // The local time of the decision, to the millisecond, is stored before anything is sent.
     EXPECT_EQ(Stored(), decided);
     Step();
-    EXPECT_EQ(Requests(), std::vector<std::string>{"/apps_settings/and/ad/Fyndle17EN?user-1&US&12"});
+    EXPECT_EQ(Requests(),
+              std::vector<std::string>{"/apps_settings/and/ad/Fyndle17EN?user-1&US&12"});
     const auto lines = Logged();
     const auto at = std::find(lines.begin(), lines.end(), "SendLog");
     ASSERT_NE(at, lines.end());
     EXPECT_EQ(std::vector<std::string>(at, lines.end()),
-              (std::vector<std::string>{"SendLog", address + "?user-1&US&12", "Response Code:202", "logged"}));
+              (std::vector<std::string>{"SendLog", address + "?user-1&US&12", "Response Code:202",
+                                        "logged"}));
 
     // It stays across scene loads; later frames send nothing more.
     engine::SceneRegistry::Register("Other", [](engine::Scene&) {});
@@ -178,10 +186,8 @@ TEST_F(AccessLoggerTest, AResumeSendsOnlyOnceSixtyMinutesHavePassedOnAClockSetBy
         bool sends;
     };
     const std::vector<Case> cases = {
-        {"ten minutes", 600, false},
-        {"just before", 3599.999, false},
-        {"at 60 minutes", 3600, true},
-        {"just after", 3600.001, true},
+        {"ten minutes", 600, false},   {"just before", 3599.999, false},
+        {"at 60 minutes", 3600, true}, {"just after", 3600.001, true},
         {"61 minutes", 3660, true},
     };
     Launch();
@@ -191,7 +197,8 @@ TEST_F(AccessLoggerTest, AResumeSendsOnlyOnceSixtyMinutesHavePassedOnAClockSetBy
     for (const Case& c : cases) {
         engine::Prefs::SetString(kKey, first);
         sent.clear();
-        WallClock::Set(sentAt.AddSeconds(c.secondsAfter).ToUniversal(kOffset).WithKind(DateTimeKind::Utc));
+        WallClock::Set(
+            sentAt.AddSeconds(c.secondsAfter).ToUniversal(kOffset).WithKind(DateTimeKind::Utc));
         log->Clear();
         Resume();
         EXPECT_EQ(Count("SendLog"), 1) << c.what;
@@ -207,7 +214,8 @@ TEST_F(AccessLoggerTest, TheHourCountsOnTheSystemClockToo) {
     Launch();
     ASSERT_EQ(sent.size(), 1u);
     // A stored time a second short of the hour, then a second past it.
-    for (const auto& [secondsAgo, sends] : std::vector<std::pair<double, bool>>{{3599, false}, {3601, true}}) {
+    for (const auto& [secondsAgo, sends] :
+         std::vector<std::pair<double, bool>>{{3599, false}, {3601, true}}) {
         const std::string stored = WallClock::Now().AddSeconds(-secondsAgo).Format(kPattern);
         engine::Prefs::SetString(kKey, stored);
         sent.clear();
@@ -238,8 +246,9 @@ TEST_F(AccessLoggerTest, AClockSetBackAfterASendWaitsUntilItPassesTheHourAgain) 
 TEST_F(AccessLoggerTest, AStoredTimeThatDoesNotReadCountsAsNone) {
     Launch();
     sent.clear();
-    for (const std::string stored : {"yesterday", "2024050110000000", "202405011000000000", "20241301100000000",
-                                     "20240501250000000", "2024-05-01T10:00", " 20240501105959000"}) {
+    for (const std::string stored :
+         {"yesterday", "2024050110000000", "202405011000000000", "20241301100000000",
+          "20240501250000000", "2024-05-01T10:00", " 20240501105959000"}) {
         engine::Prefs::SetString(kKey, stored);
         sent.clear();
         Resume();
@@ -252,16 +261,19 @@ TEST_F(AccessLoggerTest, AStoredTimeThatDoesNotReadCountsAsNone) {
 TEST_F(AccessLoggerTest, TheAddressFollowsTheSystemLanguage) {
     Launch();
     sent.clear();
-    for (const SystemLanguage language : {SystemLanguage::Japanese, SystemLanguage::English, SystemLanguage::French,
-                                          SystemLanguage::ChineseSimplified, SystemLanguage::Unknown}) {
+    for (const SystemLanguage language :
+         {SystemLanguage::Japanese, SystemLanguage::English, SystemLanguage::French,
+          SystemLanguage::ChineseSimplified, SystemLanguage::Unknown}) {
         Use(Android(language, "u", "c", 1));
         engine::Prefs::DeleteAll();
         sent.clear();
         Resume();
-        const std::string ending = language == SystemLanguage::Japanese ? "/apps_settings/and/ad/Fyndle17JP?u&c&1"
-                                                                         : "/apps_settings/and/ad/Fyndle17EN?u&c&1";
+        const std::string ending = language == SystemLanguage::Japanese
+                                       ? "/apps_settings/and/ad/Fyndle17JP?u&c&1"
+                                       : "/apps_settings/and/ad/Fyndle17EN?u&c&1";
         ASSERT_EQ(sent.size(), 1u) << engine::ToString(language);
-        EXPECT_EQ(sent[0], BuildSettings::Current().makerSiteUrl + ending) << engine::ToString(language);
+        EXPECT_EQ(sent[0], BuildSettings::Current().makerSiteUrl + ending)
+            << engine::ToString(language);
         Step();
     }
 }
@@ -284,14 +296,17 @@ TEST_F(AccessLoggerTest, ThePluginsTextsStandInTheQueryAsTheyCome) {
     Step();
     // The server sees the very text (the requests overlap here, so in any order).
     const auto seen = Requests();
-    EXPECT_NE(std::find(seen.begin(), seen.end(), "/apps_settings/and/ad/Fyndle17EN?id%2D7&JP&10003"), seen.end());
+    EXPECT_NE(
+        std::find(seen.begin(), seen.end(), "/apps_settings/and/ad/Fyndle17EN?id%2D7&JP&10003"),
+        seen.end());
 }
 
 TEST_F(AccessLoggerTest, EveryAndroidProfileHandsOutTextsThatCanStandInTheQuery) {
     // What may stand in a query without escaping and without ending it: unreserved characters.
     const auto fits = [](const std::string& text) {
         return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
-            return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '~';
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' ||
+                   c == '_' || c == '~';
         });
     };
     int android = 0;
@@ -305,7 +320,8 @@ TEST_F(AccessLoggerTest, EveryAndroidProfileHandsOutTextsThatCanStandInTheQuery)
         const std::string country = AccessLoggerPlatformUtility::AccesslogCtry();
         EXPECT_TRUE(fits(user)) << entry.path() << ": user id \"" << user << "\"";
         EXPECT_TRUE(fits(country)) << entry.path() << ": country \"" << country << "\"";
-        EXPECT_EQ(AccessLoggerPlatformUtility::AccesslogApp(), std::to_string(loaded.profile->versionCode));
+        EXPECT_EQ(AccessLoggerPlatformUtility::AccesslogApp(),
+                  std::to_string(loaded.profile->versionCode));
         EXPECT_EQ(AccessLoggerPlatformUtility::AccesslogDevice(), "");
         EXPECT_EQ(AccessLoggerPlatformUtility::AccesslogSystem(), "");
     }
@@ -356,14 +372,16 @@ TEST_F(AccessLoggerTest, NothingIsSentWithoutThePluginOrWhenTheBuildTurnsItOff) 
         bool stores;
     };
     engine::DeviceProfile throwing = Android(SystemLanguage::English, "u", "c", 1);
-    throwing.native[std::string(AccessLoggerPlatformUtility::kPluginClass)]["staticMethods"]["getUserId"] = {
-        {"throws", "no id yet"}};
+    throwing.native[std::string(AccessLoggerPlatformUtility::kPluginClass)]["staticMethods"]
+                   ["getUserId"] = {{"throws", "no id yet"}};
     const std::vector<Case> cases = {
         {"desktop: no Java VM", engine::DeviceProfile{}, "http://127.0.0.1:1", true, true},
-        {"Android without the plug-in", engine::DeviceProfile{.platform = engine::RuntimePlatform::Android},
-         "http://127.0.0.1:1", true, true},
+        {"Android without the plug-in",
+         engine::DeviceProfile{.platform = engine::RuntimePlatform::Android}, "http://127.0.0.1:1",
+         true, true},
         {"a plug-in that throws", throwing, "http://127.0.0.1:1", true, true},
-        {"access log off", Android(SystemLanguage::English, "u", "c", 1), "http://127.0.0.1:1", false, false},
+        {"access log off", Android(SystemLanguage::English, "u", "c", 1), "http://127.0.0.1:1",
+         false, false},
         {"no maker's site", Android(SystemLanguage::English, "u", "c", 1), "", true, false},
     };
     for (const Case& c : cases) {
@@ -376,7 +394,8 @@ TEST_F(AccessLoggerTest, NothingIsSentWithoutThePluginOrWhenTheBuildTurnsItOff) 
         EXPECT_TRUE(sent.empty()) << c.what;
         EXPECT_EQ(Count("SendLog"), 1) << c.what;
         EXPECT_EQ(engine::Prefs::HasKey(kKey), c.stores) << c.what;
-        for (const auto& e : log->entries()) EXPECT_NE(e.level, engine::LogLevel::Error) << c.what << ": " << e.message;
+        for (const auto& e : log->entries())
+            EXPECT_NE(e.level, engine::LogLevel::Error) << c.what << ": " << e.message;
     }
 }
 

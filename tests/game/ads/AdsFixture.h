@@ -29,14 +29,14 @@
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/NativeBridge.h"
 #include "engine/platform/Prefs.h"
-#include "game/core/GameManager.h"
-#include "game/sound/SoundManager.h"
 #include "game/ads/GoogleMobileAdsClient.h"
 #include "game/ads/GoogleMobileAdsManager.h"
 #include "game/ads/RuntimeInitializer.h"
+#include "game/core/GameManager.h"
+#include "game/platform/PlatformUtility.h"
 #include "game/remoteconfig/FirebaseRemoteConfigVariables.h"
 #include "game/remoteconfig/RuntimeInitializer.h"
-#include "game/platform/PlatformUtility.h"
+#include "game/sound/SoundManager.h"
 #include "game/startup/ServiceObjects.h"
 #include "services/ads/ScriptedAdNetwork.h"
 #include "services/remoteconfig/RemoteConfig.h"
@@ -51,7 +51,7 @@ using Tavrek::Helper::Ads::GoogleMobileAdsManager;
 
 // Log lines with the real time they were written at and the thread they came from.
 class TimedLog final : public engine::LogSink {
-public:
+  public:
     struct Line {
         std::string message;
         double at;
@@ -87,18 +87,19 @@ public:
         return std::nullopt;
     }
 
-private:
+  private:
     std::thread::id main_;
     mutable std::mutex mutex_;
     std::vector<Line> lines_;
 };
 
 class AdsTest : public testing_support::GameTest {
-protected:
+  protected:
     void SetUp() override {
         GameTest::SetUp();
         ForgetDevice();
-        auto device = std::make_unique<engine::HeadlessAudioDevice>(engine::HeadlessAudioDevice::Settings{});
+        auto device =
+            std::make_unique<engine::HeadlessAudioDevice>(engine::HeadlessAudioDevice::Settings{});
         ASSERT_TRUE(engine::Audio::Open(std::move(device)));
         timed = std::make_shared<TimedLog>(std::this_thread::get_id());
         engine::Log::AddSink(timed);
@@ -108,12 +109,16 @@ protected:
         config = std::make_shared<services::remoteconfig::ScriptedRemoteConfig>();
         services::remoteconfig::RemoteConfig::SetInstance(config);
         Tavrek::Helper::Ads::RegisterAdsTemplates();
-        engine::SceneRegistry::Register("Title", [](engine::Scene& s) { s.CreateObject("TitleController"); });
-        engine::SceneRegistry::Register("Game0101", [](engine::Scene& s) { s.CreateObject("GameController"); });
+        engine::SceneRegistry::Register(
+            "Title", [](engine::Scene& s) { s.CreateObject("TitleController"); });
+        engine::SceneRegistry::Register("Game0101",
+                                        [](engine::Scene& s) { s.CreateObject("GameController"); });
         auto& controllers = GameManager::sceneControllers();
         controllers.titleStart = [this](engine::SceneObject&) { Record("title.start"); };
         controllers.titleGameSelectStart = [this](engine::SceneObject&) { Record("title.select"); };
-        controllers.gameStart = [this](engine::SceneObject& o) { Record("game.start:" + o.scene()->name()); };
+        controllers.gameStart = [this](engine::SceneObject& o) {
+            Record("game.start:" + o.scene()->name());
+        };
     }
     void TearDown() override {
         ads::MobileAds::SetInstance(nullptr);
@@ -129,7 +134,8 @@ protected:
     }
     // Runs the rest of the test on the shipped profile `name` (devices/<name>.json).
     void UseProfile(const std::string& name) {
-        auto loaded = engine::LoadDeviceProfile(std::string(FYNDLE_DEVICES_DIR) + "/" + name + ".json");
+        auto loaded =
+            engine::LoadDeviceProfile(std::string(FYNDLE_DEVICES_DIR) + "/" + name + ".json");
         ASSERT_TRUE(loaded.profile) << loaded.error;
         engine::Application::ApplyDeviceProfile(*loaded.profile);
         ForgetDevice();
@@ -185,14 +191,16 @@ protected:
             Step();
         }
     }
-    void RunFor(double seconds) { RunUntil([] { return false; }, seconds); }
+    void RunFor(double seconds) {
+        RunUntil([] { return false; }, seconds);
+    }
     double Now() const { return engine::Time::realtimeSinceStartup(); }
 
     void Record(const std::string& what) { events.push_back({what, Now()}); }
     bool Has(const std::string& what) const { return Count(what) > 0; }
     std::size_t Count(const std::string& what) const {
-        return static_cast<std::size_t>(
-            std::count_if(events.begin(), events.end(), [&](const auto& e) { return e.first == what; }));
+        return static_cast<std::size_t>(std::count_if(
+            events.begin(), events.end(), [&](const auto& e) { return e.first == what; }));
     }
     std::optional<double> At(const std::string& what) const {
         for (const auto& e : events)

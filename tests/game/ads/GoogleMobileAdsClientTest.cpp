@@ -47,7 +47,8 @@ TEST_P(CadenceTest, EveryQuestionCountsWhileOnAndOnlyTheStartCountthOnAnswersTru
     ASSERT_EQ(manager()->IsReadyInterstitial(), c.loaded);
 
     std::vector<bool> answers;
-    for (std::size_t i = 0; i < c.answers.size(); ++i) answers.push_back(client->isReadyInterstitial());
+    for (std::size_t i = 0; i < c.answers.size(); ++i)
+        answers.push_back(client->isReadyInterstitial());
     EXPECT_EQ(answers, c.answers);
     if (c.storedAfter < 0) {
         EXPECT_FALSE(engine::Prefs::HasKey(kCountKey));
@@ -57,7 +58,8 @@ TEST_P(CadenceTest, EveryQuestionCountsWhileOnAndOnlyTheStartCountthOnAnswersTru
     const auto counted = timed->Starting("GoogleMobileAdsClient howManyCallInterstitial:");
     if (std::string(c.interstitialOn) == "true") {
         ASSERT_EQ(counted.size(), c.answers.size());
-        EXPECT_EQ(counted.back().message, "GoogleMobileAdsClient howManyCallInterstitial:" + std::to_string(c.storedAfter));
+        EXPECT_EQ(counted.back().message,
+                  "GoogleMobileAdsClient howManyCallInterstitial:" + std::to_string(c.storedAfter));
     } else {
         EXPECT_TRUE(counted.empty());
     }
@@ -66,7 +68,13 @@ TEST_P(CadenceTest, EveryQuestionCountsWhileOnAndOnlyTheStartCountthOnAnswersTru
 INSTANTIATE_TEST_SUITE_P(
     Runs, CadenceTest,
     ::testing::Values(
-        CadenceCase{"FreshInstallThirdAskIsTheFirstAd", "true", "3", -1, true, {false, false, true, true}, 4},
+        CadenceCase{"FreshInstallThirdAskIsTheFirstAd",
+                    "true",
+                    "3",
+                    -1,
+                    true,
+                    {false, false, true, true},
+                    4},
         CadenceCase{"LaterRunGoesOnCounting", "true", "3", 7, true, {true}, 8},
         CadenceCase{"LaterRunBelowTheStartCount", "true", "10", 7, true, {false, false, true}, 10},
         CadenceCase{"StartCountOne", "true", "1", -1, true, {true}, 1},
@@ -89,7 +97,7 @@ TEST_F(AdsTest, WithoutTheManagerTheQuestionCountsAndAnswersFalse) {
 
 // A loaded interstitial, the client's continuation recorded, and the call made at `called`.
 class AdCallTest : public AdsTest {
-protected:
+  protected:
     void Prepare(services::remoteconfig::Parameters remote) {
         network->SetDefaultAnswer(AdFormat::Interstitial, Answer::Fill());
         remote.emplace("Interstitial_startCount", "1");
@@ -127,12 +135,14 @@ TEST_F(AdsTest, TheFirstInterstitialIsRequestedOneRealSecondAfterTheManagerIsMad
     ASSERT_EQ(configure.size(), 1u);
     EXPECT_EQ(configure[0].configuration.tagForChildDirectedTreatment, std::optional<bool>(true));
     EXPECT_EQ(network->CallsOf(ads::AdCall::Op::Initialize).size(), 1u);
-    EXPECT_EQ(network->calls().front().op, ads::AdCall::Op::Configure) << "configured before anything else";
+    EXPECT_EQ(network->calls().front().op, ads::AdCall::Op::Configure)
+        << "configured before anything else";
     engine::Time::SetTimeScale(1);
 }
 
 TEST_F(AdCallTest, ClosedAdEndsOneSecondAfterTheCloseAndReloadsAfterTheRetryInterval) {
-    network->SetShowScript(AdFormat::Interstitial, ShowScript{.openAfterFrames = 0, .closeAfterFrames = 180});
+    network->SetShowScript(AdFormat::Interstitial,
+                           ShowScript{.openAfterFrames = 0, .closeAfterFrames = 180});
     Prepare({});
     ASSERT_TRUE(RunUntil([this] { return Has("callback"); }, 10.0));
     // Shown 2 s after the call with the music muted; closed 3 s later; 1 s more to the end.
@@ -144,13 +154,15 @@ TEST_F(AdCallTest, ClosedAdEndsOneSecondAfterTheCloseAndReloadsAfterTheRetryInte
     EXPECT_NEAR(LogSince("GoogleMobileAdsClient EndAd"), 5.0, kFrameSlack);
     EXPECT_NEAR(Since("unmute"), 6.0, kFrameSlack);
     EXPECT_NEAR(Since("callback"), 6.0, kFrameSlack);
-    EXPECT_LE(*At("unmute"), *At("callback")) << "the music comes back before the continuation runs";
+    EXPECT_LE(*At("unmute"), *At("callback"))
+        << "the music comes back before the continuation runs";
     EXPECT_EQ(timed->Count("50秒後に読み込み"), 1u);
     EXPECT_EQ(timed->Count("GoogleMobileAdsClient WaitTimeOut"), 0u);
 
     // The next load: the retry interval (50 s by default) after the close.
     const std::size_t before = Loads(AdFormat::Interstitial).size();
-    const auto reload = RunUntil([&] { return Loads(AdFormat::Interstitial).size() > before; }, 60.0);
+    const auto reload =
+        RunUntil([&] { return Loads(AdFormat::Interstitial).size() > before; }, 60.0);
     ASSERT_TRUE(reload);
     EXPECT_NEAR(*reload - called, 5.0 + 50.0, 2 * kFrameSlack);
     EXPECT_FALSE(client->isOpenAdmob) << "a load clears the opening";
@@ -174,7 +186,8 @@ TEST_F(AdCallTest, AShowThatFailsLeavesTheEndToTheTimeOut) {
     Prepare({});
     // The ad goes before the show, and no other comes: the show answers false.
     network->SetDefaultAnswer(AdFormat::Interstitial, Answer::Never());
-    network->Fire(network->lastInterstitial(), ads::AdEventKind::FailedToLoad, {ads::AdErrorCode::NoFill, "gone"});
+    network->Fire(network->lastInterstitial(), ads::AdEventKind::FailedToLoad,
+                  {ads::AdErrorCode::NoFill, "gone"});
     Step();
     ASSERT_FALSE(manager()->hasInterstitial());
     ASSERT_TRUE(RunUntil([this] { return Has("callback"); }, 12.0));
@@ -205,8 +218,11 @@ TEST_P(OnceOnlyTest, TheContinuationRunsOnceAndTheMusicComesBackOnce) {
     const OnceCase& c = GetParam();
     Prepare({{"Interstitial_retryInterval", c.retryInterval}});
     const long long frame = engine::Time::frameCount();
-    if (c.openAtFrame) network->FireAtFrame(frame + *c.openAtFrame, network->lastInterstitial(), ads::AdEventKind::Opening);
-    network->FireAtFrame(frame + c.closeAtFrame, network->lastInterstitial(), ads::AdEventKind::Closed);
+    if (c.openAtFrame)
+        network->FireAtFrame(frame + *c.openAtFrame, network->lastInterstitial(),
+                             ads::AdEventKind::Opening);
+    network->FireAtFrame(frame + c.closeAtFrame, network->lastInterstitial(),
+                         ads::AdEventKind::Closed);
     RunFor(25.0);
     EXPECT_EQ(Count("callback"), 1u);
     EXPECT_EQ(Count("unmute"), 1u);
@@ -228,9 +244,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(AdCallTest, ATimeOutOfAnEarlierCallDoesNotEndALaterOne) {
-    network->SetShowScript(AdFormat::Interstitial, ShowScript{.openAfterFrames = 0, .closeAfterFrames = 30});
+    network->SetShowScript(AdFormat::Interstitial,
+                           ShowScript{.openAfterFrames = 0, .closeAfterFrames = 30});
     Prepare({{"Interstitial_retryInterval", "0"}});
-    ASSERT_TRUE(RunUntil([this] { return Has("callback"); }, 5.0));  // closed at 2.5 s, ended at 3.5 s
+    ASSERT_TRUE(
+        RunUntil([this] { return Has("callback"); }, 5.0));  // closed at 2.5 s, ended at 3.5 s
     ASSERT_TRUE(RunUntil([this] { return manager()->IsReadyInterstitial(); }, 2.0));
     // The second ad never opens. The first call's time-out (9 s after the first call) finds no
     // opening either, since the reload cleared it; the second call still ends by its own.
@@ -245,7 +263,8 @@ TEST_F(AdCallTest, ATimeOutOfAnEarlierCallDoesNotEndALaterOne) {
 // ---- loads and the back-off -------------------------------------------------------------------
 
 TEST_F(AdsTest, FailedLoadsWaitOneFiveTwentyFortySixtyThenSixtySeconds) {
-    network->SetDefaultAnswer(AdFormat::Interstitial, Answer::Fail(ads::AdErrorCode::NoFill, "No fill"));
+    network->SetDefaultAnswer(AdFormat::Interstitial,
+                              Answer::Fail(ads::AdErrorCode::NoFill, "No fill"));
     Boot();
     std::vector<double> loads;
     while (loads.size() < 7) {
@@ -256,18 +275,22 @@ TEST_F(AdsTest, FailedLoadsWaitOneFiveTwentyFortySixtyThenSixtySeconds) {
     }
     const std::vector<double> expected{1, 5, 20, 40, 60, 60};
     for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_NEAR(loads[i + 1] - loads[i], expected[i] + 1.0 / 60.0, kFrameSlack) << "after failure " << i + 1;
+        EXPECT_NEAR(loads[i + 1] - loads[i], expected[i] + 1.0 / 60.0, kFrameSlack)
+            << "after failure " << i + 1;
     EXPECT_EQ(client->delayedCallTimeTableIndex, 5) << "clamped to the last place, then advanced";
     // The seventh load has failed too (its line is written where the network reports it); the
     // client hears of it in the next frame.
     EXPECT_EQ(timed->Count("GoogleMobileAdsClient AdmobInterstitialOnAdFailedToLoad"), 6u);
-    EXPECT_EQ(timed->Count("GoogleMobileAdsManager InterstitialHandleOnAdFailedToLoad event received with message: No fill"),
+    EXPECT_EQ(timed->Count("GoogleMobileAdsManager InterstitialHandleOnAdFailedToLoad event "
+                           "received with message: No fill"),
               7u);
 }
 
 TEST_F(AdsTest, ALoadedAdLeavesTheBackOffWhereItIs) {
-    network->ScriptLoad(AdFormat::Interstitial, Answer::Fail(ads::AdErrorCode::NetworkError, "Network error"));
-    network->ScriptLoad(AdFormat::Interstitial, Answer::Fail(ads::AdErrorCode::NetworkError, "Network error"));
+    network->ScriptLoad(AdFormat::Interstitial,
+                        Answer::Fail(ads::AdErrorCode::NetworkError, "Network error"));
+    network->ScriptLoad(AdFormat::Interstitial,
+                        Answer::Fail(ads::AdErrorCode::NetworkError, "Network error"));
     network->SetDefaultAnswer(AdFormat::Interstitial, Answer::Fill());
     Boot();
     ASSERT_TRUE(RunUntil([this] { return manager()->IsReadyInterstitial(); }, 10.0));
@@ -301,7 +324,8 @@ class BannerMetricsTest : public AdsTest, public ::testing::WithParamInterface<M
 TEST_P(BannerMetricsTest, FromTheScreenScaleAndTheKindOfDevice) {
     const MetricsCase& c = GetParam();
     UseProfile(c.profile);
-    auto loaded = engine::LoadDeviceProfile(std::string(FYNDLE_DEVICES_DIR) + "/" + c.profile + ".json");
+    auto loaded =
+        engine::LoadDeviceProfile(std::string(FYNDLE_DEVICES_DIR) + "/" + c.profile + ".json");
     Boot();
     EXPECT_FLOAT_EQ(client->bannerHeightInPixels, c.banner);
     EXPECT_FLOAT_EQ(client->bannerMarginPixels, c.margin);
@@ -309,28 +333,30 @@ TEST_P(BannerMetricsTest, FromTheScreenScaleAndTheKindOfDevice) {
     const auto display = timed->Starting("■ Display Info");
     ASSERT_EQ(display.size(), 1u);
     const engine::Rect safe = engine::Screen::safeArea();
-    const std::string expected = "■ Display Info\nScreensize: " + std::to_string(engine::Screen::width()) + "," +
-                                 std::to_string(engine::Screen::height()) + "\nSafeArea: (x:" +
-                                 engine::FormatFloat(safe.x) + ", y:" + engine::FormatFloat(safe.y) + ", width:" +
-                                 engine::FormatFloat(safe.width) + ", height:" + engine::FormatFloat(safe.height) +
-                                 ")\nScreenScale: " + engine::FormatFloat(loaded.profile->density) +
-                                 "\nDefaultBannerHeightInPixels: " + engine::FormatFloat(c.banner) +
-                                 "\nbannerMarginPixels: " + engine::FormatFloat(c.margin) +
-                                 "\nsafeAreaOffsetPixels: " + engine::FormatFloat(c.inset) + "\n";
+    const std::string expected =
+        "■ Display Info\nScreensize: " + std::to_string(engine::Screen::width()) + "," +
+        std::to_string(engine::Screen::height()) + "\nSafeArea: (x:" + engine::FormatFloat(safe.x) +
+        ", y:" + engine::FormatFloat(safe.y) + ", width:" + engine::FormatFloat(safe.width) +
+        ", height:" + engine::FormatFloat(safe.height) +
+        ")\nScreenScale: " + engine::FormatFloat(loaded.profile->density) +
+        "\nDefaultBannerHeightInPixels: " + engine::FormatFloat(c.banner) +
+        "\nbannerMarginPixels: " + engine::FormatFloat(c.margin) +
+        "\nsafeAreaOffsetPixels: " + engine::FormatFloat(c.inset) + "\n";
     EXPECT_EQ(display[0].message, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, BannerMetricsTest,
-                         ::testing::Values(MetricsCase{"android-phone-en", 137.5f, 27.5f, 0},    // 2.75
-                                           MetricsCase{"android-phone-ja", 131.25f, 26.25f, 66},  // 2.625
-                                           MetricsCase{"android-phone-cutout-en", 131.25f, 26.25f, 0},
-                                           MetricsCase{"android-tablet-en", 180, 30, 0},          // tablet, 2
-                                           MetricsCase{"ios-phone-en", 150, 30, 102},             // 3
-                                           MetricsCase{"desktop", 50, 10, 0}),                    // 1
-                         [](const auto& param) {
-                             std::string name = param.param.profile;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, BannerMetricsTest,
+    ::testing::Values(MetricsCase{"android-phone-en", 137.5f, 27.5f, 0},     // 2.75
+                      MetricsCase{"android-phone-ja", 131.25f, 26.25f, 66},  // 2.625
+                      MetricsCase{"android-phone-cutout-en", 131.25f, 26.25f, 0},
+                      MetricsCase{"android-tablet-en", 180, 30, 0},  // tablet, 2
+                      MetricsCase{"ios-phone-en", 150, 30, 102},     // 3
+                      MetricsCase{"desktop", 50, 10, 0}),            // 1
+    [](const auto& param) {
+        std::string name = param.param.profile;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 }  // namespace

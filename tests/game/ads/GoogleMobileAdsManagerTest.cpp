@@ -19,11 +19,13 @@ using Answer = ads::ScriptedAdNetwork::Answer;
 using Tavrek::Fyndle17::BuildSettings;
 
 class ManagerTest : public AdsTest {
-protected:
+  protected:
     void SetUp() override {
         AdsTest::SetUp();
         std::string error;
-        ASSERT_TRUE(BuildSettings::Load(std::string(FYNDLE_DEVICES_DIR) + "/../config/settings.json", error)) << error;
+        ASSERT_TRUE(BuildSettings::Load(
+            std::string(FYNDLE_DEVICES_DIR) + "/../config/settings.json", error))
+            << error;
     }
     void TearDown() override {
         BuildSettings::Reset();
@@ -61,18 +63,21 @@ TEST_P(UnitChoiceTest, SampleUnitsWinOverTheLanguage) {
     EXPECT_EQ(Loads(AdFormat::Interstitial)[0].adUnitId, c.interstitialUnit);
     EXPECT_EQ(timed->Count(std::string("Use Banner UnitId:") + c.bannerUnit), 1u);
     EXPECT_EQ(timed->Count(std::string("Use Interstitial UnitId:") + c.interstitialUnit), 1u);
-    EXPECT_EQ(timed->Count(std::string("GoogleMobileAdsManager Load Interstitial: ") + c.interstitialUnit), 1u);
+    EXPECT_EQ(timed->Count(std::string("GoogleMobileAdsManager Load Interstitial: ") +
+                           c.interstitialUnit),
+              1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Units, UnitChoiceTest,
-    ::testing::Values(
-        UnitCase{"Japanese", "android-phone-ja", "false", "false", "example-banner-unit-ja", "example-interstitial-unit-ja"},
-        UnitCase{"English", "android-phone-en", "false", "false", "example-banner-unit-en", "example-interstitial-unit-en"},
-        UnitCase{"JapaneseSampleBanner", "android-phone-ja", "true", "false", "example-sample-banner-unit",
-                 "example-interstitial-unit-ja"},
-        UnitCase{"EnglishSampleInterstitial", "android-phone-en", "false", "true", "example-banner-unit-en",
-                 "example-sample-interstitial-unit"}),
+    ::testing::Values(UnitCase{"Japanese", "android-phone-ja", "false", "false",
+                               "example-banner-unit-ja", "example-interstitial-unit-ja"},
+                      UnitCase{"English", "android-phone-en", "false", "false",
+                               "example-banner-unit-en", "example-interstitial-unit-en"},
+                      UnitCase{"JapaneseSampleBanner", "android-phone-ja", "true", "false",
+                               "example-sample-banner-unit", "example-interstitial-unit-ja"},
+                      UnitCase{"EnglishSampleInterstitial", "android-phone-en", "false", "true",
+                               "example-banner-unit-en", "example-sample-interstitial-unit"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ManagerTest, RequestsNameThirteenTestDevicesForBannersAndTwelveForInterstitials) {
@@ -107,15 +112,20 @@ TEST_P(BannerSizeTest, AdaptiveForTheSafeWidthInUnitsOrSmart) {
     const auto banner = Calls(ads::AdCall::Op::CreateBanner, AdFormat::Banner);
     ASSERT_EQ(banner.size(), 1u);
     const ads::DeviceMetrics metrics{c.device.screenWidth, c.device.screenHeight, c.device.density};
-    const ads::AdSize expected = c.type == ads::AdSize::Type::Smart
-                                     ? ads::BannerSizeRule::Smart(metrics)
-                                     : ads::BannerSizeRule::PortraitAnchoredAdaptive(c.widthDp, metrics);
+    const ads::AdSize expected =
+        c.type == ads::AdSize::Type::Smart
+            ? ads::BannerSizeRule::Smart(metrics)
+            : ads::BannerSizeRule::PortraitAnchoredAdaptive(c.widthDp, metrics);
     EXPECT_EQ(banner[0].size, expected) << ads::ToString(banner[0].size);
     EXPECT_EQ(banner[0].size.type, c.type);
 }
 
 engine::DeviceProfile Phone(std::optional<engine::Rect> safe) {
-    return {.screenWidth = 1080, .screenHeight = 2340, .safeArea = safe, .dpi = 420, .density = 2.625f,
+    return {.screenWidth = 1080,
+            .screenHeight = 2340,
+            .safeArea = safe,
+            .dpi = 420,
+            .density = 2.625f,
             .platform = engine::RuntimePlatform::Android};
 }
 
@@ -156,22 +166,27 @@ TEST_F(ManagerTest, ALoadedBannerNoTallerThanReservedChangesNothing) {
     ASSERT_TRUE(network->lastBanner()->IsLoaded());
     ASSERT_FLOAT_EQ(network->lastBanner()->GetHeightInPixels(), 180.0f);
     EXPECT_FLOAT_EQ(client->bannerHeightInPixels, 180.0f);
-    EXPECT_FALSE(client->isChangeBannerHeightInPixels) << "the fit cleared it and nothing raised it again";
+    EXPECT_FALSE(client->isChangeBannerHeightInPixels)
+        << "the fit cleared it and nothing raised it again";
 }
 
 TEST_F(ManagerTest, BannerEventsAreOnlyLogged) {
     network->SetDefaultAnswer(AdFormat::Banner, Answer::Fail(ads::AdErrorCode::NoFill, "No fill"));
     Boot();
     const auto banner = network->lastBanner();
-    for (auto kind : {ads::AdEventKind::Opening, ads::AdEventKind::Closed, ads::AdEventKind::LeavingApplication})
+    for (auto kind : {ads::AdEventKind::Opening, ads::AdEventKind::Closed,
+                      ads::AdEventKind::LeavingApplication})
         network->Fire(banner, kind);
     Step();
-    for (const char* line : {"GoogleMobileAdsManager BannerHandleFailedToReceiveAd event received with message: No fill",
-                             "GoogleMobileAdsManager BannerHandleAdOpened event received",
-                             "GoogleMobileAdsManager BannerHandleAdClosed event received",
-                             "GoogleMobileAdsManager BannerHandleAdLeavingApplication event received"})
+    for (const char* line :
+         {"GoogleMobileAdsManager BannerHandleFailedToReceiveAd event received with message: No "
+          "fill",
+          "GoogleMobileAdsManager BannerHandleAdOpened event received",
+          "GoogleMobileAdsManager BannerHandleAdClosed event received",
+          "GoogleMobileAdsManager BannerHandleAdLeavingApplication event received"})
         EXPECT_EQ(timed->Count(line), 1u) << line;
-    EXPECT_EQ(Calls(ads::AdCall::Op::CreateBanner, AdFormat::Banner).size(), 1u) << "no new request";
+    EXPECT_EQ(Calls(ads::AdCall::Op::CreateBanner, AdFormat::Banner).size(), 1u)
+        << "no new request";
 }
 
 TEST_F(ManagerTest, ALoadWhileOneIsHeldIsSkipped) {
@@ -205,7 +220,8 @@ struct EventCase {
     bool drops;
 };
 
-class InterstitialEventTest : public ManagerTest, public ::testing::WithParamInterface<EventCase> {};
+class InterstitialEventTest : public ManagerTest,
+                              public ::testing::WithParamInterface<EventCase> {};
 
 TEST_P(InterstitialEventTest, LoggedWhereTheyArriveAndHandedToTheMainThread) {
     const EventCase& c = GetParam();
@@ -238,17 +254,22 @@ TEST_P(InterstitialEventTest, LoggedWhereTheyArriveAndHandedToTheMainThread) {
 INSTANTIATE_TEST_SUITE_P(
     Events, InterstitialEventTest,
     ::testing::Values(
-        EventCase{ads::AdEventKind::Loaded, "GoogleMobileAdsManager InterstitialHandleOnAdLoaded event received",
+        EventCase{ads::AdEventKind::Loaded,
+                  "GoogleMobileAdsManager InterstitialHandleOnAdLoaded event received",
                   "GoogleMobileAdsClient AdmobInterstitialOnAdLoaded", false},
         EventCase{ads::AdEventKind::FailedToLoad,
-                  "GoogleMobileAdsManager InterstitialHandleOnAdFailedToLoad event received with message: Network error",
+                  "GoogleMobileAdsManager InterstitialHandleOnAdFailedToLoad event received with "
+                  "message: Network error",
                   "GoogleMobileAdsClient AdmobInterstitialOnAdFailedToLoad", true},
-        EventCase{ads::AdEventKind::Opening, "GoogleMobileAdsManager InterstitialHandleOnAdOpening event received",
+        EventCase{ads::AdEventKind::Opening,
+                  "GoogleMobileAdsManager InterstitialHandleOnAdOpening event received",
                   "GoogleMobileAdsClient AdmobInterstitialOnAdOpening", false},
-        EventCase{ads::AdEventKind::Closed, "GoogleMobileAdsManager InterstitialHandleOnAdClosed event received",
+        EventCase{ads::AdEventKind::Closed,
+                  "GoogleMobileAdsManager InterstitialHandleOnAdClosed event received",
                   "GoogleMobileAdsClient AdmobInterstitialOnAdClosed", true},
         EventCase{ads::AdEventKind::LeavingApplication,
-                  "GoogleMobileAdsManager InterstitialHandleOnAdLeavingApplication event received", "", false}));
+                  "GoogleMobileAdsManager InterstitialHandleOnAdLeavingApplication event received",
+                  "", false}));
 
 TEST_F(ManagerTest, AClosedAdIsGoneBeforeTheClientHearsOfIt) {
     network->SetDefaultAnswer(AdFormat::Interstitial, Answer::Never());

@@ -20,7 +20,7 @@ using Answer = ads::ScriptedAdNetwork::Answer;
 using Tavrek::Helper::Ads::RewardVideoAdManager;
 
 class RewardedTest : public AdsTest {
-protected:
+  protected:
     void SetUp() override {
         AdsTest::SetUp();
         rewarded = &engine::SceneObject::Create("Rewarded").AddComponent<RewardVideoAdManager>();
@@ -68,7 +68,8 @@ struct HandlerCase {
     const char* ran;  // the action run on the main thread, or ""
 };
 
-class RewardedHandlerTest : public RewardedTest, public ::testing::WithParamInterface<HandlerCase> {};
+class RewardedHandlerTest : public RewardedTest,
+                            public ::testing::WithParamInterface<HandlerCase> {};
 
 TEST_P(RewardedHandlerTest, LoggedOnTheSdkThreadActionsOnTheMainThread) {
     const HandlerCase& c = GetParam();
@@ -93,16 +94,17 @@ TEST_P(RewardedHandlerTest, LoggedOnTheSdkThreadActionsOnTheMainThread) {
 
 INSTANTIATE_TEST_SUITE_P(
     Events, RewardedHandlerTest,
-    ::testing::Values(HandlerCase{AdEventKind::Loaded, "★HandleRewardBasedVideoLoaded event received", ""},
-                      HandlerCase{AdEventKind::FailedToLoad,
-                                  "★HandleRewardBasedVideoFailedToLoad event received with message: No fill", ""},
-                      HandlerCase{AdEventKind::Opening, "★HandleRewardBasedVideoOpened event received", ""},
-                      HandlerCase{AdEventKind::Started, "★HandleRewardBasedVideoStarted event received", ""},
-                      HandlerCase{AdEventKind::Rewarded, "★HandleRewardBasedVideoRewarded event received for 10.5 coins",
-                                  "executed"},
-                      HandlerCase{AdEventKind::Closed, "★HandleRewardBasedVideoClosed event received", "closed"},
-                      HandlerCase{AdEventKind::LeavingApplication, "★HandleRewardBasedVideoLeftApplication event received",
-                                  ""}));
+    ::testing::Values(
+        HandlerCase{AdEventKind::Loaded, "★HandleRewardBasedVideoLoaded event received", ""},
+        HandlerCase{AdEventKind::FailedToLoad,
+                    "★HandleRewardBasedVideoFailedToLoad event received with message: No fill", ""},
+        HandlerCase{AdEventKind::Opening, "★HandleRewardBasedVideoOpened event received", ""},
+        HandlerCase{AdEventKind::Started, "★HandleRewardBasedVideoStarted event received", ""},
+        HandlerCase{AdEventKind::Rewarded,
+                    "★HandleRewardBasedVideoRewarded event received for 10.5 coins", "executed"},
+        HandlerCase{AdEventKind::Closed, "★HandleRewardBasedVideoClosed event received", "closed"},
+        HandlerCase{AdEventKind::LeavingApplication,
+                    "★HandleRewardBasedVideoLeftApplication event received", ""}));
 
 TEST_F(RewardedTest, TheActionIsReadWhenTheHandOverRuns) {
     rewarded->OnRewardExecuted = nullptr;
@@ -150,7 +152,8 @@ TEST_F(AdsTest, TheHookMakesOneClientAtTheRootKeptAcrossLoadsAndTheClientItsMana
     engine::StartupHooks::Run(engine::StartupStage::AfterFirstScene);
     EXPECT_EQ(timed->Count("Ads RuntimeInitializer::InitializeAfterSceneLoad() called."), 1u);
 
-    EXPECT_EQ(engine::SceneObject::FindActive("GoogleMobileAdsManager"), nullptr) << "made on the client's first frame";
+    EXPECT_EQ(engine::SceneObject::FindActive("GoogleMobileAdsManager"), nullptr)
+        << "made on the client's first frame";
     Step();
     engine::SceneObject* manager = engine::SceneObject::FindActive("GoogleMobileAdsManager");
     ASSERT_NE(manager, nullptr);
@@ -177,7 +180,9 @@ TEST_F(AdsTest, WithoutTheManagerTemplateTheRunHasNoAds) {
     EXPECT_EQ(manager(), nullptr);
     EXPECT_FALSE(client->isReadyInterstitial());
     EXPECT_TRUE(network->calls().empty());
-    EXPECT_EQ(timed->Count("GoogleMobileAdsClient: no object template named \"GoogleMobileAdsManager\""), 1u);
+    EXPECT_EQ(
+        timed->Count("GoogleMobileAdsClient: no object template named \"GoogleMobileAdsManager\""),
+        1u);
 }
 
 }  // namespace

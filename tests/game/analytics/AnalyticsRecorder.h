@@ -17,7 +17,7 @@
 namespace analytics_tests {
 
 class RecordingAnalytics final : public services::analytics::Analytics {
-public:
+  public:
     // "property name=value" or "event name(p1=v1,p2=v2)".
     std::vector<std::string> calls() const {
         std::lock_guard lock(mutex_);
@@ -43,8 +43,9 @@ public:
         calls_.clear();
     }
 
-protected:
-    void DoLogEvent(std::string_view name, const services::analytics::EventParameters& parameters) override {
+  protected:
+    void DoLogEvent(std::string_view name,
+                    const services::analytics::EventParameters& parameters) override {
         std::string text = "event " + std::string(name) + "(";
         for (std::size_t i = 0; i < parameters.size(); ++i)
             text += (i ? "," : "") + parameters[i].first + "=" + parameters[i].second;
@@ -56,7 +57,7 @@ protected:
         calls_.push_back("property " + std::string(name) + "=" + std::string(value));
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<std::string> calls_;
 };
@@ -64,7 +65,7 @@ private:
 // Engine on the manual clock, a memory preference store, the wall clock stopped at a known UTC
 // instant and the recording backend installed.
 class AnalyticsTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         engine::Application::ResetToDefaults();

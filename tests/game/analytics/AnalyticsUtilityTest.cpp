@@ -6,24 +6,24 @@
 #include <vector>
 
 #include "AnalyticsRecorder.h"
-#include "engine/loop/Engine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TextForms.h"
+#include "engine/loop/Engine.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/Screen.h"
 #include "game/analytics/FirebaseAnalyticsUtility.h"
 
 namespace {
 
-using Tavrek::Helper::Firebase::FirebaseAnalyticsUtility;
 using analytics_tests::AnalyticsTest;
+using Tavrek::Helper::Firebase::FirebaseAnalyticsUtility;
 
 constexpr const char* kPlayKey = "prefKeyPlayTimeSeconds";
 constexpr const char* kFirstBootKey = "prefKeyFirstBootDateTimeUTCStr";
 
 class AnalyticsUtilityTest : public AnalyticsTest {
-protected:
+  protected:
     FirebaseAnalyticsUtility& Create() {
         engine::SceneObject& object = engine::SceneObject::Create("FirebaseAnalyticsUtility");
         return object.AddComponent<FirebaseAnalyticsUtility>();
@@ -135,7 +135,8 @@ TEST_F(AnalyticsUtilityTest, AStoredTotalAtTheLimitSaturates) {
     engine::WallClock::Advance(30.0);
     eng().SetPaused(true);
     EXPECT_EQ(Stored(kPlayKey), limit);
-    EXPECT_EQ(analytics->Property("play_time_minutes"), std::to_string(std::numeric_limits<int64_t>::max() / 60));
+    EXPECT_EQ(analytics->Property("play_time_minutes"),
+              std::to_string(std::numeric_limits<int64_t>::max() / 60));
 }
 
 TEST_F(AnalyticsUtilityTest, AClockSetBackAddsNothingInsteadOfTakingTimeAway) {
@@ -182,8 +183,9 @@ TEST_F(AnalyticsUtilityTest, StatusTexts) {
         int32_t status;
         const char* text;
     };
-    for (const Case c : {Case{1, "restricted"}, Case{2, "denied"}, Case{3, "authorized"}, Case{-1, "undefined"},
-                         Case{0, "notDetermined"}, Case{4, "notDetermined"}, Case{-2, "notDetermined"}}) {
+    for (const Case c :
+         {Case{1, "restricted"}, Case{2, "denied"}, Case{3, "authorized"}, Case{-1, "undefined"},
+          Case{0, "notDetermined"}, Case{4, "notDetermined"}, Case{-2, "notDetermined"}}) {
         EXPECT_EQ(FirebaseAnalyticsUtility::GetStatusString(c.status), c.text) << c.status;
     }
 }

@@ -51,9 +51,13 @@ const json& Index() {
 }
 
 // The score a sound was rendered from.
-json Source(const json& entry) { return ReadJson(kSources / entry.at("source").get<std::string>()); }
+json Source(const json& entry) {
+    return ReadJson(kSources / entry.at("source").get<std::string>());
+}
 
-double Db(double gain) { return 20.0 * std::log10(std::max(gain, 1e-12)); }
+double Db(double gain) {
+    return 20.0 * std::log10(std::max(gain, 1e-12));
+}
 
 struct Levels {
     double peak = 0.0;
@@ -85,7 +89,9 @@ double SeamRatio(std::span<const float> data, std::size_t channels) {
     constexpr std::size_t kAround = 96;  // 2 ms each side
     double worst = 0.0;
     for (std::size_t c = 0; c < channels; ++c) {
-        const auto at = [&](std::size_t frame) { return static_cast<double>(data[(frame % frames) * channels + c]); };
+        const auto at = [&](std::size_t frame) {
+            return static_cast<double>(data[(frame % frames) * channels + c]);
+        };
         const double seam = std::abs(at(0) - at(frames - 1));
         double neighbours = 1e-4;  // silence on both sides: any jump above this is a click
         for (std::size_t k = 1; k <= kAround; ++k) {
@@ -108,19 +114,33 @@ struct SoundId {
 
 // Every identifier the game plays, with its kind.
 constexpr SoundId kSoundTable[] = {
-    {"title", true},           {"neutral", true},        {"east", true},
-    {"west", true},            {"button_main", false},   {"button_cancel", false},
-    {"button", false},         {"chip_grab", false},     {"chip_correct", false},
-    {"game01_open", false},    {"game01_correct", false}, {"game01_wrong", false},
-    {"game01_complete", false}, {"game02_correct", false}, {"game03_correct", false},
-    {"game0101_mob", false},   {"game0102_mob", false},  {"game0103_mob", false},
-    {"game0104_mob", false},   {"game0105_mob", false},
+    {"title", true},
+    {"neutral", true},
+    {"east", true},
+    {"west", true},
+    {"button_main", false},
+    {"button_cancel", false},
+    {"button", false},
+    {"chip_grab", false},
+    {"chip_correct", false},
+    {"game01_open", false},
+    {"game01_correct", false},
+    {"game01_wrong", false},
+    {"game01_complete", false},
+    {"game02_correct", false},
+    {"game03_correct", false},
+    {"game0101_mob", false},
+    {"game0102_mob", false},
+    {"game0103_mob", false},
+    {"game0104_mob", false},
+    {"game0105_mob", false},
 };
 
 engine::AudioClipPtr LoadSound(const char* id, bool music) {
     const json& table = Index().at(music ? "music" : "effects");
     if (!table.contains(id)) {
-        ADD_FAILURE() << id << " is not in the " << (music ? "music" : "effects") << " table of index.json";
+        ADD_FAILURE() << id << " is not in the " << (music ? "music" : "effects")
+                      << " table of index.json";
         return nullptr;
     }
     return engine::AudioClip::Load(kAssets / table.at(id).at("file").get<std::string>());
@@ -155,7 +175,8 @@ TEST(AssetMusic, LoopsAreAtLeastTwentySecondsAndAWholeNumberOfBars) {
         EXPECT_GE(clip->length(), 20.0);
         const json score = Source(Index().at("music").at(s.id));
         const double beats = score.at("bars").get<double>() * score.value("beatsPerBar", 4);
-        const double frames = beats * 60.0 / score.at("bpm").get<double>() * engine::kAudioSampleRate;
+        const double frames =
+            beats * 60.0 / score.at("bpm").get<double>() * engine::kAudioSampleRate;
         EXPECT_EQ(clip->samples(), static_cast<std::size_t>(std::llround(frames)));
     }
 }
@@ -177,7 +198,8 @@ TEST(AssetMusic, SeamCheckCatchesACutThatDoesNotJoin) {
         std::vector<float> data(frames * 2);
         for (std::size_t i = 0; i < frames; ++i)
             data[2 * i] = data[2 * i + 1] =
-                static_cast<float>(0.5 * std::sin(2.0 * 3.14159265358979 * 441.0 * (static_cast<double>(i) + 0.25) / 48000.0));
+                static_cast<float>(0.5 * std::sin(2.0 * 3.14159265358979 * 441.0 *
+                                                  (static_cast<double>(i) + 0.25) / 48000.0));
         return data;
     };
     EXPECT_LT(SeamRatio(tone(441.0), 2), 1.5);
@@ -202,8 +224,10 @@ TEST(AssetMusic, LevelsAreSensibleWithoutClippingOrOffset) {
         const std::size_t second = engine::kAudioSampleRate * 2;
         for (std::size_t from = 0; from + second <= data.size(); from += second) {
             double sum = 0.0;
-            for (std::size_t i = from; i < from + second; ++i) sum += static_cast<double>(data[i]) * data[i];
-            EXPECT_GT(Db(std::sqrt(sum / static_cast<double>(second))), -32.0) << "at " << from / second << " s";
+            for (std::size_t i = from; i < from + second; ++i)
+                sum += static_cast<double>(data[i]) * data[i];
+            EXPECT_GT(Db(std::sqrt(sum / static_cast<double>(second))), -32.0)
+                << "at " << from / second << " s";
         }
     }
 }
@@ -229,7 +253,9 @@ TEST(AssetEffects, AreShortTheFanfareAFewSeconds) {
 }
 
 // The "mix" member of an effect's source.
-json MixOf(const SoundId& s) { return Source(Index().at("effects").at(s.id)).value("mix", json::object()); }
+json MixOf(const SoundId& s) {
+    return Source(Index().at("effects").at(s.id)).value("mix", json::object());
+}
 
 TEST(AssetEffects, PeakStaysUnderTheCeilingTheSourceAsksForAndNeverClips) {
     for (const SoundId& s : kSoundTable) {
@@ -296,12 +322,14 @@ TEST(AssetEffects, StartAtOnceFromSilenceAndEndInSilence) {
         // A tap must be answered at once: the sound is up within 10 ms.
         const std::size_t within = engine::kAudioSampleRate / 100 * 2;
         double early = 0.0;
-        for (std::size_t i = 0; i < within && i < data.size(); ++i) early = std::max(early, static_cast<double>(std::abs(data[i])));
+        for (std::size_t i = 0; i < within && i < data.size(); ++i)
+            early = std::max(early, static_cast<double>(std::abs(data[i])));
         EXPECT_GT(Db(early / peak), -30.0);
         // The last 5 ms are a fade, not a cut: far below the peak.
         const std::size_t tail = engine::kAudioSampleRate / 200 * 2;
         double last = 0.0;
-        for (std::size_t i = data.size() - tail; i < data.size(); ++i) last = std::max(last, static_cast<double>(std::abs(data[i])));
+        for (std::size_t i = data.size() - tail; i < data.size(); ++i)
+            last = std::max(last, static_cast<double>(std::abs(data[i])));
         EXPECT_LT(Db(last / peak), -30.0);
     }
 }
@@ -315,21 +343,27 @@ double Coverage(const engine::Texture& t, int x, int yTop, int w, int h) {
     std::size_t visible = 0;
     for (int y = yTop; y < yTop + h; ++y)
         for (int x0 = x; x0 < x + w; ++x0)
-            if (t.pixels()[(static_cast<std::size_t>(y) * static_cast<std::size_t>(t.width()) + static_cast<std::size_t>(x0)) * 4 + 3] > 0)
+            if (t.pixels()[(static_cast<std::size_t>(y) * static_cast<std::size_t>(t.width()) +
+                            static_cast<std::size_t>(x0)) *
+                               4 +
+                           3] > 0)
                 ++visible;
     return static_cast<double>(visible) / static_cast<double>(w * h);
 }
 
 TEST(AssetPictures, EverySvgSourceIsInTheManifest) {
     std::set<std::string> listed;
-    for (const auto& [name, image] : Index().at("images").items()) listed.insert(image.at("source").get<std::string>());
+    for (const auto& [name, image] : Index().at("images").items())
+        listed.insert(image.at("source").get<std::string>());
     for (const auto& [name, atlas] : Index().at("atlases").items())
-        for (const json& sprite : atlas.at("sprites")) listed.insert(sprite.at("source").get<std::string>());
+        for (const json& sprite : atlas.at("sprites"))
+            listed.insert(sprite.at("source").get<std::string>());
     std::size_t svgs = 0;
     for (const auto& entry : fs::directory_iterator(kSources / "art")) {
         if (entry.path().extension() != ".svg") continue;
         ++svgs;
-        EXPECT_TRUE(listed.count("art/" + entry.path().filename().string())) << entry.path() << " is never rendered";
+        EXPECT_TRUE(listed.count("art/" + entry.path().filename().string()))
+            << entry.path() << " is never rendered";
     }
     EXPECT_GT(svgs, 0u);
 }
@@ -338,7 +372,8 @@ TEST(AssetPictures, ImagesLoadAtTheirSizeWithSomethingDrawn) {
     ASSERT_FALSE(Index().at("images").empty());
     for (const auto& [name, image] : Index().at("images").items()) {
         SCOPED_TRACE(name);
-        const auto texture = engine::Texture::Load((kAssets / image.at("file").get<std::string>()).string());
+        const auto texture =
+            engine::Texture::Load((kAssets / image.at("file").get<std::string>()).string());
         ASSERT_NE(texture, nullptr);
         EXPECT_EQ(texture->width(), image.at("width").get<int>());
         EXPECT_EQ(texture->height(), image.at("height").get<int>());
@@ -368,8 +403,9 @@ TEST(AssetPictures, AtlasesLoadWithEverySpriteDrawnInItsOwnRectangle) {
             EXPECT_GT(Coverage(t, x, yTop, w, h), 0.2);
             for (const auto& [page, other] : rects) {
                 if (page != &t) continue;
-                const bool apart = s->rect.x + s->rect.width <= other.x || other.x + other.width <= s->rect.x ||
-                                   s->rect.y + s->rect.height <= other.y || other.y + other.height <= s->rect.y;
+                const bool apart =
+                    s->rect.x + s->rect.width <= other.x || other.x + other.width <= s->rect.x ||
+                    s->rect.y + s->rect.height <= other.y || other.y + other.height <= s->rect.y;
                 EXPECT_TRUE(apart) << "overlaps another sprite";
             }
             rects.emplace_back(&t, s->rect);

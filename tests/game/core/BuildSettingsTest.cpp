@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 using Tavrek::Fyndle17::BuildSettings;
 
 class BuildSettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         BuildSettings::Reset();
         temp_.emplace("fyndle17-settings");
@@ -59,9 +59,11 @@ TEST_F(BuildSettingsTest, AnEmptyObjectKeepsEveryDefault) {
 TEST_F(BuildSettingsTest, TheMoreAppsAddressIsTheSettingElseTheSiteWithASlash) {
     BuildSettings s;
     std::string error;
-    ASSERT_TRUE(BuildSettings::Parse(R"({"makerSiteUrl":"https://maker.example","moreAppsUrl":""})", s, error));
+    ASSERT_TRUE(BuildSettings::Parse(R"({"makerSiteUrl":"https://maker.example","moreAppsUrl":""})",
+                                     s, error));
     EXPECT_EQ(s.MoreAppsHomeUrl(), "https://maker.example/");
-    ASSERT_TRUE(BuildSettings::Parse(R"({"moreAppsUrl":"https://apps.example/list/"})", s, error)) << error;
+    ASSERT_TRUE(BuildSettings::Parse(R"({"moreAppsUrl":"https://apps.example/list/"})", s, error))
+        << error;
     EXPECT_EQ(s.MoreAppsHomeUrl(), "https://apps.example/list/");
     // No site and no address: nothing to open (the button then stays silent).
     ASSERT_TRUE(BuildSettings::Parse(R"({"makerSiteUrl":"","moreAppsUrl":""})", s, error)) << error;
@@ -74,14 +76,21 @@ TEST_F(BuildSettingsTest, RefusesWrongTypesAndMalformedValuesAndLeavesTheRecordA
         {R"({"accessLog":"false"})", "accessLog: expected true or false"},
         {R"({"parentalGate":1})", "parentalGate: expected true or false"},
         {R"({"ads":{"testDevices":["A",2]}})", "ads.testDevices[1]: expected a string"},
-        {R"({"makerSiteUrl":"http://www.example.com/"})", "makerSiteUrl: expected scheme and host only"},
-        {R"({"makerSiteUrl":"http://www.example.com/apps"})", "makerSiteUrl: expected scheme and host only"},
-        {R"({"makerSiteUrl":"ftp://www.example.com"})", "makerSiteUrl: expected an http:// or https:// address"},
+        {R"({"makerSiteUrl":"http://www.example.com/"})",
+         "makerSiteUrl: expected scheme and host only"},
+        {R"({"makerSiteUrl":"http://www.example.com/apps"})",
+         "makerSiteUrl: expected scheme and host only"},
+        {R"({"makerSiteUrl":"ftp://www.example.com"})",
+         "makerSiteUrl: expected an http:// or https:// address"},
         {R"({"makerSiteUrl":"http://"})", "makerSiteUrl: the address \"http://\" has no host"},
-        {R"({"moreAppsUrl":"http://www.example.com/?a=1"})", "moreAppsUrl: the address must not carry a query"},
-        {R"({"moreAppsUrl":"http://www.example.com/a b"})", "moreAppsUrl: the address \"http://www.example.com/a b\" contains a blank"},
-        {R"({"analyticsUploadUrl":"www.example.com"})", "analyticsUploadUrl: expected an http:// or https://"},
-        {R"({"remoteConfigSource":"https://"})", "remoteConfigSource: the address \"https://\" has no host"},
+        {R"({"moreAppsUrl":"http://www.example.com/?a=1"})",
+         "moreAppsUrl: the address must not carry a query"},
+        {R"({"moreAppsUrl":"http://www.example.com/a b"})",
+         "moreAppsUrl: the address \"http://www.example.com/a b\" contains a blank"},
+        {R"({"analyticsUploadUrl":"www.example.com"})",
+         "analyticsUploadUrl: expected an http:// or https://"},
+        {R"({"remoteConfigSource":"https://"})",
+         "remoteConfigSource: the address \"https://\" has no host"},
         {R"({"storePackageId":""})", "storePackageId: expected a package identifier"},
         {R"({"storePackageId":"fyndle"})", "storePackageId: expected a package identifier"},
         {R"({"storePackageId":"com..fyndle"})", "storePackageId: expected a package identifier"},
@@ -115,7 +124,9 @@ TEST_F(BuildSettingsTest, ARelativeSourcePathIsTakenFromTheSettingsFolder) {
     for (const auto& [given, expected] : cases) {
         BuildSettings s;
         std::string error;
-        ASSERT_TRUE(BuildSettings::Parse(R"({"remoteConfigSource":")" + given + "\"}", s, error, "/etc/game")) << error;
+        ASSERT_TRUE(BuildSettings::Parse(R"({"remoteConfigSource":")" + given + "\"}", s, error,
+                                         "/etc/game"))
+            << error;
         EXPECT_EQ(s.remoteConfigSource, expected) << given;
     }
 }
@@ -124,7 +135,8 @@ TEST_F(BuildSettingsTest, InterstitialRequestsLeaveOutTheExcludedTestDevices) {
     BuildSettings s;
     std::string error;
     ASSERT_TRUE(BuildSettings::Parse(
-        R"({"ads":{"testDevices":["A","B","C","D"],"testDevicesNotForInterstitials":["C"]}})", s, error))
+        R"({"ads":{"testDevices":["A","B","C","D"],"testDevicesNotForInterstitials":["C"]}})", s,
+        error))
         << error;
     EXPECT_EQ(s.ads.testDevices, (std::vector<std::string>{"A", "B", "C", "D"}));
     EXPECT_EQ(s.ads.InterstitialTestDevices(), (std::vector<std::string>{"A", "B", "D"}));
@@ -132,12 +144,14 @@ TEST_F(BuildSettingsTest, InterstitialRequestsLeaveOutTheExcludedTestDevices) {
 
 TEST_F(BuildSettingsTest, LoadReplacesTheCurrentSettingsOnlyWhenTheFileIsGood) {
     std::string error;
-    ASSERT_TRUE(BuildSettings::Load(Write("good.json", R"({"testMode":true,"remoteConfigSource":"r.json"})"), error))
+    ASSERT_TRUE(BuildSettings::Load(
+        Write("good.json", R"({"testMode":true,"remoteConfigSource":"r.json"})"), error))
         << error;
     EXPECT_TRUE(BuildSettings::Current().testMode);
     EXPECT_EQ(BuildSettings::Current().remoteConfigSource, (dir / "r.json").string());
 
-    EXPECT_FALSE(BuildSettings::Load(Write("bad.json", R"({"testMode":false,"storePackageId":"x"})"), error));
+    EXPECT_FALSE(BuildSettings::Load(
+        Write("bad.json", R"({"testMode":false,"storePackageId":"x"})"), error));
     EXPECT_NE(error.find("bad.json: storePackageId"), std::string::npos) << error;
     EXPECT_TRUE(BuildSettings::Current().testMode);
 
@@ -147,7 +161,8 @@ TEST_F(BuildSettingsTest, LoadReplacesTheCurrentSettingsOnlyWhenTheFileIsGood) {
 }
 
 TEST_F(BuildSettingsTest, TheShippedFileIsValidAndHoldsOnlyExampleValues) {
-    const fs::path shipped = fs::path(__FILE__).parent_path() / ".." / ".." / ".." / "config" / "settings.json";
+    const fs::path shipped =
+        fs::path(__FILE__).parent_path() / ".." / ".." / ".." / "config" / "settings.json";
     std::string error;
     ASSERT_TRUE(BuildSettings::Load(shipped, error)) << error;
     const BuildSettings& s = BuildSettings::Current();

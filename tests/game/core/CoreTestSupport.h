@@ -23,7 +23,8 @@ namespace core_test {
 // it sounded.
 inline engine::AudioClipPtr Dc(const std::string& name, float value, double seconds = 2.0) {
     const auto frames = static_cast<std::size_t>(seconds * engine::kAudioSampleRate);
-    return engine::AudioClip::FromSamples(name, std::vector<float>(frames, value), 1, engine::kAudioSampleRate);
+    return engine::AudioClip::FromSamples(name, std::vector<float>(frames, value), 1,
+                                          engine::kAudioSampleRate);
 }
 
 struct AudioCall {
@@ -36,17 +37,19 @@ struct AudioCall {
 };
 
 class CoreTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         engine::Application::ResetToDefaults();
         engine::Prefs::UseMemory();
         engine::Audio::Reset();
-        auto device = std::make_unique<engine::HeadlessAudioDevice>(engine::HeadlessAudioDevice::Settings{.record = true});
+        auto device = std::make_unique<engine::HeadlessAudioDevice>(
+            engine::HeadlessAudioDevice::Settings{.record = true});
         headless = device.get();
         ASSERT_TRUE(engine::Audio::Open(std::move(device)));
         engine::Audio::SetObserver([this](const engine::AudioEvent& e) {
-            audio.push_back({e.kind, std::string(e.source), std::string(e.clip), e.dspTime, e.scheduledTime, e.volume});
+            audio.push_back({e.kind, std::string(e.source), std::string(e.clip), e.dspTime,
+                             e.scheduledTime, e.volume});
         });
     }
     void TearDown() override {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "CoreTestSupport.h"
 #include "engine/audio/AudioSource.h"
 #include "engine/automation/FieldRegistry.h"
 #include "engine/core/Log.h"
@@ -25,13 +26,12 @@
 #include "engine/ui/PointerRaycaster.h"
 #include "engine/ui/UiRect.h"
 #include "game/core/GameManager.h"
-#include "game/sound/SoundManager.h"
 #include "game/remoteconfig/FirebaseRemoteConfigVariables.h"
-#include "services/remoteconfig/RemoteConfig.h"
-#include "services/remoteconfig/ScriptedRemoteConfig.h"
+#include "game/sound/SoundManager.h"
 #include "game/title/UguiCanvas.h"
 #include "game/title/UguiCanvasLoading.h"
-#include "CoreTestSupport.h"
+#include "services/remoteconfig/RemoteConfig.h"
+#include "services/remoteconfig/ScriptedRemoteConfig.h"
 
 namespace game_manager_test {
 
@@ -45,7 +45,7 @@ using Tavrek::Fyndle17::UguiCanvasLoading;
 
 // Stands in for the game scenes' controller: records when it was started.
 class TestGameController : public engine::Cloneable<TestGameController> {
-public:
+  public:
     static inline std::vector<std::string>* calls = nullptr;
     void GameStart() {
         if (calls) calls->push_back("game.start:" + sceneObject().scene()->name());
@@ -66,13 +66,15 @@ T& AddCanvas(engine::Scene& scene, const std::string& name, bool hideOnAwake) {
 // The first scene as the scene builder makes it, and a title and two game scenes whose
 // controllers are recorders.
 class GameManagerTest : public core_test::CoreTest {
-protected:
+  protected:
     void SetUp() override {
         CoreTest::SetUp();
         GameManager::testMode = true;  // keeps the captured log on
         TestGameController::calls = &calls;
         auto& controllers = GameManager::sceneControllers();
-        controllers.titleStart = [this](engine::SceneObject& o) { calls.push_back("title.start:" + o.name()); };
+        controllers.titleStart = [this](engine::SceneObject& o) {
+            calls.push_back("title.start:" + o.name());
+        };
         controllers.titleGameSelectStart = [this](engine::SceneObject& o) {
             calls.push_back("title.select:" + o.name());
         };
@@ -84,7 +86,8 @@ protected:
             calls.push_back(kind + e.scene);
         });
         engine::SceneRegistry::Register("First", [this](engine::Scene& s) { BuildFirst(s); });
-        engine::SceneRegistry::Register("Title", [](engine::Scene& s) { s.CreateObject("TitleController"); });
+        engine::SceneRegistry::Register(
+            "Title", [](engine::Scene& s) { s.CreateObject("TitleController"); });
         for (const char* game : {"Game0101", "Game0205"})
             engine::SceneRegistry::Register(game, [](engine::Scene& s) {
                 s.CreateObject("Background");
@@ -111,10 +114,12 @@ protected:
         sound->sounds = {{"button_cancel", Dc("button_cancel", 0.5f, 0.2)}};
         loading = &AddCanvas<UguiCanvasLoading>(s, "CanvasLoading", true);
         for (int i = 0; i < 10; ++i)
-            loading->Words.emplace_back(&engine::SceneObject::Create("Word" + std::to_string(i), &loading->sceneObject())
-                                             .AddComponent<engine::UiRect>());
+            loading->Words.emplace_back(
+                &engine::SceneObject::Create("Word" + std::to_string(i), &loading->sceneObject())
+                     .AddComponent<engine::UiRect>());
         loading->sushi = engine::Ref<engine::UiRect>(
-            &engine::SceneObject::Create("Sushi", &loading->sceneObject()).AddComponent<engine::UiRect>());
+            &engine::SceneObject::Create("Sushi", &loading->sceneObject())
+                 .AddComponent<engine::UiRect>());
         gameCanvas = &AddCanvas<UguiCanvasGame>(s, "CanvasGame", true);
         gm = &s.CreateObject("GameManager").AddComponent<GameManager>();
         gm->mainCamera = mainCamera;
@@ -138,16 +143,20 @@ protected:
             if (Has(call)) return engine::Time::realtimeSinceStartup();
             Step();
         }
-        return Has(call) ? std::optional<double>(engine::Time::realtimeSinceStartup()) : std::nullopt;
+        return Has(call) ? std::optional<double>(engine::Time::realtimeSinceStartup())
+                         : std::nullopt;
     }
-    bool Has(const std::string& call) const { return std::find(calls.begin(), calls.end(), call) != calls.end(); }
+    bool Has(const std::string& call) const {
+        return std::find(calls.begin(), calls.end(), call) != calls.end();
+    }
     std::size_t Count(const std::string& call) const {
         return static_cast<std::size_t>(std::count(calls.begin(), calls.end(), call));
     }
     // The configuration holder on a service whose fetch fails once the test finishes it.
     std::shared_ptr<services::remoteconfig::ScriptedRemoteConfig> HolderWithAFetchThatWaits() {
         using services::remoteconfig::ScriptedRemoteConfig;
-        auto service = std::make_shared<ScriptedRemoteConfig>(ScriptedRemoteConfig::Completion::Manual);
+        auto service =
+            std::make_shared<ScriptedRemoteConfig>(ScriptedRemoteConfig::Completion::Manual);
         services::remoteconfig::RemoteConfig::SetInstance(service);
         engine::SceneObject::Create("FirebaseRemoteConfigVariables")
             .AddComponent<Tavrek::Helper::Firebase::FirebaseRemoteConfigVariables>(false);

@@ -27,7 +27,8 @@ TEST_F(GameManagerTest, CreationSetsTheEngineUpAndTheFullScreenGameArea) {
     EXPECT_EQ(gm->fitRectAnchorMax.y, 1.0f);
     EXPECT_EQ(GameManager::Instance(), gm);
     Step();
-    EXPECT_EQ(transition->worldCamera.get(), uiCamera) << "the transition canvas gets the UI camera on the first frame";
+    EXPECT_EQ(transition->worldCamera.get(), uiCamera)
+        << "the transition canvas gets the UI camera on the first frame";
 }
 
 TEST_F(GameManagerTest, LogFollowsTestMode) {
@@ -41,7 +42,8 @@ struct CameraCase {
     float factor;
 };
 
-class GameManagerCameraTest : public GameManagerTest, public ::testing::WithParamInterface<CameraCase> {};
+class GameManagerCameraTest : public GameManagerTest,
+                              public ::testing::WithParamInterface<CameraCase> {};
 
 TEST_P(GameManagerCameraTest, WorldCameraWidensOnlyForScreensNarrowerThanTheDesign) {
     engine::DeviceProfile profile;
@@ -53,7 +55,8 @@ TEST_P(GameManagerCameraTest, WorldCameraWidensOnlyForScreensNarrowerThanTheDesi
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, GameManagerCameraTest,
-                         ::testing::Values(CameraCase{1080, 2340, 1.21875f}, CameraCase{1080, 1920, 1.0f},
+                         ::testing::Values(CameraCase{1080, 2340, 1.21875f},
+                                           CameraCase{1080, 1920, 1.0f},
                                            CameraCase{1536, 2048, 1.0f}));
 
 TEST_F(GameManagerTest, JapaneseIsTheSystemLanguageNamedJapanese) {
@@ -66,7 +69,6 @@ TEST_F(GameManagerTest, JapaneseIsTheSystemLanguageNamedJapanese) {
         EXPECT_EQ(gm->isJA(), ja);
     }
 }
-
 
 TEST_F(GameManagerTest, AutomationReadsTheSwitchesTheTargetAndTheCanvasStates) {
     Boot();

@@ -9,10 +9,10 @@
 namespace singleton_test {
 
 class Probe : public Tavrek::Fyndle17::SingletonComponent<Probe> {
-public:
+  public:
     int awakes = 0;
 
-protected:
+  protected:
     void Awake() override {
         SingletonComponent<Probe>::Awake();
         ++awakes;
@@ -21,15 +21,17 @@ protected:
 
 // Reads the singleton from its own creation hook, before the probe's own Awake ran.
 class EarlyReader : public engine::Component {
-public:
+  public:
     Probe* seen = nullptr;
 
-protected:
+  protected:
     void Awake() override { seen = Probe::Instance(); }
 };
 
 // The kind the long-lived services use.
-class Service : public Tavrek::Fyndle17::SingletonComponent<Service, Tavrek::Fyndle17::SingletonLookup::Awoken> {};
+class Service
+    : public Tavrek::Fyndle17::SingletonComponent<Service,
+                                                  Tavrek::Fyndle17::SingletonLookup::Awoken> {};
 
 class SingletonComponentTest : public testing_support::EngineTest {};
 
@@ -60,7 +62,8 @@ TEST_F(SingletonComponentTest, ReadingBeforeTheInstancesOwnAwakeFindsIt) {
     EXPECT_EQ(scene->Find("Reader")->GetComponent<EarlyReader>()->seen, probe);
     EXPECT_EQ(probe->awakes, 1);
     Step();
-    EXPECT_TRUE(scene->Find("Probe")) << "the early read made it the instance, so its Awake keeps it";
+    EXPECT_TRUE(scene->Find("Probe"))
+        << "the early read made it the instance, so its Awake keeps it";
 }
 
 TEST_F(SingletonComponentTest, AfterTheInstanceDiesTheNextReadSearchesAgainAndLogsWhenNoneIsLeft) {
@@ -98,7 +101,8 @@ TEST_F(SingletonComponentTest, AnAwokenSingletonIsNoneUntilItsAwakeAndKeepsTheFi
 
     Service& first = engine::SceneObject::Create("First").AddComponent<Service>();
     EXPECT_EQ(Service::Instance(), &first);
-    engine::Ref<engine::SceneObject> second(&engine::SceneObject::Create("Second").AddComponent<Service>().sceneObject());
+    engine::Ref<engine::SceneObject> second(
+        &engine::SceneObject::Create("Second").AddComponent<Service>().sceneObject());
     scene->Find("Inactive")->SetActive(true);
     Step();
     EXPECT_FALSE(second);
@@ -106,14 +110,16 @@ TEST_F(SingletonComponentTest, AnAwokenSingletonIsNoneUntilItsAwakeAndKeepsTheFi
     EXPECT_EQ(Service::Instance(), &first);
     EXPECT_FALSE(log->Contains(engine::LogLevel::Warning, "singleton_test.Service"));
 
-    EXPECT_TRUE(first.sceneObject().scene()->isPersistent()) << "kept across loads without dontDestroyOnLoad";
+    EXPECT_TRUE(first.sceneObject().scene()->isPersistent())
+        << "kept across loads without dontDestroyOnLoad";
     engine::Destroy(first.sceneObject());
     Step();
     EXPECT_EQ(Service::Instance(), nullptr);
 }
 
 TEST(DottedTypeName, WritesNamespacesWithDots) {
-    EXPECT_EQ(Tavrek::Fyndle17::detail::DottedTypeName(typeid(Probe).name()), "singleton_test.Probe");
+    EXPECT_EQ(Tavrek::Fyndle17::detail::DottedTypeName(typeid(Probe).name()),
+              "singleton_test.Probe");
 }
 
 }  // namespace singleton_test

@@ -36,20 +36,23 @@ using Tavrek::Helper::Firebase::FirebaseAnalyticsUtility;
 using Tavrek::Helper::Firebase::FirebaseRemoteConfigVariables;
 
 const std::vector<std::string> kTexts = {
-    "ATTDialog/Frame/Title",       "ATTDialog/Frame/Caption",      "ATTDialog/Frame/Button/Text",
-    "ATTDialog/Frame2/Upper/Title", "ATTDialog/Frame2/Caption",    "ATTDialog/Frame2/Button/Text",
-    "ATTDialog/Frame3/Upper/Title", "ATTDialog/Frame3/Caption",    "ATTDialog/Frame3/Button/Text",
+    "ATTDialog/Frame/Title",        "ATTDialog/Frame/Caption",  "ATTDialog/Frame/Button/Text",
+    "ATTDialog/Frame2/Upper/Title", "ATTDialog/Frame2/Caption", "ATTDialog/Frame2/Button/Text",
+    "ATTDialog/Frame3/Upper/Title", "ATTDialog/Frame3/Caption", "ATTDialog/Frame3/Button/Text",
 };
-const std::vector<std::string> kFigures = {"ATTDialog/Frame2/Upper/Fig", "ATTDialog/Frame3/Upper/Fig"};
+const std::vector<std::string> kFigures = {"ATTDialog/Frame2/Upper/Fig",
+                                           "ATTDialog/Frame3/Upper/Fig"};
 
 class ATTDialogTest : public analytics_tests::AnalyticsTest {
-protected:
+  protected:
     void SetUp() override {
         AnalyticsTest::SetUp();
-        remote = std::make_shared<ScriptedRemoteConfig>(ScriptedRemoteConfig::Completion::Immediate);
+        remote =
+            std::make_shared<ScriptedRemoteConfig>(ScriptedRemoteConfig::Completion::Immediate);
         RemoteConfig::SetInstance(remote);
         SceneObject::Create("FirebaseAnalyticsUtility").AddComponent<FirebaseAnalyticsUtility>();
-        SceneObject::Create("FirebaseRemoteConfigVariables").AddComponent<FirebaseRemoteConfigVariables>(false);
+        SceneObject::Create("FirebaseRemoteConfigVariables")
+            .AddComponent<FirebaseRemoteConfigVariables>(false);
         art = std::make_unique<F::GameArt>(FYNDLE_ASSETS_DIR, std::vector<std::string>{"menu"});
     }
     void TearDown() override {
@@ -80,10 +83,12 @@ protected:
     std::string FrameState(const std::string& path) {
         const auto* g = Child(path).GetComponent<engine::CanvasGroup>();
         if (!g) throw std::runtime_error("no canvas group on " + path);
-        return std::to_string(static_cast<int>(g->alpha * 10)) + (g->interactable ? "/yes" : "/no") +
-               (g->blocksRaycasts ? "/yes" : "/no");
+        return std::to_string(static_cast<int>(g->alpha * 10)) +
+               (g->interactable ? "/yes" : "/no") + (g->blocksRaycasts ? "/yes" : "/no");
     }
-    std::string TextOf(const std::string& path) { return Child(path).GetComponent<engine::Text>()->text; }
+    std::string TextOf(const std::string& path) {
+        return Child(path).GetComponent<engine::Text>()->text;
+    }
 
     std::shared_ptr<ScriptedRemoteConfig> remote;
     std::unique_ptr<F::GameArt> art;
@@ -104,17 +109,18 @@ TEST_F(ATTDialogTest, TheCanvasIsADialogCanvasOverTheOthers) {
         ASSERT_NE(Child(path).GetComponent<engine::Image>(), nullptr) << path;
         EXPECT_NE(Child(path).GetComponent<engine::Image>()->sprite, nullptr) << path;
     }
-    for (const char* button : {"ATTDialog/Frame/Button", "ATTDialog/Frame2/Button", "ATTDialog/Frame3/Button"})
+    for (const char* button :
+         {"ATTDialog/Frame/Button", "ATTDialog/Frame2/Button", "ATTDialog/Frame3/Button"})
         EXPECT_NE(Child(button).GetComponent<engine::Button>(), nullptr) << button;
 }
 
 TEST_F(ATTDialogTest, CreationGivesTheLanguageToTheElevenAdjustersInOrderAndHidesTheDialog) {
     const std::vector<std::pair<std::string, bool>> expectedOrder = {
-        {"ATTDialog/Frame/Title", false},       {"ATTDialog/Frame/Caption", false},
-        {"ATTDialog/Frame/Button/Text", false}, {"ATTDialog/Frame2/Upper/Title", false},
-        {"ATTDialog/Frame2/Upper/Fig", true},   {"ATTDialog/Frame2/Caption", false},
+        {"ATTDialog/Frame/Title", false},        {"ATTDialog/Frame/Caption", false},
+        {"ATTDialog/Frame/Button/Text", false},  {"ATTDialog/Frame2/Upper/Title", false},
+        {"ATTDialog/Frame2/Upper/Fig", true},    {"ATTDialog/Frame2/Caption", false},
         {"ATTDialog/Frame2/Button/Text", false}, {"ATTDialog/Frame3/Upper/Title", false},
-        {"ATTDialog/Frame3/Upper/Fig", true},   {"ATTDialog/Frame3/Caption", false},
+        {"ATTDialog/Frame3/Upper/Fig", true},    {"ATTDialog/Frame3/Caption", false},
         {"ATTDialog/Frame3/Button/Text", false},
     };
     ASSERT_EQ(A::ATTDialog::kLanguageTargets.size(), expectedOrder.size());
@@ -127,7 +133,8 @@ TEST_F(ATTDialogTest, CreationGivesTheLanguageToTheElevenAdjustersInOrderAndHide
         engine::SystemLanguage language;
         bool ja;
     };
-    for (const Case c : {Case{engine::SystemLanguage::Japanese, true}, Case{engine::SystemLanguage::English, false},
+    for (const Case c : {Case{engine::SystemLanguage::Japanese, true},
+                         Case{engine::SystemLanguage::English, false},
                          Case{engine::SystemLanguage::Chinese, false}}) {
         Build(c.language);
         for (const auto& [path, image] : expectedOrder) {
@@ -156,8 +163,9 @@ TEST_F(ATTDialogTest, ShowDialogLetsOneFrameShowAndTakeInput) {
     };
     const char* on = "10/yes/yes";
     const char* off = "0/no/no";
-    for (const Case c : {Case{3, off, off, on}, Case{2, off, on, off}, Case{1, on, off, off}, Case{0, on, off, off},
-                         Case{7, on, off, off}, Case{-1, on, off, off}, Case{3, off, off, on}}) {
+    for (const Case c : {Case{3, off, off, on}, Case{2, off, on, off}, Case{1, on, off, off},
+                         Case{0, on, off, off}, Case{7, on, off, off}, Case{-1, on, off, off},
+                         Case{3, off, off, on}}) {
         dialog().ShowDialog(c.type);
         EXPECT_TRUE(shown()) << c.type;
         EXPECT_EQ(FrameState("ATTDialog/Frame"), c.frame1) << c.type;
@@ -217,8 +225,8 @@ TEST_F(ATTDialogTest, ThePromptsAnswerIsReportedAndHidesTheDialog) {
         int32_t status;
         const char* text;
     };
-    for (const Case c : {Case{3, "authorized"}, Case{2, "denied"}, Case{1, "restricted"}, Case{0, "notDetermined"},
-                         Case{-1, "undefined"}}) {
+    for (const Case c : {Case{3, "authorized"}, Case{2, "denied"}, Case{1, "restricted"},
+                         Case{0, "notDetermined"}, Case{-1, "undefined"}}) {
         dialog().ShowDialog(1);
         analytics->Clear();
         log->Clear();
@@ -228,7 +236,8 @@ TEST_F(ATTDialogTest, ThePromptsAnswerIsReportedAndHidesTheDialog) {
             std::string("event ATTDialogCallback(att_status=") + c.text + ")",
         };
         EXPECT_EQ(analytics->calls(), expected) << c.status;
-        EXPECT_TRUE(log->Contains(engine::LogLevel::Info, "CallBackStatus: " + std::to_string(c.status)))
+        EXPECT_TRUE(
+            log->Contains(engine::LogLevel::Info, "CallBackStatus: " + std::to_string(c.status)))
             << c.status;
         EXPECT_FALSE(shown()) << c.status;
     }
@@ -247,7 +256,8 @@ TEST_F(ATTDialogTest, AnEnglishDeviceGetsTheEnglishWordsAndFiguresWhenTheDialogI
         engine::SystemLanguage language;
         bool english;
     };
-    for (const Case c : {Case{engine::SystemLanguage::English, true}, Case{engine::SystemLanguage::Japanese, false}}) {
+    for (const Case c : {Case{engine::SystemLanguage::English, true},
+                         Case{engine::SystemLanguage::Japanese, false}}) {
         Build(c.language);
         // The built texts use the default font (null); any loaded font tells the swap apart.
         std::shared_ptr<engine::Font> englishFont = engine::Font::Default();
@@ -255,16 +265,20 @@ TEST_F(ATTDialogTest, AnEnglishDeviceGetsTheEnglishWordsAndFiguresWhenTheDialogI
         auto englishSprite = std::make_shared<engine::Sprite>();
         auto& titleAdjuster = *Child("ATTDialog/Frame/Title").GetComponent<A::UguiTextAdjuster>();
         titleAdjuster.englishFont = englishFont;
-        auto& figAdjuster = *Child("ATTDialog/Frame2/Upper/Fig").GetComponent<A::UguiImageAdjuster>();
+        auto& figAdjuster =
+            *Child("ATTDialog/Frame2/Upper/Fig").GetComponent<A::UguiImageAdjuster>();
         figAdjuster.spriteForEnglish = englishSprite;
         figAdjuster.dontChangeSize = true;
         figAdjuster.engOffset = {12, -7};
 
         std::vector<std::string> built;
         for (const std::string& path : kTexts) built.push_back(TextOf(path));
-        Child("ATTDialog/Frame2/Upper/Fig").GetComponent<engine::UiRect>()->anchoredPosition = {30, 140};
-        const engine::SpritePtr builtSprite = Child("ATTDialog/Frame2/Upper/Fig").GetComponent<engine::Image>()->sprite;
-        const engine::Vec2 builtPosition = Child("ATTDialog/Frame2/Upper/Fig").GetComponent<engine::UiRect>()->anchoredPosition;
+        Child("ATTDialog/Frame2/Upper/Fig").GetComponent<engine::UiRect>()->anchoredPosition = {
+            30, 140};
+        const engine::SpritePtr builtSprite =
+            Child("ATTDialog/Frame2/Upper/Fig").GetComponent<engine::Image>()->sprite;
+        const engine::Vec2 builtPosition =
+            Child("ATTDialog/Frame2/Upper/Fig").GetComponent<engine::UiRect>()->anchoredPosition;
         Frames(3);
         EXPECT_EQ(TextOf(kTexts[0]), built[0]);  // nothing changes while hidden
 
@@ -276,13 +290,15 @@ TEST_F(ATTDialogTest, AnEnglishDeviceGetsTheEnglishWordsAndFiguresWhenTheDialogI
         dialog().ShowDialog(2);
         Step();
         for (std::size_t i = 0; i < kTexts.size(); ++i) {
-            const std::string& en = Child(kTexts[i]).GetComponent<A::UguiTextAdjuster>()->englishText;
+            const std::string& en =
+                Child(kTexts[i]).GetComponent<A::UguiTextAdjuster>()->englishText;
             EXPECT_EQ(TextOf(kTexts[i]), c.english ? en : built[i]) << kTexts[i];
         }
         EXPECT_EQ(Child(kTexts[0]).GetComponent<engine::Text>()->font,
                   c.english ? englishFont : std::shared_ptr<engine::Font>());
         SceneObject& fig = Child("ATTDialog/Frame2/Upper/Fig");
-        EXPECT_EQ(fig.GetComponent<engine::Image>()->sprite, c.english ? englishSprite : builtSprite);
+        EXPECT_EQ(fig.GetComponent<engine::Image>()->sprite,
+                  c.english ? englishSprite : builtSprite);
         const engine::Vec2 moved = fig.GetComponent<engine::UiRect>()->anchoredPosition;
         EXPECT_FLOAT_EQ(moved.x, builtPosition.x + (c.english ? 12.0f : 0.0f));
         EXPECT_FLOAT_EQ(moved.y, builtPosition.y + (c.english ? -7.0f : 0.0f));
@@ -299,8 +315,9 @@ TEST_F(ATTDialogTest, AnEnglishFigureFollowsItsShowSwitchesAndTakesTheSpritesSiz
         bool dontChangeSize;
         bool enabledAfter;
     };
-    for (const Case c : {Case{true, false, true, false, false}, Case{false, true, false, true, true},
-                         Case{false, false, true, false, true}}) {
+    for (const Case c :
+         {Case{true, false, true, false, false}, Case{false, true, false, true, true},
+          Case{false, false, true, false, true}}) {
         Build(engine::SystemLanguage::English);
         SceneObject& fig = Child("ATTDialog/Frame3/Upper/Fig");
         auto& adjuster = *fig.GetComponent<A::UguiImageAdjuster>();

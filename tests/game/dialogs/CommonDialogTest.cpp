@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "EngineFixture.h"
 #include "engine/platform/Application.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
-#include "EngineFixture.h"
 #include "game/dialogs/CommonDialog.h"
 #include "game/scenes/CommonDialogScene.h"
 #include "game/scenes/GameArt.h"
@@ -19,12 +19,12 @@
 namespace {
 
 namespace F = Tavrek::Fyndle17;
-using Tavrek::Helper::CommonDialog::CommonDialog;
 using engine::SceneObject;
+using Tavrek::Helper::CommonDialog::CommonDialog;
 using Settings = CommonDialog::CommonDialogSettings;
 
 class CommonDialogTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         engine::Application::ResetToDefaults();
@@ -44,7 +44,9 @@ protected:
         if (!o) throw std::runtime_error("no object " + path);
         return *o;
     }
-    std::string TextOf(const std::string& path) { return Child(path).GetComponent<engine::Text>()->text; }
+    std::string TextOf(const std::string& path) {
+        return Child(path).GetComponent<engine::Text>()->text;
+    }
     // A click as the player makes it: only a button that is on screen can be pressed.
     void Click(const std::string& path) {
         SceneObject& o = Child(path);
@@ -59,7 +61,8 @@ protected:
     // Records the state of the dialog and the opened addresses at the time of the callback.
     void TrackOrder() {
         engine::Application::SetOpenUrlHandler([this](const std::string& url) {
-            events.push_back("open:" + url + (canvasObject().activeSelf() ? " (dialog up)" : " (dialog down)"));
+            events.push_back("open:" + url +
+                             (canvasObject().activeSelf() ? " (dialog up)" : " (dialog down)"));
         });
     }
 
@@ -76,8 +79,9 @@ TEST_F(CommonDialogTest, TheCanvasIsBuiltHiddenWithItsDialogAndBothLayouts) {
     for (const char* text : {CommonDialog::kCaptionPath, CommonDialog::kOneButtonTextPath,
                              CommonDialog::kButton1TextPath, CommonDialog::kButton2TextPath})
         EXPECT_NE(Child(text).GetComponent<engine::Text>(), nullptr) << text;
-    for (const char* button : {"CommonDialog/Frame/1Button/Button", "CommonDialog/Frame/2Button/Button1",
-                               "CommonDialog/Frame/2Button/Button2"})
+    for (const char* button :
+         {"CommonDialog/Frame/1Button/Button", "CommonDialog/Frame/2Button/Button1",
+          "CommonDialog/Frame/2Button/Button2"})
         EXPECT_NE(Child(button).GetComponent<engine::Button>(), nullptr) << button;
 }
 
@@ -105,8 +109,8 @@ TEST_F(CommonDialogTest, RecordsThatAreNotToBeDisplayedOrCannotBeReadShowNothing
 
 TEST_F(CommonDialogTest, MissingMembersKeepTheirDefaultsAndUnknownOnesAreIgnored) {
     Settings read;
-    ASSERT_TRUE(CommonDialog::ReadSettings(R"({"isDisplay": true, "caption": "c", "extra": [1, 2], "button2Type": 4})",
-                                           read));
+    ASSERT_TRUE(CommonDialog::ReadSettings(
+        R"({"isDisplay": true, "caption": "c", "extra": [1, 2], "button2Type": 4})", read));
     Settings expected;
     expected.isDisplay = true;
     expected.caption = "c";
@@ -121,8 +125,10 @@ TEST_F(CommonDialogTest, OneOrTwoButtonsByWhetherTheSecondHasACaption) {
     };
     const Case cases[] = {
         {R"({"isDisplay": true, "caption": "News", "button1Text": "OK"})", false},
-        {R"({"isDisplay": true, "caption": "News", "button1Text": "OK", "button2Text": ""})", false},
-        {R"({"isDisplay": true, "caption": "News", "button1Text": "OK", "button2Text": "Later"})", true},
+        {R"({"isDisplay": true, "caption": "News", "button1Text": "OK", "button2Text": ""})",
+         false},
+        {R"({"isDisplay": true, "caption": "News", "button1Text": "OK", "button2Text": "Later"})",
+         true},
     };
     for (const Case& c : cases) {
         canvasObject().SetActive(false);
@@ -160,40 +166,77 @@ TEST_F(CommonDialogTest, EachButtonActsByItsOwnType) {
         bool quits;
     };
     const Case cases[] = {
-        {"one button, close", R"({"isDisplay": true, "button1Text": "OK", "button1Type": 0, "button1Url": "https://u1.example"})",
-         "CommonDialog/Frame/1Button/Button", {"closed"}, false, false},
+        {"one button, close",
+         R"({"isDisplay": true, "button1Text": "OK", "button1Type": 0, "button1Url": "https://u1.example"})",
+         "CommonDialog/Frame/1Button/Button",
+         {"closed"},
+         false,
+         false},
         {"one button, close then open",
          R"({"isDisplay": true, "button1Text": "OK", "button1Type": 1, "button1Url": "https://a.example/1"})",
-         "CommonDialog/Frame/1Button/Button", {"closed", "open:https://a.example/1 (dialog down)"}, false, false},
-        {"one button, open only", R"({"isDisplay": true, "button1Text": "OK", "button1Type": 2, "button1Url": "https://u1.example"})",
-         "CommonDialog/Frame/1Button/Button", {"open:https://u1.example (dialog up)"}, true, false},
+         "CommonDialog/Frame/1Button/Button",
+         {"closed", "open:https://a.example/1 (dialog down)"},
+         false,
+         false},
+        {"one button, open only",
+         R"({"isDisplay": true, "button1Text": "OK", "button1Type": 2, "button1Url": "https://u1.example"})",
+         "CommonDialog/Frame/1Button/Button",
+         {"open:https://u1.example (dialog up)"},
+         true,
+         false},
         {"two buttons, first opens, second closes",
          R"({"isDisplay": true, "button1Text": "A", "button2Text": "B", "button1Type": 7, "button1Url": "https://u1.example",
              "button2Type": 0, "button2Url": "https://u2.example"})",
-         "CommonDialog/Frame/2Button/Button1", {"open:https://u1.example (dialog up)"}, true, false},
+         "CommonDialog/Frame/2Button/Button1",
+         {"open:https://u1.example (dialog up)"},
+         true,
+         false},
         {"two buttons, second closes then opens its own address",
          R"({"isDisplay": true, "button1Text": "A", "button2Text": "B", "button1Type": 3, "button1Url": "https://u1.example",
              "button2Type": 1, "button2Url": "https://u2.example"})",
-         "CommonDialog/Frame/2Button/Button2", {"closed", "open:https://u2.example (dialog down)"}, false, false},
+         "CommonDialog/Frame/2Button/Button2",
+         {"closed", "open:https://u2.example (dialog down)"},
+         false,
+         false},
         {"two buttons, second quits",
          R"({"isDisplay": true, "button1Text": "A", "button2Text": "B", "button1Type": 1, "button1Url": "https://u1.example",
              "button2Type": 3, "button2Url": "https://u2.example"})",
-         "CommonDialog/Frame/2Button/Button2", {}, true, true},
+         "CommonDialog/Frame/2Button/Button2",
+         {},
+         true,
+         true},
         // Addresses that are not web, store or mail ones are left out; the button does the rest.
-        {"an empty address is not opened", R"({"isDisplay": true, "button1Text": "OK", "button1Type": -1})",
-         "CommonDialog/Frame/1Button/Button", {}, true, false},
+        {"an empty address is not opened",
+         R"({"isDisplay": true, "button1Text": "OK", "button1Type": -1})",
+         "CommonDialog/Frame/1Button/Button",
+         {},
+         true,
+         false},
         {"a script address is not opened",
          R"j({"isDisplay": true, "button1Text": "OK", "button1Type": 2, "button1Url": "javascript:alert(1)"})j",
-         "CommonDialog/Frame/1Button/Button", {}, true, false},
+         "CommonDialog/Frame/1Button/Button",
+         {},
+         true,
+         false},
         {"a file address is not opened but the dialog still closes",
          R"({"isDisplay": true, "button1Text": "OK", "button1Type": 1, "button1Url": "file:///etc/passwd"})",
-         "CommonDialog/Frame/1Button/Button", {"closed"}, false, false},
+         "CommonDialog/Frame/1Button/Button",
+         {"closed"},
+         false,
+         false},
         {"an intent address is not opened",
          R"({"isDisplay": true, "button1Text": "A", "button2Text": "B", "button2Type": 1,
              "button2Url": "intent://scan/#Intent;scheme=zxing;end"})",
-         "CommonDialog/Frame/2Button/Button2", {"closed"}, false, false},
-        {"a store address opens", R"({"isDisplay": true, "button1Text": "OK", "button1Type": 2, "button1Url": "market://details?id=a.b"})",
-         "CommonDialog/Frame/1Button/Button", {"open:market://details?id=a.b (dialog up)"}, true, false},
+         "CommonDialog/Frame/2Button/Button2",
+         {"closed"},
+         false,
+         false},
+        {"a store address opens",
+         R"({"isDisplay": true, "button1Text": "OK", "button1Type": 2, "button1Url": "market://details?id=a.b"})",
+         "CommonDialog/Frame/1Button/Button",
+         {"open:market://details?id=a.b (dialog up)"},
+         true,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,11 +253,13 @@ TEST_F(CommonDialogTest, EachButtonActsByItsOwnType) {
 }
 
 TEST_F(CommonDialogTest, AnOpenOnlyButtonCanBePressedAgainAndOpensAgain) {
-    ASSERT_TRUE(Show(R"({"isDisplay": true, "button1Text": "OK", "button1Type": 2, "button1Url": "https://x.example"})"));
+    ASSERT_TRUE(Show(
+        R"({"isDisplay": true, "button1Text": "OK", "button1Type": 2, "button1Url": "https://x.example"})"));
     Click("CommonDialog/Frame/1Button/Button");
     Step();
     Click("CommonDialog/Frame/1Button/Button");
-    EXPECT_EQ(engine::Application::openedUrls(), (std::vector<std::string>{"https://x.example", "https://x.example"}));
+    EXPECT_EQ(engine::Application::openedUrls(),
+              (std::vector<std::string>{"https://x.example", "https://x.example"}));
     EXPECT_TRUE(canvasObject().activeInHierarchy());
     EXPECT_TRUE(events.empty());
 }
@@ -224,7 +269,8 @@ TEST_F(CommonDialogTest, AClosedDialogCanBeSetUpAndShownAgainWithoutACallback) {
     Click("CommonDialog/Frame/1Button/Button");
     EXPECT_EQ(events, std::vector<std::string>{"closed"});
     EXPECT_FALSE(canvasObject().activeSelf());
-    ASSERT_TRUE(CommonDialog::TryShow(&canvasObject(), R"({"isDisplay": true, "button1Text": "Again"})", nullptr));
+    ASSERT_TRUE(CommonDialog::TryShow(&canvasObject(),
+                                      R"({"isDisplay": true, "button1Text": "Again"})", nullptr));
     EXPECT_EQ(TextOf(CommonDialog::kOneButtonTextPath), "Again");
     Click("CommonDialog/Frame/1Button/Button");
     EXPECT_FALSE(canvasObject().activeSelf());

@@ -23,7 +23,7 @@ using engine::RuntimePlatform;
 using engine::SystemLanguage;
 
 class AdjusterTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         F::GameManager::testMode = true;
         EngineTest::SetUp();
@@ -144,7 +144,8 @@ TEST_F(AdjusterTest, WithoutAGameManagerThereIsNoLanguageTestAndNothingChanges) 
     engine::DeviceProfile profile;
     profile.systemLanguage = SystemLanguage::English;
     engine::Application::ApplyDeviceProfile(profile);
-    Adjusted a = MakeImage(true, [&](F::UguiImageAdjuster& adj) { adj.spriteForEnglish = SpriteOf(64, 32); });
+    Adjusted a = MakeImage(
+        true, [&](F::UguiImageAdjuster& adj) { adj.spriteForEnglish = SpriteOf(64, 32); });
     Step();
     EXPECT_EQ(a.image->sprite, japanese);
 }
@@ -175,19 +176,22 @@ TEST_P(TextAdjusterTest, PicksTheTextForLanguageAndPlatform) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextAdjusterTest,
-    ::testing::Values(
-        TextCase{"JapaneseIos", SystemLanguage::Japanese, RuntimePlatform::IPhonePlayer, "en", "aja", "aen", "editor"},
-        TextCase{"EnglishIos", SystemLanguage::English, RuntimePlatform::IPhonePlayer, "en", "aja", "aen", "en"},
-        TextCase{"EnglishAndroidWinsOverEnglish", SystemLanguage::English, RuntimePlatform::Android, "en", "aja", "aen",
-                 "aen"},
-        TextCase{"JapaneseAndroid", SystemLanguage::Japanese, RuntimePlatform::Android, "en", "aja", "aen", "aja"},
-        TextCase{"EnglishAndroidWithoutAndroidText", SystemLanguage::English, RuntimePlatform::Android, "en", "aja", "",
-                 "en"},
-        TextCase{"JapaneseAndroidWithoutAndroidText", SystemLanguage::Japanese, RuntimePlatform::Android, "en", "",
-                 "aen", "editor"},
-        TextCase{"EnglishIosWithoutEnglishText", SystemLanguage::German, RuntimePlatform::IPhonePlayer, "", "aja",
-                 "aen", "editor"},
-        TextCase{"DesktopIsNotAndroid", SystemLanguage::English, RuntimePlatform::LinuxPlayer, "en", "aja", "aen", "en"}),
+    ::testing::Values(TextCase{"JapaneseIos", SystemLanguage::Japanese,
+                               RuntimePlatform::IPhonePlayer, "en", "aja", "aen", "editor"},
+                      TextCase{"EnglishIos", SystemLanguage::English, RuntimePlatform::IPhonePlayer,
+                               "en", "aja", "aen", "en"},
+                      TextCase{"EnglishAndroidWinsOverEnglish", SystemLanguage::English,
+                               RuntimePlatform::Android, "en", "aja", "aen", "aen"},
+                      TextCase{"JapaneseAndroid", SystemLanguage::Japanese,
+                               RuntimePlatform::Android, "en", "aja", "aen", "aja"},
+                      TextCase{"EnglishAndroidWithoutAndroidText", SystemLanguage::English,
+                               RuntimePlatform::Android, "en", "aja", "", "en"},
+                      TextCase{"JapaneseAndroidWithoutAndroidText", SystemLanguage::Japanese,
+                               RuntimePlatform::Android, "en", "", "aen", "editor"},
+                      TextCase{"EnglishIosWithoutEnglishText", SystemLanguage::German,
+                               RuntimePlatform::IPhonePlayer, "", "aja", "aen", "editor"},
+                      TextCase{"DesktopIsNotAndroid", SystemLanguage::English,
+                               RuntimePlatform::LinuxPlayer, "en", "aja", "aen", "en"}),
     [](const ::testing::TestParamInfo<TextCase>& p) { return std::string(p.param.name); });
 
 TEST_F(AdjusterTest, TheEnglishFontIsUsedOnlyOffJapaneseDevices) {

@@ -29,7 +29,7 @@ constexpr float kTolerance = 1e-6f;
 // A full-screen canvas of the first scene with a fit node and a banner node, made before the
 // fit, and a world camera that keeps the 11.25 x 20 design box in the game area.
 class ScreenFitTest : public AdsTest {
-protected:
+  protected:
     void MakeNodes() {
         engine::SceneObject& canvas = engine::SceneObject::Create("Canvas");
         canvas.AddComponent<engine::Canvas>();
@@ -49,7 +49,9 @@ protected:
         camera->orthographicSize = 10;
         cameraObject.AddComponent<FitWorldCamera>().designHeight = 20;
     }
-    engine::UiRect& Rect(engine::SceneObject* o) const { return *o->GetComponent<engine::UiRect>(); }
+    engine::UiRect& Rect(engine::SceneObject* o) const {
+        return *o->GetComponent<engine::UiRect>();
+    }
 
     engine::SceneObject* fit = nullptr;
     engine::SceneObject* band = nullptr;
@@ -121,8 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
     Profiles, ProfileFitTest,
     ::testing::Values(
         // Band = banner + margin (+ bottom inset): 50 + 10 units on phones, 90 + 15 on tablets.
-        FitCase{"desktop", true, 60.0f / 1920, 1, 60.0f / 1920},
-        FitCase{"desktop", false, 0, 1, 0},
+        FitCase{"desktop", true, 60.0f / 1920, 1, 60.0f / 1920}, FitCase{"desktop", false, 0, 1, 0},
         FitCase{"android-phone-en", true, 165.0f / 2340, 1, 165.0f / 2340},
         FitCase{"android-phone-en", false, 0, 1, 0},
         FitCase{"android-phone-ja", true, 223.5f / 2340, 2260.0f / 2340, 223.5f / 2340},
@@ -134,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"ios-phone-en", true, 282.0f / 2532, 2391.0f / 2532, 282.0f / 2532},
         FitCase{"ios-phone-en", false, 102.0f / 2532, 2391.0f / 2532, 0}),
     [](const auto& param) {
-        std::string name = std::string(param.param.profile) + (param.param.banner ? "_banner" : "_noBanner");
+        std::string name =
+            std::string(param.param.profile) + (param.param.banner ? "_banner" : "_noBanner");
         std::replace(name.begin(), name.end(), '-', '_');
         return name;
     });
@@ -150,12 +152,16 @@ struct ExampleCase {
     const char* maxLine;
 };
 
-class WorkedExampleTest : public ScreenFitTest, public ::testing::WithParamInterface<ExampleCase> {};
+class WorkedExampleTest : public ScreenFitTest,
+                          public ::testing::WithParamInterface<ExampleCase> {};
 
 TEST_P(WorkedExampleTest, AnchorsAndTheirLogLines) {
     const ExampleCase& c = GetParam();
-    engine::Application::ApplyDeviceProfile({.screenWidth = 1080, .screenHeight = 2340, .safeArea = c.safe,
-                                             .dpi = 480, .density = 3,
+    engine::Application::ApplyDeviceProfile({.screenWidth = 1080,
+                                             .screenHeight = 2340,
+                                             .safeArea = c.safe,
+                                             .dpi = 480,
+                                             .density = 3,
                                              .platform = engine::RuntimePlatform::Android});
     ForgetDevice();
     Boot();
@@ -170,13 +176,22 @@ TEST_P(WorkedExampleTest, AnchorsAndTheirLogLines) {
     EXPECT_EQ(timed->Count(c.maxLine), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, WorkedExampleTest,
-    ::testing::Values(ExampleCase{"NoInset", engine::Rect{0, 0, 1080, 2340}, {0, 0.07692308f}, {1, 1}, 0.07692308f,
-                                  "fitRectAnchorMin:(0,0.07692308)", "fitRectAnchorMax:(1,1)"},
-                      ExampleCase{"Inset60", engine::Rect{0, 60, 1080, 2220}, {0, 0.1025641f}, {1, 0.974359f},
-                                  240.0f / 2340, "fitRectAnchorMin:(0,0.1025641)", "fitRectAnchorMax:(1,0.974359)"}),
-    [](const auto& param) { return std::string(param.param.name); });
+INSTANTIATE_TEST_SUITE_P(Examples, WorkedExampleTest,
+                         ::testing::Values(ExampleCase{"NoInset",
+                                                       engine::Rect{0, 0, 1080, 2340},
+                                                       {0, 0.07692308f},
+                                                       {1, 1},
+                                                       0.07692308f,
+                                                       "fitRectAnchorMin:(0,0.07692308)",
+                                                       "fitRectAnchorMax:(1,1)"},
+                                           ExampleCase{"Inset60",
+                                                       engine::Rect{0, 60, 1080, 2220},
+                                                       {0, 0.1025641f},
+                                                       {1, 0.974359f},
+                                                       240.0f / 2340,
+                                                       "fitRectAnchorMin:(0,0.1025641)",
+                                                       "fitRectAnchorMax:(1,0.974359)"}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(ScreenFitTest, ATallerBannerLoadedLaterMovesTheGameAreaUp) {
     UseProfile("android-phone-ja");
@@ -203,7 +218,8 @@ TEST_F(ScreenFitTest, ATallerBannerLoadedLaterMovesTheGameAreaUp) {
 
 TEST_F(ScreenFitTest, WithoutAnAdsClientTheGameAreaStaysTheWholeScreen) {
     UseProfile("ios-phone-en");
-    Tavrek::Fyndle17::GameManager& manager = engine::SceneObject::Create("GameManager").AddComponent<GameManager>();
+    Tavrek::Fyndle17::GameManager& manager =
+        engine::SceneObject::Create("GameManager").AddComponent<GameManager>();
     MakeNodes();
     RunFor(0.5);
     EXPECT_FALSE(manager.hasAdsClient());

@@ -20,7 +20,7 @@ using ShowScript = ads::ScriptedAdNetwork::ShowScript;
 using Tavrek::Fyndle17::UguiCanvas;
 
 class TransitionTest : public AdsTest {
-protected:
+  protected:
     // Boots with a loading canvas and runs until the first interstitial is loaded (or asked).
     void BootWithLoading(services::remoteconfig::Parameters remote) {
         Create(std::move(remote));
@@ -39,7 +39,8 @@ protected:
         events.clear();
         gm->GoToGame("Game0101");
         EXPECT_TRUE(loading->isShown());
-        const auto loaded = RunUntil([] { return engine::SceneManager::GetSceneByName("Game0101") != nullptr; }, 2.0);
+        const auto loaded = RunUntil(
+            [] { return engine::SceneManager::GetSceneByName("Game0101") != nullptr; }, 2.0);
         EXPECT_TRUE(loaded);
         return loaded.value_or(0);
     }
@@ -71,7 +72,8 @@ TEST_F(TransitionTest, NoInterstitialDueWaitsOneSecondAndStartsTheGame) {
 
 TEST_F(TransitionTest, AnInterstitialDueIsShownAndTheGameStartsOnceWhenItCloses) {
     network->SetDefaultAnswer(AdFormat::Interstitial, Answer::Fill());
-    network->SetShowScript(AdFormat::Interstitial, ShowScript{.openAfterFrames = 0, .closeAfterFrames = 120});
+    network->SetShowScript(AdFormat::Interstitial,
+                           ShowScript{.openAfterFrames = 0, .closeAfterFrames = 120});
     BootWithLoading({{"Interstitial_startCount", "1"}});
     const double loaded = Enter();
     const auto started = RunUntilWatchingLoading("game.start:Game0101", 8.0);
@@ -109,7 +111,8 @@ TEST_F(TransitionTest, ANetworkThatNeverAnswersNeverHoldsTheTransitionUp) {
 
 TEST_F(TransitionTest, BackToTheTitleTakesTheSameTwoBranches) {
     network->SetDefaultAnswer(AdFormat::Interstitial, Answer::Fill());
-    network->SetShowScript(AdFormat::Interstitial, ShowScript{.openAfterFrames = 0, .closeAfterFrames = 60});
+    network->SetShowScript(AdFormat::Interstitial,
+                           ShowScript{.openAfterFrames = 0, .closeAfterFrames = 60});
     // The first question (going in) is the first of the run; the second (coming back) is due.
     BootWithLoading({{"Interstitial_startCount", "2"}});
     Enter();
@@ -117,7 +120,8 @@ TEST_F(TransitionTest, BackToTheTitleTakesTheSameTwoBranches) {
     EXPECT_TRUE(network->CallsOf(ads::AdCall::Op::Show).empty());
     events.clear();
     gm->BackToTitle();
-    const auto back = RunUntil([] { return engine::SceneManager::GetSceneByName("Title") != nullptr; }, 2.0);
+    const auto back =
+        RunUntil([] { return engine::SceneManager::GetSceneByName("Title") != nullptr; }, 2.0);
     ASSERT_TRUE(back);
     const auto selected = RunUntil([this] { return Has("title.select"); }, 8.0);
     ASSERT_TRUE(selected);

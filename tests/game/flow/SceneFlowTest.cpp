@@ -29,7 +29,8 @@ TEST_F(GameManagerTest, WithTheConfigurationHolderTheTitleWaitsForTheFetchCallba
     EXPECT_TRUE(loading->isShown()) << "a wait of more than a second shows the loading canvas";
     std::thread worker([&] { service->FinishNextFetch(); });
     worker.join();
-    ASSERT_TRUE(RunUntil("title.start:TitleController", 1.0)) << "a failed fetch still goes on to the title";
+    ASSERT_TRUE(RunUntil("title.start:TitleController", 1.0))
+        << "a failed fetch still goes on to the title";
     EXPECT_EQ(calls, (std::vector<std::string>{"loaded:Title", "title.start:TitleController"}));
     EXPECT_TRUE(loading->isHidden()) << "and the title takes its place";
     services::remoteconfig::RemoteConfig::SetInstance(nullptr);
@@ -61,7 +62,8 @@ TEST_F(GameManagerTest, ASceneChangeAskedForWhileOneRunsIsIgnored) {
     EXPECT_TRUE(gm->transitionRunning());
     ASSERT_TRUE(RunUntil("game.start:Game0101"));
     EXPECT_FALSE(gm->transitionRunning());
-    EXPECT_EQ(calls, (std::vector<std::string>{"unloaded:Title", "loaded:Game0101", "game.start:Game0101"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"unloaded:Title", "loaded:Game0101",
+                                               "game.start:Game0101"}));
     EXPECT_TRUE(Calls(AudioEventKind::OneShot).empty()) << "an ignored back plays no sound";
 
     // A retry, then a back one frame later: the retry runs alone.
@@ -71,7 +73,8 @@ TEST_F(GameManagerTest, ASceneChangeAskedForWhileOneRunsIsIgnored) {
     gm->BackToTitle();
     gm->ResetGame("Game0101");
     RunUntil("never", 2.0);
-    EXPECT_EQ(calls, (std::vector<std::string>{"unloaded:Game0101", "loaded:Game0101", "game.start:Game0101"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"unloaded:Game0101", "loaded:Game0101",
+                                               "game.start:Game0101"}));
 
     // A back, then anything during its wait: the game select, and the title only.
     calls.clear();
@@ -83,7 +86,8 @@ TEST_F(GameManagerTest, ASceneChangeAskedForWhileOneRunsIsIgnored) {
     }
     ASSERT_TRUE(RunUntil("title.select:TitleController"));
     RunUntil("never", 0.5);
-    EXPECT_EQ(calls, (std::vector<std::string>{"unloaded:Game0101", "loaded:Title", "title.select:TitleController"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"unloaded:Game0101", "loaded:Title",
+                                               "title.select:TitleController"}));
     EXPECT_EQ(Calls(AudioEventKind::OneShot).size(), 1u);
 }
 
@@ -139,7 +143,8 @@ TEST_F(GameManagerTest, GoToGameShowsLoadingUnloadsLoadsWaitsOneRealSecondThenSt
     EXPECT_LE(*started - *loaded, 1.0 + 2.5 / 60.0);
     EXPECT_TRUE(loading->isHidden());
     EXPECT_TRUE(gameCanvas->isShown());
-    EXPECT_EQ(calls, (std::vector<std::string>{"unloaded:Title", "loaded:Game0101", "game.start:Game0101"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"unloaded:Title", "loaded:Game0101",
+                                               "game.start:Game0101"}));
     engine::Time::SetTimeScale(1);
 }
 
@@ -159,7 +164,8 @@ TEST_F(GameManagerTest, BackToTitlePlaysCancelAndLandsOnTheGameSelect) {
     ASSERT_TRUE(loaded && selected);
     EXPECT_GE(*selected - *loaded, 1.0);
     EXPECT_LE(*selected - *loaded, 1.0 + 2.5 / 60.0);
-    EXPECT_EQ(calls, (std::vector<std::string>{"unloaded:Game0101", "loaded:Title", "title.select:TitleController"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"unloaded:Game0101", "loaded:Title",
+                                               "title.select:TitleController"}));
     EXPECT_TRUE(loading->isHidden());
     EXPECT_TRUE(gameCanvas->isHidden());
 }
@@ -187,7 +193,8 @@ TEST_F(GameManagerTest, ResetGameReloadsWithoutLoadingCanvasOrWait) {
         loadingSeen = loadingSeen || !loading->isHidden();
     }
     EXPECT_FALSE(loadingSeen);
-    EXPECT_EQ(calls, (std::vector<std::string>{"unloaded:Game0101", "loaded:Game0101", "game.start:Game0101"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"unloaded:Game0101", "loaded:Game0101",
+                                               "game.start:Game0101"}));
 }
 
 TEST_F(GameManagerTest, ShowAndHideCanvasGameForwardToTheGameCanvas) {

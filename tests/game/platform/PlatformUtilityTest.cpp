@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "engine/trace/Trace.h"
-#include "engine/trace/TraceSources.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/NativeBridge.h"
+#include "engine/trace/Trace.h"
+#include "engine/trace/TraceSources.h"
 #include "game/platform/PlatformUtility.h"
 
 namespace {
@@ -20,7 +20,7 @@ using engine::NativeBridge;
 using engine::RuntimePlatform;
 
 class PlatformUtilityTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         Use(engine::DeviceProfile{});
@@ -91,13 +91,15 @@ TEST_F(PlatformUtilityTest, AspectTestsOrderTheSidesAndAskNoPlatform) {
         {1080, 2340, true, true},    // 2.1666...
         {1080, 2320, true, false},   // 2.148...
         {1536, 2048, false, false},
-        {0, 1920, false, false},     // an empty screen answers false instead of dividing by 0
+        {0, 1920, false, false},  // an empty screen answers false instead of dividing by 0
     };
-    for (const RuntimePlatform platform : {RuntimePlatform::LinuxPlayer, RuntimePlatform::Android}) {
+    for (const RuntimePlatform platform :
+         {RuntimePlatform::LinuxPlayer, RuntimePlatform::Android}) {
         for (const Case& c : cases) {
             Use(Device(platform, c.w, c.h, 2.0f));
             EXPECT_EQ(PlatformUtility::IsLongerThan16to9(), c.longer16to9) << c.w << "x" << c.h;
-            EXPECT_EQ(PlatformUtility::IsLongerThan215to100(), c.longer215to100) << c.w << "x" << c.h;
+            EXPECT_EQ(PlatformUtility::IsLongerThan215to100(), c.longer215to100)
+                << c.w << "x" << c.h;
         }
     }
 }
@@ -128,7 +130,8 @@ TEST_F(PlatformUtilityTest, MetricsStayZeroOffAndroidAndWhenTheBridgeFails) {
 
     // A profile whose display raises inside getMetrics: everything stays 0, nothing escapes.
     engine::DeviceProfile broken = Device(RuntimePlatform::Android, 1080, 2340, 2.625f);
-    broken.native["android.view.Display"] = {{"methods", {{"getMetrics", {{"throws", "dead display"}}}}}};
+    broken.native["android.view.Display"] = {
+        {"methods", {{"getMetrics", {{"throws", "dead display"}}}}}};
     Use(broken);
     EXPECT_EQ(PlatformUtility::ScreenScale(), 0.0f);
     EXPECT_EQ(DisplayMetricsAndroid::HeightPixels(), 0);

@@ -23,17 +23,17 @@
 
 namespace {
 
-using Tavrek::Helper::Firebase::FirebaseRemoteConfigVariables;
 using services::remoteconfig::ConfigSettings;
 using services::remoteconfig::DefaultValue;
 using services::remoteconfig::Parameters;
 using services::remoteconfig::RemoteConfig;
 using services::remoteconfig::ScriptedRemoteConfig;
+using Tavrek::Helper::Firebase::FirebaseRemoteConfigVariables;
 using Outcome = ScriptedRemoteConfig::Outcome;
 using RC = FirebaseRemoteConfigVariables;
 
 class RemoteConfigVariablesTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         Install(ScriptedRemoteConfig::Completion::Immediate);
@@ -72,7 +72,9 @@ struct Getter {
     std::string expectedDefault;
 };
 
-std::string B(bool v) { return v ? "true" : "false"; }
+std::string B(bool v) {
+    return v ? "true" : "false";
+}
 
 const std::vector<Getter>& Getters() {
     static const std::vector<Getter> table = {
@@ -80,24 +82,36 @@ const std::vector<Getter>& Getters() {
         {"Banner_adaptive", [](const RC& r) { return B(r.Banner_adaptive()); }, "false"},
         {"Banner_useTestId", [](const RC& r) { return B(r.Banner_useTestId()); }, "false"},
         {"Interstitial_on", [](const RC& r) { return B(r.Interstitial_on()); }, "true"},
-        {"Interstitial_startCount", [](const RC& r) { return std::to_string(r.Interstitial_startCount()); }, "3"},
-        {"Interstitial_retryInterval", [](const RC& r) { return std::to_string(r.Interstitial_retryInterval()); }, "50"},
-        {"Interstitial_useTestId", [](const RC& r) { return B(r.Interstitial_useTestId()); }, "false"},
+        {"Interstitial_startCount",
+         [](const RC& r) { return std::to_string(r.Interstitial_startCount()); }, "3"},
+        {"Interstitial_retryInterval",
+         [](const RC& r) { return std::to_string(r.Interstitial_retryInterval()); }, "50"},
+        {"Interstitial_useTestId", [](const RC& r) { return B(r.Interstitial_useTestId()); },
+         "false"},
         {"ReviewRequest_on", [](const RC& r) { return B(r.ReviewRequest_on()); }, "true"},
-        {"ReviewRequest_iosUseApi", [](const RC& r) { return B(r.ReviewRequest_iosUseApi()); }, "true"},
-        {"ReviewRequest_retryInterval", [](const RC& r) { return std::to_string(r.ReviewRequest_retryInterval()); }, "2880"},
-        {"ReviewRequest_startCount", [](const RC& r) { return std::to_string(r.ReviewRequest_startCount()); }, "3"},
-        {"ReviewRequest_endCount", [](const RC& r) { return std::to_string(r.ReviewRequest_endCount()); }, "3"},
-        {"CommonDialog_contents", [](const RC& r) { return r.CommonDialog_contents(); }, R"({"isDisplay": false})"},
-        {"TrackingPermissionDialog_on", [](const RC& r) { return B(r.TrackingPermissionDialog_on()); }, "false"},
-        {"TrackingPermissionDialog_type", [](const RC& r) { return std::to_string(r.TrackingPermissionDialog_type()); }, "0"},
-        {"TrackingPermissionDialog_startCount", [](const RC& r) { return std::to_string(r.TrackingPermissionDialog_startCount()); }, "2"},
+        {"ReviewRequest_iosUseApi", [](const RC& r) { return B(r.ReviewRequest_iosUseApi()); },
+         "true"},
+        {"ReviewRequest_retryInterval",
+         [](const RC& r) { return std::to_string(r.ReviewRequest_retryInterval()); }, "2880"},
+        {"ReviewRequest_startCount",
+         [](const RC& r) { return std::to_string(r.ReviewRequest_startCount()); }, "3"},
+        {"ReviewRequest_endCount",
+         [](const RC& r) { return std::to_string(r.ReviewRequest_endCount()); }, "3"},
+        {"CommonDialog_contents", [](const RC& r) { return r.CommonDialog_contents(); },
+         R"({"isDisplay": false})"},
+        {"TrackingPermissionDialog_on",
+         [](const RC& r) { return B(r.TrackingPermissionDialog_on()); }, "false"},
+        {"TrackingPermissionDialog_type",
+         [](const RC& r) { return std::to_string(r.TrackingPermissionDialog_type()); }, "0"},
+        {"TrackingPermissionDialog_startCount",
+         [](const RC& r) { return std::to_string(r.TrackingPermissionDialog_startCount()); }, "2"},
     };
     return table;
 }
 
 void ExpectAllDefaults(const RC& holder, const char* situation) {
-    for (const Getter& g : Getters()) EXPECT_EQ(g.read(holder), g.expectedDefault) << g.key << " (" << situation << ")";
+    for (const Getter& g : Getters())
+        EXPECT_EQ(g.read(holder), g.expectedDefault) << g.key << " (" << situation << ")";
 }
 
 TEST_F(RemoteConfigVariablesTest, ReadsTheSixteenDefaultsBeforeAnyFetch) {
@@ -115,7 +129,8 @@ TEST_F(RemoteConfigVariablesTest, RegistersEveryDefaultWithItsTypeOnCreation) {
     EXPECT_EQ(defaults.at("Banner_adaptive"), DefaultValue(false));
     EXPECT_EQ(defaults.at("Interstitial_startCount"), DefaultValue(int64_t{3}));
     EXPECT_EQ(defaults.at("ReviewRequest_retryInterval"), DefaultValue(int64_t{2880}));
-    EXPECT_EQ(defaults.at("CommonDialog_contents"), DefaultValue(std::string(R"({"isDisplay": false})")));
+    EXPECT_EQ(defaults.at("CommonDialog_contents"),
+              DefaultValue(std::string(R"({"isDisplay": false})")));
     EXPECT_EQ(defaults.at("TrackingPermissionDialog_startCount"), DefaultValue(int64_t{2}));
     for (const Getter& g : Getters()) EXPECT_TRUE(defaults.count(g.key)) << g.key;
 }
@@ -129,8 +144,11 @@ TEST_F(RemoteConfigVariablesTest, FallsBackToDefaultsWhenTheServiceIsUnavailable
     ExpectAllDefaults(holder, "no service installed");
 }
 
-TEST_F(RemoteConfigVariablesTest, WithoutALiveHolderTheReadsAnswerTheDefaultsWhateverTheServiceHolds) {
-    service->SetActive({{"Banner_on", "false"}, {"Interstitial_startCount", "9"}, {"CommonDialog_contents", "{}"}});
+TEST_F(RemoteConfigVariablesTest,
+       WithoutALiveHolderTheReadsAnswerTheDefaultsWhateverTheServiceHolds) {
+    service->SetActive({{"Banner_on", "false"},
+                        {"Interstitial_startCount", "9"},
+                        {"CommonDialog_contents", "{}"}});
     EXPECT_TRUE(RC::Banner_on());
     EXPECT_EQ(RC::Interstitial_startCount(), 3);
     EXPECT_EQ(RC::CommonDialog_contents(), R"({"isDisplay": false})");
@@ -149,9 +167,9 @@ TEST_F(RemoteConfigVariablesTest, AppliesFetchedValuesAndFallsBackPerKeyOnBadCon
         {"Banner_on", "false"},
         {"Interstitial_startCount", "7"},
         {"CommonDialog_contents", R"({"isDisplay": true})"},
-        {"ReviewRequest_startCount", "three"},    // not a number
-        {"Interstitial_retryInterval", "3.0"},    // not an integer
-        {"Interstitial_on", "maybe"},             // not a boolean
+        {"ReviewRequest_startCount", "three"},  // not a number
+        {"Interstitial_retryInterval", "3.0"},  // not an integer
+        {"Interstitial_on", "maybe"},           // not a boolean
     }));
     int calls = 0;
     holder.Fetch([&] { ++calls; });
@@ -164,8 +182,10 @@ TEST_F(RemoteConfigVariablesTest, AppliesFetchedValuesAndFallsBackPerKeyOnBadCon
     EXPECT_EQ(holder.ReviewRequest_startCount(), 3);
     EXPECT_EQ(holder.Interstitial_retryInterval(), 50);
     EXPECT_TRUE(holder.Interstitial_on());
-    EXPECT_TRUE(log->Contains(engine::LogLevel::Info, "FirebaseRemoteConfig: Fetch completed successfully!"));
-    EXPECT_TRUE(log->Contains(engine::LogLevel::Info, "FirebaseRemoteConfig: Remote data loaded and ready."));
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Info,
+                              "FirebaseRemoteConfig: Fetch completed successfully!"));
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Info,
+                              "FirebaseRemoteConfig: Remote data loaded and ready."));
 }
 
 TEST_F(RemoteConfigVariablesTest, LogsTheSummaryOfAllSixteenValuesAsOneEntry) {
@@ -175,7 +195,8 @@ TEST_F(RemoteConfigVariablesTest, LogsTheSummaryOfAllSixteenValuesAsOneEntry) {
     const std::string expected =
         "FirebaseRemoteConfigVariables...\n"
         "Banner_on: True\nBanner_adaptive: False\nBanner_useTestId: False\nInterstitial_on: True\n"
-        "Interstitial_startCount: 3\nInterstitial_retryInterval: 50\nInterstitial_useTestId: False\n"
+        "Interstitial_startCount: 3\nInterstitial_retryInterval: 50\nInterstitial_useTestId: "
+        "False\n"
         "ReviewRequest_on: True\nReviewRequest_iosUseApi: True\nReviewRequest_retryInterval: 2880\n"
         "ReviewRequest_startCount: 3\nReviewRequest_endCount: 3\n"
         "CommonDialog_contents: {\"isDisplay\": false}\n"
@@ -197,13 +218,18 @@ struct EndCase {
 TEST_F(RemoteConfigVariablesTest, CallsBackOnceOnTheMainThreadWhateverTheOutcome) {
     const engine::DateTime until(2030, 1, 2, 3, 4, 5, 0, engine::DateTimeKind::Utc);
     const std::vector<EndCase> cases = {
-        {"success", Outcome::Succeed({{"Banner_on", "false"}}),
-         {"FirebaseRemoteConfig: Fetch completed successfully!", "FirebaseRemoteConfig: Remote data loaded and ready."},
+        {"success",
+         Outcome::Succeed({{"Banner_on", "false"}}),
+         {"FirebaseRemoteConfig: Fetch completed successfully!",
+          "FirebaseRemoteConfig: Remote data loaded and ready."},
          true},
-        {"error", Outcome::Fail("no network"),
-         {"FirebaseRemoteConfig: Fetch encountered an error.", "FirebaseRemoteConfig: Fetch failed for unknown reason"},
+        {"error",
+         Outcome::Fail("no network"),
+         {"FirebaseRemoteConfig: Fetch encountered an error.",
+          "FirebaseRemoteConfig: Fetch failed for unknown reason"},
          false},
-        {"throttled", Outcome::Throttle(until),
+        {"throttled",
+         Outcome::Throttle(until),
          {"FirebaseRemoteConfig: Fetch encountered an error.",
           "FirebaseRemoteConfig: Fetch throttled until " + until.ToString()},
          false},
@@ -267,7 +293,8 @@ TEST_F(RemoteConfigVariablesTest, AnEmptyCallbackStillFetchesAndLogs) {
     Step();
     EXPECT_EQ(service->fetchCount(), 1);
     EXPECT_EQ(holder.Interstitial_startCount(), 5);
-    EXPECT_TRUE(log->Contains(engine::LogLevel::Info, "FirebaseRemoteConfig: Fetch completed successfully!"));
+    EXPECT_TRUE(log->Contains(engine::LogLevel::Info,
+                              "FirebaseRemoteConfig: Fetch completed successfully!"));
 }
 
 TEST_F(RemoteConfigVariablesTest, ACallbackBeforeActivationEndsSeesTheEarlierValues) {
@@ -292,7 +319,8 @@ TEST_F(RemoteConfigVariablesTest, NormalModeUsesTheServicesOwnExpiration) {
     EXPECT_TRUE(service->settingsHistory().empty());
 }
 
-TEST_F(RemoteConfigVariablesTest, DebugModeSetsShortTimeoutAndDeveloperModeThenFetchesFreshOnTheMainThread) {
+TEST_F(RemoteConfigVariablesTest,
+       DebugModeSetsShortTimeoutAndDeveloperModeThenFetchesFreshOnTheMainThread) {
     ConfigSettings start;
     start.minimumFetchIntervalMs = 1234;
     service->SetConfigSettingsAsync(start);
@@ -301,7 +329,8 @@ TEST_F(RemoteConfigVariablesTest, DebugModeSetsShortTimeoutAndDeveloperModeThenF
     service->ScriptFetch(Outcome::Succeed({{"Banner_on", "false"}}));
     int calls = 0;
     holder.Fetch([&] { ++calls; });
-    EXPECT_TRUE(log->Contains(engine::LogLevel::Info, "FirebaseRemoteConfig: debug mode version check"));
+    EXPECT_TRUE(
+        log->Contains(engine::LogLevel::Info, "FirebaseRemoteConfig: debug mode version check"));
     const auto history = service->settingsHistory();
     ASSERT_EQ(history.size(), 2u);
     EXPECT_EQ(history[1].fetchTimeoutMs, 3000);
@@ -326,24 +355,35 @@ TEST_F(RemoteConfigVariablesTest, TheDebugBuildFlagFollowsTheGameTestModeAtConst
 
 // A service that fails when asked how the fetch went.
 class ThrowingInfo final : public RemoteConfig {
-public:
+  public:
     explicit ThrowingInfo(std::shared_ptr<ScriptedRemoteConfig> inner) : inner_(std::move(inner)) {}
-    services::Task SetDefaultsAsync(services::remoteconfig::Defaults d) override { return inner_->SetDefaultsAsync(std::move(d)); }
-    services::remoteconfig::ConfigSettings configSettings() const override { return inner_->configSettings(); }
+    services::Task SetDefaultsAsync(services::remoteconfig::Defaults d) override {
+        return inner_->SetDefaultsAsync(std::move(d));
+    }
+    services::remoteconfig::ConfigSettings configSettings() const override {
+        return inner_->configSettings();
+    }
     services::Task SetConfigSettingsAsync(services::remoteconfig::ConfigSettings c) override {
         return inner_->SetConfigSettingsAsync(c);
     }
     services::Task FetchAsync() override { return inner_->FetchAsync(); }
-    services::Task FetchAsync(std::chrono::milliseconds e) override { return inner_->FetchAsync(e); }
+    services::Task FetchAsync(std::chrono::milliseconds e) override {
+        return inner_->FetchAsync(e);
+    }
     services::Task ActivateAsync() override { return inner_->ActivateAsync(); }
     bool Activate() override { return inner_->Activate(); }
-    services::remoteconfig::ConfigValue GetValue(std::string_view key) const override { return inner_->GetValue(key); }
-    std::map<std::string, services::remoteconfig::ConfigValue, std::less<>> GetAll() const override {
+    services::remoteconfig::ConfigValue GetValue(std::string_view key) const override {
+        return inner_->GetValue(key);
+    }
+    std::map<std::string, services::remoteconfig::ConfigValue, std::less<>> GetAll()
+        const override {
         return inner_->GetAll();
     }
-    services::remoteconfig::FetchInfo Info() const override { throw std::runtime_error("info is broken"); }
+    services::remoteconfig::FetchInfo Info() const override {
+        throw std::runtime_error("info is broken");
+    }
 
-private:
+  private:
     std::shared_ptr<ScriptedRemoteConfig> inner_;
 };
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "../analytics/AnalyticsRecorder.h"
-#include "engine/loop/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/StartupHooks.h"
+#include "engine/loop/Engine.h"
 #include "engine/platform/DeviceProfile.h"
 #include "game/analytics/FirebaseAnalyticsUtility.h"
 #include "game/remoteconfig/FirebaseRemoteConfigVariables.h"
@@ -27,7 +27,7 @@ using services::remoteconfig::ScriptedRemoteConfig;
 
 // A fresh engine that has not booted: the hooks run from Boot, as in the app.
 class RuntimeInitializerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::SetEnabled(true);
         engine::Log::ClearSinks();
@@ -43,13 +43,16 @@ protected:
         engine_ = std::make_unique<engine::Engine>();
         // The first scene notes what its first component sees when it is created.
         engine::SceneRegistry::Register("First", [this](engine::Scene&) {
-            auto& probe = engine::SceneObject::Create("Probe").AddComponent<testing_support::Recorder>();
+            auto& probe =
+                engine::SceneObject::Create("Probe").AddComponent<testing_support::Recorder>();
             probe.onAwake = [this] {
                 callsAtFirstAwake = analytics->calls();
-                instancesAtFirstAwake = FirebaseAnalyticsUtility::Instance() && FirebaseRemoteConfigVariables::Instance();
+                instancesAtFirstAwake = FirebaseAnalyticsUtility::Instance() &&
+                                        FirebaseRemoteConfigVariables::Instance();
             };
         });
-        engine::SceneRegistry::Register("Other", [](engine::Scene&) { engine::SceneObject::Create("Thing"); });
+        engine::SceneRegistry::Register(
+            "Other", [](engine::Scene&) { engine::SceneObject::Create("Thing"); });
     }
     void TearDown() override {
         engine_.reset();
@@ -66,9 +69,11 @@ protected:
 
     int CountRootsNamed(const std::string& name) const {
         int n = 0;
-        for (const auto& root : engine::SceneManager::persistentScene().GetRootObjects()) n += root->name() == name ? 1 : 0;
+        for (const auto& root : engine::SceneManager::persistentScene().GetRootObjects())
+            n += root->name() == name ? 1 : 0;
         for (std::size_t i = 0; i < engine::SceneManager::sceneCount(); ++i)
-            for (const auto& root : engine::SceneManager::GetSceneAt(i)->GetRootObjects()) n += root->name() == name ? 1 : 0;
+            for (const auto& root : engine::SceneManager::GetSceneAt(i)->GetRootObjects())
+                n += root->name() == name ? 1 : 0;
         return n;
     }
 
@@ -81,7 +86,8 @@ protected:
     bool instancesAtFirstAwake = false;
 };
 
-TEST_F(RuntimeInitializerTest, CreatesBothServiceObjectsAndSendsTheStartupPropertiesBeforeTheFirstScene) {
+TEST_F(RuntimeInitializerTest,
+       CreatesBothServiceObjectsAndSendsTheStartupPropertiesBeforeTheFirstScene) {
     engine::DeviceProfile phone;
     phone.screenWidth = 1080;
     phone.screenHeight = 2340;
@@ -95,10 +101,8 @@ TEST_F(RuntimeInitializerTest, CreatesBothServiceObjectsAndSendsTheStartupProper
 
     EXPECT_TRUE(instancesAtFirstAwake);
     const std::vector<std::string> expected = {
-        "property app_version=1.4.0",
-        "property aspect_ratio=0.4615385",
-        "property since_first_boot_days=0",
-        "property since_first_boot_minutes=0",
+        "property app_version=1.4.0",       "property aspect_ratio=0.4615385",
+        "property since_first_boot_days=0", "property since_first_boot_minutes=0",
         "property play_time_minutes=10",
     };
     EXPECT_EQ(callsAtFirstAwake, expected);
@@ -112,7 +116,8 @@ TEST_F(RuntimeInitializerTest, CreatesBothServiceObjectsAndSendsTheStartupProper
         EXPECT_EQ(object->parent(), nullptr);
         EXPECT_EQ(object->scene(), &engine::SceneManager::persistentScene());
     }
-    EXPECT_EQ(&FirebaseAnalyticsUtility::Instance()->sceneObject(), engine::SceneObject::FindActive("FirebaseAnalyticsUtility"));
+    EXPECT_EQ(&FirebaseAnalyticsUtility::Instance()->sceneObject(),
+              engine::SceneObject::FindActive("FirebaseAnalyticsUtility"));
 
     const auto entries = log->entries();
     auto at = [&](const std::string& text) {
@@ -120,7 +125,8 @@ TEST_F(RuntimeInitializerTest, CreatesBothServiceObjectsAndSendsTheStartupProper
             if (entries[i].message == text) return i;
         return entries.size();
     };
-    const std::size_t before = at("Firebase RuntimeInitializer::InitializeBeforeSceneLoad() called.");
+    const std::size_t before =
+        at("Firebase RuntimeInitializer::InitializeBeforeSceneLoad() called.");
     const std::size_t after = at("Firebase RuntimeInitializer::InitializeAfterSceneLoad() called.");
     EXPECT_LT(before, entries.size());
     EXPECT_LT(after, entries.size());

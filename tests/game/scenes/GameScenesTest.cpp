@@ -5,60 +5,59 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/audio/Audio.h"
-#include "engine/loop/Engine.h"
+#include "engine/automation/Inspect.h"
 #include "engine/core/Log.h"
 #include "engine/core/Resources.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
-#include "engine/input/BackKey.h"
 #include "engine/core/StartupHooks.h"
-#include "engine/automation/Inspect.h"
+#include "engine/input/BackKey.h"
 #include "engine/input/EventSystem.h"
 #include "engine/input/InputInstall.h"
+#include "engine/loop/Engine.h"
+#include "engine/physics/Collider2D.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/DeviceProfile.h"
 #include "engine/platform/NativeBridge.h"
 #include "engine/platform/Prefs.h"
-#include "engine/platform/NativeBridge.h"
 #include "engine/platform/Screen.h"
-#include "engine/tween/TweenManager.h"
 #include "engine/render/Camera.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/tween/TweenManager.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiFrame.h"
 #include "engine/ui/UiRect.h"
-#include "game/core/GameManager.h"
-#include "game/sound/SoundManager.h"
-#include "game/fit/UguiTextAdjuster.h"
-#include "game/dialogs/ATTDialog.h"
-#include "game/dialogs/CommonDialog.h"
-#include "game/title/ParentalGate.h"
 #include "game/ads/GoogleMobileAdsClient.h"
 #include "game/ads/RuntimeInitializer.h"
-#include "game/platform/PlatformUtility.h"
-#include "services/ads/ScriptedAdNetwork.h"
-#include "engine/physics/Collider2D.h"
-#include "game/games/drag/Draggable.h"
+#include "game/core/GameManager.h"
+#include "game/dialogs/ATTDialog.h"
+#include "game/dialogs/CommonDialog.h"
+#include "game/fit/UguiTextAdjuster.h"
 #include "game/games/GameController.h"
-#include "engine/render/SpriteRenderer.h"
+#include "game/games/drag/Draggable.h"
 #include "game/games/pairs/Item01.h"
-#include "game/scenes/PairsScenes.h"
+#include "game/platform/PlatformUtility.h"
 #include "game/scenes/GameArt.h"
 #include "game/scenes/GameScenes.h"
+#include "game/scenes/PairsScenes.h"
 #include "game/scenes/UiKit.h"
+#include "game/sound/SoundManager.h"
+#include "game/title/ParentalGate.h"
 #include "game/title/TitleController.h"
 #include "game/title/UguiCanvas.h"
 #include "game/title/UguiCanvasLoading.h"
 #include "game/title/UguiCheckToggle.h"
+#include "services/ads/ScriptedAdNetwork.h"
 
 namespace {
 
@@ -66,7 +65,7 @@ namespace F = Tavrek::Fyndle17;
 using engine::SceneObject;
 
 class GameScenesTest : public ::testing::TestWithParam<const char*> {
-protected:
+  protected:
     void SetUp() override {
         engine::Log::ClearSinks();
         engine::SceneRegistry::Clear();
@@ -76,20 +75,24 @@ protected:
         engine::Audio::Reset();
         engine::Tweens::Reset();
         F::GameManager::ResetSceneControllers();
-        auto profile = engine::LoadDeviceProfile(std::string(FYNDLE_DEVICES_DIR) + "/" + GetParam() + ".json");
+        auto profile =
+            engine::LoadDeviceProfile(std::string(FYNDLE_DEVICES_DIR) + "/" + GetParam() + ".json");
         ASSERT_TRUE(profile.profile) << profile.error;
         engine::Application::ApplyDeviceProfile(*profile.profile);
         engine::NativeBridge::Reset();
         DisplayMetricsAndroid::Reset();
         engine::Audio::SetObserver([this](const engine::AudioEvent& e) {
-            if (e.kind == engine::AudioEventKind::OneShot) sounds.push_back("se:" + std::string(e.clip));
-            if (e.kind == engine::AudioEventKind::PlayScheduled) sounds.push_back("bgm:" + std::string(e.clip));
+            if (e.kind == engine::AudioEventKind::OneShot)
+                sounds.push_back("se:" + std::string(e.clip));
+            if (e.kind == engine::AudioEventKind::PlayScheduled)
+                sounds.push_back("bgm:" + std::string(e.clip));
         });
         engine_ = std::make_unique<engine::Engine>();
         // The ad network answers every banner at once; the ads client comes from its start-up
         // hook, as in the app.
         network = std::make_shared<services::ads::ScriptedAdNetwork>();
-        network->SetDefaultAnswer(services::ads::AdFormat::Banner, services::ads::ScriptedAdNetwork::Answer::Fill());
+        network->SetDefaultAnswer(services::ads::AdFormat::Banner,
+                                  services::ads::ScriptedAdNetwork::Answer::Fill());
         network->Attach(*engine_);
         services::ads::MobileAds::SetInstance(network);
         Tavrek::Helper::Ads::RegisterAdsTemplates();
@@ -97,8 +100,11 @@ protected:
         engine::StartupHooks::Run(engine::StartupStage::BeforeFirstScene);
         F::Scenes::RegisterGameScenes(FYNDLE_ASSETS_DIR);
         // A stand-in stage: a root "GameController" the manager starts, recorded here.
-        engine::SceneRegistry::Register("Game0101", [](engine::Scene& scene) { scene.CreateObject("GameController"); });
-        F::GameManager::sceneControllers().gameStart = [this](SceneObject& o) { started.push_back(o.scene()->name()); };
+        engine::SceneRegistry::Register(
+            "Game0101", [](engine::Scene& scene) { scene.CreateObject("GameController"); });
+        F::GameManager::sceneControllers().gameStart = [this](SceneObject& o) {
+            started.push_back(o.scene()->name());
+        };
         engine::SceneManager::LoadNow(F::Scenes::kFirstSceneName);
         // The fetch ends at once without a configuration service; the title follows.
         for (int i = 0; i < 10 && !Shown("CanvasTitle"); ++i) Step();
@@ -117,7 +123,9 @@ protected:
     }
 
     void Step() { engine_->Step(1.0 / 60.0); }
-    void Run(double seconds) { engine_->RunFrames(static_cast<int>(std::lround(seconds * 60.0)), 1.0 / 60.0); }
+    void Run(double seconds) {
+        engine_->RunFrames(static_cast<int>(std::lround(seconds * 60.0)), 1.0 / 60.0);
+    }
 
     static SceneObject& Object(const std::string& path) {
         SceneObject* o = SceneObject::FindActive(path);
@@ -128,13 +136,18 @@ protected:
         SceneObject* o = SceneObject::FindActive(canvas);
         return o && o->GetComponent<F::UguiCanvas>() && o->GetComponent<F::UguiCanvas>()->isShown();
     }
-    static void Click(const std::string& path) { Object(path).GetComponent<engine::Button>()->onClick.Invoke(); }
-    static bool Loaded(const char* scene) { return engine::SceneManager::GetSceneByName(scene) != nullptr; }
+    static void Click(const std::string& path) {
+        Object(path).GetComponent<engine::Button>()->onClick.Invoke();
+    }
+    static bool Loaded(const char* scene) {
+        return engine::SceneManager::GetSceneByName(scene) != nullptr;
+    }
     // Every object of the loaded scenes, active or not.
     static std::vector<SceneObject*> EveryObject() {
         std::vector<SceneObject*> out, stack;
         for (std::size_t i = 0; i < engine::SceneManager::sceneCount(); ++i)
-            for (SceneObject* root : engine::SceneManager::GetSceneAt(i)->GetRootObjects()) stack.push_back(root);
+            for (SceneObject* root : engine::SceneManager::GetSceneAt(i)->GetRootObjects())
+                stack.push_back(root);
         while (!stack.empty()) {
             SceneObject* o = stack.back();
             stack.pop_back();
@@ -153,8 +166,9 @@ protected:
 TEST_P(GameScenesTest, TheTitleOffersEveryScreenAndFiveStagesPerKind) {
     auto* controller = Object("TitleController").GetComponent<F::TitleController>();
     ASSERT_NE(controller, nullptr);
-    for (const char* screen : {"CanvasGameSelect", "CanvasStageSelectGame01", "CanvasStageSelectGame02",
-                               "CanvasStageSelectGame03", "CanvasSettings"})
+    for (const char* screen :
+         {"CanvasGameSelect", "CanvasStageSelectGame01", "CanvasStageSelectGame02",
+          "CanvasStageSelectGame03", "CanvasSettings"})
         EXPECT_TRUE(Object(screen).GetComponent<F::UguiCanvas>()->isHidden()) << screen;
     for (const char* kind : {"Game01", "Game02", "Game03"}) {
         SceneObject& select = Object(std::string("CanvasStageSelect") + kind + "/FitArea");
@@ -163,7 +177,8 @@ TEST_P(GameScenesTest, TheTitleOffersEveryScreenAndFiveStagesPerKind) {
             if (child->GetComponent<engine::Button>() && child->name().starts_with("ButtonGame"))
                 offered.push_back(child->name().substr(6));
         std::vector<std::string> expected;
-        for (std::string_view id : F::TitleController::StageIdentifiers(kind)) expected.push_back("Game" + std::string(id));
+        for (std::string_view id : F::TitleController::StageIdentifiers(kind))
+            expected.push_back("Game" + std::string(id));
         EXPECT_EQ(offered, expected) << kind;
         EXPECT_EQ(expected.size(), 5u);
     }
@@ -209,7 +224,8 @@ TEST_P(GameScenesTest, EveryShippedTextFitsItsBoxUncut) {
         ++checked;
         ASSERT_FALSE(text->shownLines().empty());
         const std::string& last = text->shownLines().back();
-        EXPECT_TRUE(!last.ends_with("\u2026") || text->text.ends_with("\u2026")) << o->name() << ": " << text->text;
+        EXPECT_TRUE(!last.ends_with("\u2026") || text->text.ends_with("\u2026"))
+            << o->name() << ": " << text->text;
     }
     EXPECT_GE(checked, 20);
 }
@@ -225,7 +241,8 @@ TEST_P(GameScenesTest, TextsFollowTheDeviceLanguage) {
         if (auto* a = o.GetComponent<F::UguiTextAdjuster>()) adjusters.push_back(a);
         // Every shown text has an adjuster (the announcement's remote words are hidden here).
         if (o.GetComponent<engine::Text>()) {
-            EXPECT_TRUE(o.GetComponent<F::UguiTextAdjuster>() || o.GetComponent<Tavrek::Helper::ATTDialog::UguiTextAdjuster>())
+            EXPECT_TRUE(o.GetComponent<F::UguiTextAdjuster>() ||
+                        o.GetComponent<Tavrek::Helper::ATTDialog::UguiTextAdjuster>())
                 << o.name() << " has no adjuster";
         }
         return false;
@@ -237,8 +254,10 @@ TEST_P(GameScenesTest, TextsFollowTheDeviceLanguage) {
         EXPECT_EQ(adjuster->englishFont, english);
         EXPECT_EQ(text.font, ja ? nullptr : english);
         if (adjuster->englishText.empty()) continue;  // the same in both (the stage numbers)
-        if (ja) EXPECT_NE(text.text, adjuster->englishText);
-        else EXPECT_EQ(text.text, adjuster->englishText);
+        if (ja)
+            EXPECT_NE(text.text, adjuster->englishText);
+        else
+            EXPECT_EQ(text.text, adjuster->englishText);
     }
     // The title's name: "Fyndle" in English; in Japanese set letter by letter, the small ぃ
     // drawn smaller than the full-size kana so that it does not read as い.
@@ -254,17 +273,21 @@ TEST_P(GameScenesTest, TextsFollowTheDeviceLanguage) {
         EXPECT_LT(sizes[1], sizes[0] * 3 / 4);
         EXPECT_EQ(sizes[0], sizes[2]);
     } else {
-        EXPECT_EQ(Object("CanvasTitle/FitArea/Logo/Name").GetComponent<engine::Text>()->text, "Fyndle");
+        EXPECT_EQ(Object("CanvasTitle/FitArea/Logo/Name").GetComponent<engine::Text>()->text,
+                  "Fyndle");
     }
     // The name is centred on the banner's cream middle (a little below the badge's centre, which
     // has the bunny and the stars above it) and ends left of the bunny, on the right quarter.
-    const engine::Rect logo = Object("CanvasTitle/FitArea/Logo").GetComponent<engine::UiRect>()->screenRect();
-    const engine::Rect name = Object("CanvasTitle/FitArea/Logo/Name").GetComponent<engine::UiRect>()->screenRect();
+    const engine::Rect logo =
+        Object("CanvasTitle/FitArea/Logo").GetComponent<engine::UiRect>()->screenRect();
+    const engine::Rect name =
+        Object("CanvasTitle/FitArea/Logo/Name").GetComponent<engine::UiRect>()->screenRect();
     const float middle = (name.y + name.height * 0.5f - logo.y) / logo.height;  // from the bottom
     EXPECT_GT(middle, 0.45f);
     EXPECT_LT(middle, 0.58f);
     EXPECT_LE(name.x + name.width, logo.x + logo.width * 0.75f);
-    EXPECT_EQ(Object("CanvasLoading/FitArea/Label").GetComponent<engine::Text>()->text, ja ? "よみこみちゅう…" : "Loading…");
+    EXPECT_EQ(Object("CanvasLoading/FitArea/Label").GetComponent<engine::Text>()->text,
+              ja ? "よみこみちゅう…" : "Loading…");
     EXPECT_TRUE(english->HasGlyph(U'…'));
 }
 
@@ -330,16 +353,22 @@ TEST_P(GameScenesTest, SettingsLabelsAndSwitchesKeepClearOfEachOtherAndOfThePane
     for (const char* row : {"ToggleMusic", "ToggleSE"}) {
         SCOPED_TRACE(row);
         auto& label = *Object(frame + row + "Label").GetComponent<engine::Text>();
-        const engine::Rect labelRect = label.sceneObject().GetComponent<engine::UiRect>()->screenRect();
-        const engine::Rect toggle = Object(frame + row).GetComponent<engine::UiRect>()->screenRect();
-        const engine::Rect icon = Object(frame + row + "Icon").GetComponent<engine::UiRect>()->screenRect();
-        const float unit = labelRect.width / label.sceneObject().GetComponent<engine::UiRect>()->sizeDelta.x;
-        const float words = static_cast<float>(label.fontInUse()->MeasureWidth(label.text, label.fontSize)) * unit;
+        const engine::Rect labelRect =
+            label.sceneObject().GetComponent<engine::UiRect>()->screenRect();
+        const engine::Rect toggle =
+            Object(frame + row).GetComponent<engine::UiRect>()->screenRect();
+        const engine::Rect icon =
+            Object(frame + row + "Icon").GetComponent<engine::UiRect>()->screenRect();
+        const float unit =
+            labelRect.width / label.sceneObject().GetComponent<engine::UiRect>()->sizeDelta.x;
+        const float words =
+            static_cast<float>(label.fontInUse()->MeasureWidth(label.text, label.fontSize)) * unit;
         EXPECT_LE(words, labelRect.width) << label.text << " is cut";
         EXPECT_LE(labelRect.x + labelRect.width, toggle.x) << "the label runs under the switch";
         EXPECT_LE(icon.x + icon.width, labelRect.x) << "the icon runs under the label";
         EXPECT_GE(icon.x, panel.x + panel.width * 0.06f) << "the icon touches the panel's edge";
-        EXPECT_LE(toggle.x + toggle.width, panel.x + panel.width * 0.94f) << "the switch touches the panel's edge";
+        EXPECT_LE(toggle.x + toggle.width, panel.x + panel.width * 0.94f)
+            << "the switch touches the panel's edge";
     }
 }
 
@@ -356,8 +385,8 @@ TEST_P(GameScenesTest, TheBackKeyDoesWhatTheShownScreensBackOrCloseButtonDoes) {
         std::function<bool()> after;
     } cases[] = {
         {"title", [] {}, nullptr, [] { return Shown("CanvasTitle") && !Shown("CanvasSettings"); }},
-        {"settings over the title", [] { Click("CanvasTitle/FitArea/ButtonSettings"); }, "se:button_cancel",
-         [] { return !Shown("CanvasSettings") && Shown("CanvasTitle"); }},
+        {"settings over the title", [] { Click("CanvasTitle/FitArea/ButtonSettings"); },
+         "se:button_cancel", [] { return !Shown("CanvasSettings") && Shown("CanvasTitle"); }},
         {"credit view",
          [this] {
              Click("CanvasTitle/FitArea/ButtonSettings");
@@ -365,8 +394,8 @@ TEST_P(GameScenesTest, TheBackKeyDoesWhatTheShownScreensBackOrCloseButtonDoes) {
              Click("CanvasSettings/Settings/FitArea/Frame/ButtonCredit");
          },
          "se:button_cancel", [] { return !Shown("CanvasSettings") && Shown("CanvasTitle"); }},
-        {"sharing canvas", [] { Click("CanvasTitle/FitArea/ButtonShare"); }, "" /* its close is silent */,
-         [lineOpen] { return !lineOpen() && Shown("CanvasTitle"); }},
+        {"sharing canvas", [] { Click("CanvasTitle/FitArea/ButtonShare"); },
+         "" /* its close is silent */, [lineOpen] { return !lineOpen() && Shown("CanvasTitle"); }},
         {"game select", [] { Click("CanvasTitle/FitArea/ButtonStart"); }, "se:button_cancel",
          [] { return Shown("CanvasTitle") && !Shown("CanvasGameSelect"); }},
         {"settings over the game select",
@@ -422,17 +451,22 @@ TEST_P(GameScenesTest, TheParentalGateAsksBeforeEveryWayOutAndKeepsTheChildInOnA
     ASSERT_NE(gate, nullptr);
     const auto urls = [] { return engine::Application::openedUrls().size(); };
     const auto shared = [] {
-        return engine::NativeBridge::CallsTo("com.tavrek.helper.LinePlatformUtility", "kickLineSend").size();
+        return engine::NativeBridge::CallsTo("com.tavrek.helper.LinePlatformUtility",
+                                             "kickLineSend")
+            .size();
     };
     const auto reviewUp = [] { return SceneObject::FindActive("CanvasReviewDialog") != nullptr; };
-    const auto announcementUp = [] { return SceneObject::FindActive("CanvasCommonDialog") != nullptr; };
+    const auto announcementUp = [] {
+        return SceneObject::FindActive("CanvasCommonDialog") != nullptr;
+    };
     const struct {
         const char* way;
         std::function<void()> press;         // from the title, up to the press of the way out
         std::function<std::size_t()> count;  // grows by one when the way out was taken
         std::function<bool()> stillThere;    // the screen the child was on, after a refusal
     } ways[] = {
-        {"more apps", [] { Click("CanvasTitle/FitArea/ButtonMoreApps"); }, urls, [] { return Shown("CanvasTitle"); }},
+        {"more apps", [] { Click("CanvasTitle/FitArea/ButtonMoreApps"); }, urls,
+         [] { return Shown("CanvasTitle"); }},
         {"sharing",
          [this] {
              Click("CanvasTitle/FitArea/ButtonShare");
@@ -456,7 +490,8 @@ TEST_P(GameScenesTest, TheParentalGateAsksBeforeEveryWayOutAndKeepsTheChildInOnA
              record.button1Text = "Look";
              record.button1Type = 2;  // opens and stays up
              record.button1Url = "https://maker.example/news";
-             canvas.GetComponent<Tavrek::Helper::CommonDialog::CommonDialog>()->SetUpDialog(record, {});
+             canvas.GetComponent<Tavrek::Helper::CommonDialog::CommonDialog>()->SetUpDialog(record,
+                                                                                            {});
              canvas.SetActive(true);
              Click("CanvasCommonDialog/CommonDialog/Frame/1Button/Button");
          },
@@ -469,7 +504,9 @@ TEST_P(GameScenesTest, TheParentalGateAsksBeforeEveryWayOutAndKeepsTheChildInOnA
         Run(0.6);
     };
     // A wrong two-digit answer: the right one plus one, kept to two digits.
-    const auto wrong = [&] { return gate->expectedAnswer() == 18 ? 17 : gate->expectedAnswer() + 1; };
+    const auto wrong = [&] {
+        return gate->expectedAnswer() == 18 ? 17 : gate->expectedAnswer() + 1;
+    };
     const auto type = [&](int n) {
         Click("CanvasParentalGate/FitArea/Frame/Key" + std::to_string(n / 10));
         Click("CanvasParentalGate/FitArea/Frame/Key" + std::to_string(n % 10));
@@ -482,7 +519,12 @@ TEST_P(GameScenesTest, TheParentalGateAsksBeforeEveryWayOutAndKeepsTheChildInOnA
         {"right", [&] { type(gate->expectedAnswer()); }, true},
         {"wrong", [&] { type(wrong()); }, false},
         {"close", [] { Click("CanvasParentalGate/FitArea/Frame/ButtonClose"); }, false},
-        {"back key", [this] { engine::BackKey::Push(); Step(); }, false},
+        {"back key",
+         [this] {
+             engine::BackKey::Push();
+             Step();
+         },
+         false},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.way);
@@ -545,7 +587,8 @@ TEST_P(GameScenesTest, TwoPressesOnTheGameButtonsLeaveExactlyOneSceneBesideTheFi
     auto tap = [](const std::string& button) {
         const auto bounds = engine::automation::ScreenBoundsOf(Object(button));
         ASSERT_TRUE(bounds);
-        ASSERT_EQ(engine::EventSystem::Raycast(bounds->center()).object.get(), &Object(button)) << button << " is covered";
+        ASSERT_EQ(engine::EventSystem::Raycast(bounds->center()).object.get(), &Object(button))
+            << button << " is covered";
         engine::EventSystem::Inject({engine::PointerEvent::Type::Down, bounds->center(), 0});
         engine::EventSystem::Inject({engine::PointerEvent::Type::Up, bounds->center(), 0});
     };
@@ -554,11 +597,13 @@ TEST_P(GameScenesTest, TwoPressesOnTheGameButtonsLeaveExactlyOneSceneBesideTheFi
         for (int i = 0; i < 600 && manager->transitionRunning(); ++i) Step();
         Run(0.5);
     };
-    const std::string back = "CanvasGame/FitArea/ButtonBack", retry = "CanvasGame/FitArea/ButtonRetry";
+    const std::string back = "CanvasGame/FitArea/ButtonBack",
+                      retry = "CanvasGame/FitArea/ButtonRetry";
     for (const std::string& first : {back, retry}) {
         for (const std::string& second : {back, retry}) {
             for (int gap = 0; gap <= 10; ++gap) {
-                SCOPED_TRACE(first + " then " + second + ", " + std::to_string(gap) + " frame(s) apart");
+                SCOPED_TRACE(first + " then " + second + ", " + std::to_string(gap) +
+                             " frame(s) apart");
                 // Into the stage from the title's game select (or straight from where the last
                 // case ended).
                 if (!Loaded("Game0101")) {
@@ -573,7 +618,9 @@ TEST_P(GameScenesTest, TwoPressesOnTheGameButtonsLeaveExactlyOneSceneBesideTheFi
                 tap(first);
                 for (int f = 0; f < gap; ++f) Step();
                 if (SceneObject* o = SceneObject::FindActive(second); o && Shown("CanvasGame")) {
-                    if (engine::EventSystem::Raycast(engine::automation::ScreenBoundsOf(*o)->center()).object.get() == o) {
+                    if (engine::EventSystem::Raycast(
+                            engine::automation::ScreenBoundsOf(*o)->center())
+                            .object.get() == o) {
                         tap(second);
                     }
                 }
@@ -586,7 +633,8 @@ TEST_P(GameScenesTest, TwoPressesOnTheGameButtonsLeaveExactlyOneSceneBesideTheFi
                 }
                 EXPECT_EQ(beside, 1);
                 EXPECT_FALSE(manager->transitionRunning());
-                EXPECT_EQ(static_cast<int>(started.size()), stageLoads) << "each load of the stage starts it once";
+                EXPECT_EQ(static_cast<int>(started.size()), stageLoads)
+                    << "each load of the stage starts it once";
                 if (first == back) {
                     EXPECT_TRUE(Loaded("Title"));
                     EXPECT_TRUE(Shown("CanvasGameSelect"));
@@ -623,35 +671,42 @@ TEST_P(GameAreaTest, EveryControlLiesInTheGameAreaAndTheBannerInItsBand) {
 
     const auto banner = network->lastBanner();
     ASSERT_TRUE(banner && banner->IsLoaded());
-    EXPECT_LE(safe.y + banner->GetHeightInPixels(), area.y + 0.01f) << "the banner reaches into the game area";
+    EXPECT_LE(safe.y + banner->GetHeightInPixels(), area.y + 0.01f)
+        << "the banner reaches into the game area";
 
     constexpr float kSlack = 0.5f;
     int checked = 0;
     for (SceneObject* o : EveryObject()) {
-        const bool control = o->GetComponent<engine::Button>() || o->GetComponent<F::UguiCheckToggle>();
+        const bool control =
+            o->GetComponent<engine::Button>() || o->GetComponent<F::UguiCheckToggle>();
         const bool words = o->GetComponent<engine::Text>() != nullptr;
         if (!control && !words) continue;
         const engine::Rect r = o->GetComponent<engine::UiRect>()->screenRect();
         // A caption's box is wider than its button and its centred words; only its height counts.
-        const bool across = words && !control ? true : r.x >= area.x - kSlack && r.x + r.width <= area.x + area.width + kSlack;
-        EXPECT_TRUE(across && r.y >= area.y - kSlack && r.y + r.height <= area.y + area.height + kSlack)
+        const bool across = words && !control ? true
+                                              : r.x >= area.x - kSlack &&
+                                                    r.x + r.width <= area.x + area.width + kSlack;
+        EXPECT_TRUE(across && r.y >= area.y - kSlack &&
+                    r.y + r.height <= area.y + area.height + kSlack)
             << o->name() << " at (" << r.x << ", " << r.y << ", " << r.width << ", " << r.height
-            << ") leaves the game area (" << area.x << ", " << area.y << ", " << area.width << ", " << area.height
-            << ")";
+            << ") leaves the game area (" << area.x << ", " << area.y << ", " << area.width << ", "
+            << area.height << ")";
         checked += control ? 1 : 0;
     }
     EXPECT_GE(checked, 30);
 
     // The band node spans the bottom of the screen up to the game area.
-    const engine::Rect band = Object("CanvasBanner/BannerArea").GetComponent<engine::UiRect>()->screenRect();
+    const engine::Rect band =
+        Object("CanvasBanner/BannerArea").GetComponent<engine::UiRect>()->screenRect();
     EXPECT_NEAR(band.y, 0, kSlack);
     EXPECT_NEAR(band.height, area.y, kSlack);
     EXPECT_NEAR(band.width, w, kSlack);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, GameAreaTest,
-                         ::testing::Values("android-phone-ja", "android-phone-en", "android-phone-cutout-en",
-                                           "android-tablet-en", "ios-phone-en", "desktop"),
+                         ::testing::Values("android-phone-ja", "android-phone-en",
+                                           "android-phone-cutout-en", "android-tablet-en",
+                                           "ios-phone-en", "desktop"),
                          [](const auto& param) {
                              std::string name = param.param;
                              std::replace(name.begin(), name.end(), '-', '_');
@@ -680,7 +735,8 @@ TEST_P(StageClearOfButtonsTest, LoosePiecesStartClearOfBackAndRetry) {
     std::vector<std::pair<std::string, engine::Rect>> buttons;
     for (const char* b : {"CanvasGame/FitArea/ButtonBack", "CanvasGame/FitArea/ButtonRetry"})
         buttons.emplace_back(b, worldRect(Object(b).GetComponent<engine::UiRect>()->screenRect()));
-    for (const char* stage : {"0204", "0206", "0207", "0208", "0209", "0304", "0305", "0306", "0307", "0309"}) {
+    for (const char* stage :
+         {"0204", "0206", "0207", "0208", "0209", "0304", "0305", "0306", "0307", "0309"}) {
         SCOPED_TRACE(stage);
         const std::string name = std::string("Game") + stage;
         engine::SceneManager::LoadAsync(name);
@@ -700,13 +756,15 @@ TEST_P(StageClearOfButtonsTest, LoosePiecesStartClearOfBackAndRetry) {
             const engine::Vec3 sc = o.transform().lossyScale();
             const float hw = box->size.x * sc.x / 2, hh = box->size.y * sc.y / 2;
             for (const auto& [button, r] : buttons) {
-                // A little air between them, so a finger on the piece's edge does not land on the button.
+                // A little air between them, so a finger on the piece's edge does not land on the
+                // button.
                 constexpr float kGap = 0.2f;
                 const bool apart = p.x + hw + kGap <= r.x || p.x - hw - kGap >= r.x + r.width ||
                                    p.y + hh + kGap <= r.y || p.y - hh - kGap >= r.y + r.height;
-                EXPECT_TRUE(apart) << o.name() << " starts under " << button << ": piece top " << p.y + hh << " x "
-                                   << p.x - hw << ".." << p.x + hw << ", button bottom " << r.y << " x " << r.x << ".."
-                                   << r.x + r.width;
+                EXPECT_TRUE(apart)
+                    << o.name() << " starts under " << button << ": piece top " << p.y + hh << " x "
+                    << p.x - hw << ".." << p.x + hw << ", button bottom " << r.y << " x " << r.x
+                    << ".." << r.x + r.width;
             }
             return false;
         });
@@ -720,7 +778,8 @@ TEST_P(StageClearOfButtonsTest, LoosePiecesStartClearOfBackAndRetry) {
 TEST_P(StageClearOfButtonsTest, OpenedCardCoversStayClearOfBackAndRetry) {
     Run(0.5);
     F::GameManager::ResetSceneControllers();
-    // The fixture registers a small stand-in scene for the first pairs stage; the real ones are registered again.
+    // The fixture registers a small stand-in scene for the first pairs stage; the real ones are
+    // registered again.
     Tavrek::Fyndle17::GameArt art(FYNDLE_ASSETS_DIR, {});
     F::Scenes::RegisterPairsStages(art);
     const engine::Camera* camera = nullptr;
@@ -767,9 +826,11 @@ TEST_P(StageClearOfButtonsTest, OpenedCardCoversStayClearOfBackAndRetry) {
                 y1 = std::max(y1, c.y);
             }
             for (const auto& [button, r] : buttons) {
-                const bool apart = x1 <= r.x || x0 >= r.x + r.width || y1 <= r.y || y0 >= r.y + r.height;
-                EXPECT_TRUE(apart) << "an opened cover reaches under " << button << ": cover " << x0 << ".." << x1
-                                   << " x " << y0 << ".." << y1 << ", button bottom " << r.y;
+                const bool apart =
+                    x1 <= r.x || x0 >= r.x + r.width || y1 <= r.y || y0 >= r.y + r.height;
+                EXPECT_TRUE(apart)
+                    << "an opened cover reaches under " << button << ": cover " << x0 << ".." << x1
+                    << " x " << y0 << ".." << y1 << ", button bottom " << r.y;
             }
             item->DoCloseAnimation();
             Run(0.6);
@@ -780,8 +841,9 @@ TEST_P(StageClearOfButtonsTest, OpenedCardCoversStayClearOfBackAndRetry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryProfile, StageClearOfButtonsTest,
-                         ::testing::Values("android-phone-ja", "android-tablet-en", "android-phone-en",
-                                           "android-phone-cutout-en", "ios-phone-en", "desktop"),
+                         ::testing::Values("android-phone-ja", "android-tablet-en",
+                                           "android-phone-en", "android-phone-cutout-en",
+                                           "ios-phone-en", "desktop"),
                          [](const ::testing::TestParamInfo<const char*>& profile) {
                              std::string n = profile.param;
                              for (char& ch : n)
@@ -789,7 +851,8 @@ INSTANTIATE_TEST_SUITE_P(EveryProfile, StageClearOfButtonsTest,
                              return n;
                          });
 
-INSTANTIATE_TEST_SUITE_P(Profiles, GameScenesTest, ::testing::Values("android-phone-ja", "android-tablet-en"),
+INSTANTIATE_TEST_SUITE_P(Profiles, GameScenesTest,
+                         ::testing::Values("android-phone-ja", "android-tablet-en"),
                          [](const auto& param) {
                              std::string name = param.param;
                              std::replace(name.begin(), name.end(), '-', '_');

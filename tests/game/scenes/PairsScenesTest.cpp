@@ -18,7 +18,7 @@ namespace pairs_test {
 namespace {
 
 class PairsScenesTest : public PairsTest {
-protected:
+  protected:
     void SetUp() override {
         PairsTest::SetUp();
         SceneObject& cameraObject = SceneObject::Create("Main Camera");
@@ -43,8 +43,11 @@ protected:
 };
 
 TEST_F(PairsScenesTest, EveryStageIsBuiltWiredAndPlayableToTheEnd) {
-    const std::vector<std::pair<std::string, std::string>> stages{
-        {"0101", "Item0101"}, {"0102", "Item0102"}, {"0103", "Item0103"}, {"0104", "Item0104"}, {"0105", "Item0105"}};
+    const std::vector<std::pair<std::string, std::string>> stages{{"0101", "Item0101"},
+                                                                  {"0102", "Item0102"},
+                                                                  {"0103", "Item0103"},
+                                                                  {"0104", "Item0104"},
+                                                                  {"0105", "Item0105"}};
     for (std::size_t s = 0; s < stages.size(); ++s) {
         const auto& [id, itemKind] = stages[s];
         const std::string name = "Game" + id;
@@ -80,7 +83,8 @@ TEST_F(PairsScenesTest, EveryStageIsBuiltWiredAndPlayableToTheEnd) {
         EXPECT_NE(mobObject->GetComponent<engine::Collider2D>(), nullptr);
         const auto* mobCircle = mobObject->GetComponent<engine::CircleCollider2D>();
         ASSERT_NE(mobCircle, nullptr);
-        const float mobTop = mobObject->transform().position().y + mobCircle->radius * mobObject->transform().lossyScale().y;
+        const float mobTop = mobObject->transform().position().y +
+                             mobCircle->radius * mobObject->transform().lossyScale().y;
         EXPECT_LT(mobTop, -5.0f);
 
         const bool hasArt = background->GetComponent<engine::SpriteRenderer>()->sprite != nullptr;
@@ -119,13 +123,15 @@ TEST_F(PairsScenesTest, EveryStageIsBuiltWiredAndPlayableToTheEnd) {
 
         // Play on from the items' own fields.
         while (game->correctCount() < F::Game01::kPairsToComplete) {
-            F::Item01* a = game->openFirst() ? game->openFirst()->GetComponent<F::Item01>() : nullptr;
+            F::Item01* a =
+                game->openFirst() ? game->openFirst()->GetComponent<F::Item01>() : nullptr;
             for (const auto& o : game->itemList())
                 if (!a && !ItemOf(o)->isOpen) a = ItemOf(o);
             ASSERT_NE(a, nullptr);
             F::Item01* b = nullptr;
             for (const auto& o : game->itemList())
-                if (ItemOf(o) != a && !ItemOf(o)->isOpen && ItemOf(o)->type == a->type) b = ItemOf(o);
+                if (ItemOf(o) != a && !ItemOf(o)->isOpen && ItemOf(o)->type == a->type)
+                    b = ItemOf(o);
             ASSERT_NE(b, nullptr);
             a->OnPointerClick({});
             b->OnPointerClick({});

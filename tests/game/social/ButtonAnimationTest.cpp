@@ -18,7 +18,7 @@ using Tavrek::Helper::Line::ButtonAnimation;
 using Strings = std::vector<std::string>;
 
 class ButtonAnimationTest : public title_test::TitleSceneTest {
-protected:
+  protected:
     void SetUp() override {
         TitleSceneTest::SetUp();
         MakeGameManager();
@@ -43,7 +43,9 @@ protected:
         Step();  // its first frame
         return b;
     }
-    float ScaleY(const ButtonAnimation& b) const { return b.sceneObject().transform().localScale().y; }
+    float ScaleY(const ButtonAnimation& b) const {
+        return b.sceneObject().transform().localScale().y;
+    }
 
     engine::Image* image = nullptr;
     std::vector<long long> calls;

@@ -18,11 +18,11 @@
 
 namespace {
 
-using Tavrek::Helper::Line::LineController;
-using Tavrek::Helper::Line::LinePlatformUtility;
 using engine::NativeBridge;
 using engine::NativeCall;
 using engine::NativeObject;
+using Tavrek::Helper::Line::LineController;
+using Tavrek::Helper::Line::LinePlatformUtility;
 
 const std::string kPlugin(LinePlatformUtility::kClassName);
 
@@ -34,7 +34,8 @@ const std::vector<std::string> kKickMethods = {"kickLineSend",       "kickCopySe
 // (null: the app has no plug-in class at all).
 engine::DeviceProfile Phone(engine::SystemLanguage language, const nlohmann::json& plugin,
                             engine::RuntimePlatform platform = engine::RuntimePlatform::Android) {
-    engine::DeviceProfile profile{.name = "phone", .platform = platform, .systemLanguage = language};
+    engine::DeviceProfile profile{
+        .name = "phone", .platform = platform, .systemLanguage = language};
     profile.native = nlohmann::json::object();
     if (!plugin.is_null()) profile.native[kPlugin] = plugin;
     return profile;
@@ -55,7 +56,7 @@ std::vector<std::string> Described(const std::vector<NativeCall>& calls) {
 }
 
 class LineBridgeTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         engine::Application::ResetToDefaults();
@@ -151,20 +152,25 @@ TEST_F(LineBridgeTest, ReadinessFollowsLanguageAndThePluginsAnswer) {
     };
     const std::vector<Case> cases = {
         {"Japanese, plug-in answers 1", Phone(SystemLanguage::Japanese, WorkingPlugin(1)), true, 1},
-        {"Japanese, plug-in answers 2", Phone(SystemLanguage::Japanese, WorkingPlugin(2)), false, 1},
-        {"Japanese, plug-in answers 0", Phone(SystemLanguage::Japanese, WorkingPlugin(0)), false, 1},
+        {"Japanese, plug-in answers 2", Phone(SystemLanguage::Japanese, WorkingPlugin(2)), false,
+         1},
+        {"Japanese, plug-in answers 0", Phone(SystemLanguage::Japanese, WorkingPlugin(0)), false,
+         1},
         {"Japanese, plug-in raises",
-         Phone(SystemLanguage::Japanese, WorkingPlugin({{"throws", "LINE is not installed"}})), true, 1},
-        {"Japanese, plug-in answers a String",
-         Phone(SystemLanguage::Japanese, WorkingPlugin("1")), true, 1},
+         Phone(SystemLanguage::Japanese, WorkingPlugin({{"throws", "LINE is not installed"}})),
+         true, 1},
+        {"Japanese, plug-in answers a String", Phone(SystemLanguage::Japanese, WorkingPlugin("1")),
+         true, 1},
         {"Japanese, method missing",
          Phone(SystemLanguage::Japanese, {{"methods", {{"kickLineSend", nullptr}}}}), true, 1},
         {"Japanese, no plug-in class", Phone(SystemLanguage::Japanese, nullptr), true, 0},
         {"Japanese, not Android",
-         Phone(SystemLanguage::Japanese, WorkingPlugin(2), engine::RuntimePlatform::IPhonePlayer), true, 0},
+         Phone(SystemLanguage::Japanese, WorkingPlugin(2), engine::RuntimePlatform::IPhonePlayer),
+         true, 0},
         {"English, plug-in answers 1", Phone(SystemLanguage::English, WorkingPlugin(1)), false, 0},
         {"English, plug-in raises",
-         Phone(SystemLanguage::English, WorkingPlugin({{"throws", "LINE is not installed"}})), false, 0},
+         Phone(SystemLanguage::English, WorkingPlugin({{"throws", "LINE is not installed"}})),
+         false, 0},
         {"Chinese, plug-in answers 1", Phone(SystemLanguage::Chinese, WorkingPlugin(1)), false, 0},
     };
     for (const Case& c : cases) {
@@ -176,13 +182,15 @@ TEST_F(LineBridgeTest, ReadinessFollowsLanguageAndThePluginsAnswer) {
         EXPECT_EQ(readiness.size(), c.readinessCalls);
         if (!readiness.empty()) {
             ASSERT_EQ(readiness[0].arguments.size(), 1u);
-            EXPECT_EQ(std::get<NativeObject>(readiness[0].arguments[0]), NativeBridge::CurrentActivity());
+            EXPECT_EQ(std::get<NativeObject>(readiness[0].arguments[0]),
+                      NativeBridge::CurrentActivity());
         }
         // Not Japanese: the bridge is not touched at all, not even to make the object.
         if (c.profile.systemLanguage != SystemLanguage::Japanese) {
             EXPECT_TRUE(NativeBridge::calls().empty());
         }
-        EXPECT_EQ(LinePlatformUtility::isJP(), c.profile.systemLanguage == SystemLanguage::Japanese);
+        EXPECT_EQ(LinePlatformUtility::isJP(),
+                  c.profile.systemLanguage == SystemLanguage::Japanese);
     }
 }
 
@@ -193,12 +201,14 @@ TEST_F(LineBridgeTest, APluginFailureLeavesAPressWithoutEffect) {
         engine::DeviceProfile profile;
     };
     nlohmann::json raising = nlohmann::json::object();
-    for (const std::string& m : kKickMethods) raising["methods"][m] = {{"throws", "no app to share to"}};
+    for (const std::string& m : kKickMethods)
+        raising["methods"][m] = {{"throws", "no app to share to"}};
     const std::vector<Case> cases = {
         {"methods missing", Phone(SystemLanguage::Japanese, {{"methods", {{"isLineReady", 1}}}})},
         {"methods raise", Phone(SystemLanguage::Japanese, raising)},
         {"no plug-in class", Phone(SystemLanguage::Japanese, nullptr)},
-        {"not Android", Phone(SystemLanguage::Japanese, WorkingPlugin(), engine::RuntimePlatform::LinuxPlayer)},
+        {"not Android",
+         Phone(SystemLanguage::Japanese, WorkingPlugin(), engine::RuntimePlatform::LinuxPlayer)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -213,7 +223,8 @@ TEST_F(LineBridgeTest, APluginFailureLeavesAPressWithoutEffect) {
             // Where the plug-in object could be made, the method was tried and its failure
             // recorded by the bridge.
             const auto tried = NativeBridge::CallsTo(kPlugin, h.method);
-            if (c.profile.platform == engine::RuntimePlatform::Android && c.profile.native.contains(kPlugin)) {
+            if (c.profile.platform == engine::RuntimePlatform::Android &&
+                c.profile.native.contains(kPlugin)) {
                 ASSERT_EQ(tried.size(), 1u);
                 EXPECT_FALSE(tried[0].error.empty());
             } else {
@@ -228,7 +239,8 @@ TEST_F(LineBridgeTest, OnlyTheBridgesOwnFailuresAreSwallowed) {
     engine::EmulatedClass broken;
     broken.name = kPlugin;
     for (const std::string& m : kKickMethods)
-        broken.methods[m] = [](const NativeObject&, const engine::NativeArgs&) -> engine::NativeValue {
+        broken.methods[m] = [](const NativeObject&,
+                               const engine::NativeArgs&) -> engine::NativeValue {
             throw std::runtime_error("out of memory");
         };
     NativeBridge::RegisterEmulatedClass(broken);

@@ -20,7 +20,7 @@ using engine::AudioEventKind;
 using Tavrek::Fyndle17::SoundManager;
 
 class SoundManagerTest : public core_test::CoreTest {
-protected:
+  protected:
     void SetUp() override {
         CoreTest::SetUp();
         engine::SceneObject& o = engine::SceneObject::Create("SoundManager");
@@ -28,7 +28,8 @@ protected:
         music = &o.AddComponent<engine::AudioSource>();
         sound = &o.AddComponent<SoundManager>();
         sound->bgms = {{"title", Dc("title", 0.5f)}, {"east", Dc("east", 0.25f)}};
-        sound->sounds = {{"button_main", Dc("button_main", 0.5f, 0.5)}, {"button_cancel", Dc("button_cancel", 0.25f, 0.5)}};
+        sound->sounds = {{"button_main", Dc("button_main", 0.5f, 0.5)},
+                         {"button_cancel", Dc("button_cancel", 0.25f, 0.5)}};
         o.SetActive(true);
         Step();  // first frame: the effect source is added
     }
@@ -39,7 +40,8 @@ protected:
 TEST_F(SoundManagerTest, TablesAreLookedUpByIdentifierAndTheEffectSourceIsAddedOnTheFirstFrame) {
     EXPECT_EQ(sound->GetBgmAudioClip("title")->name(), "title");
     EXPECT_EQ(sound->GetSoundAudioClip("button_main")->name(), "button_main");
-    EXPECT_EQ(sound->GetBgmAudioClip("button_main"), nullptr) << "music and effects are looked up separately";
+    EXPECT_EQ(sound->GetBgmAudioClip("button_main"), nullptr)
+        << "music and effects are looked up separately";
     EXPECT_EQ(sound->GetSoundAudioClip("missing"), nullptr);
     ASSERT_NE(sound->effectSource(), nullptr);
     EXPECT_NE(sound->effectSource(), music);
@@ -84,7 +86,8 @@ TEST_F(SoundManagerTest, TheSameMusicIsNeverRestartedButAnotherReplacesItAfterAG
     EXPECT_TRUE(log->Contains(engine::LogLevel::Info, "stopBGM"));
     EXPECT_FALSE(music->isPlaying());
     sound->playBGM("east", 0.5f);
-    EXPECT_EQ(Calls(AudioEventKind::PlayScheduled).size(), 3u) << "after a stop the same clip starts again";
+    EXPECT_EQ(Calls(AudioEventKind::PlayScheduled).size(), 3u)
+        << "after a stop the same clip starts again";
 }
 
 TEST_F(SoundManagerTest, UnknownMusicStopsTheCurrentOneAndLeavesSilence) {

@@ -16,7 +16,8 @@ struct SwitchCase {
     bool on;
 };
 
-class GameManagerSwitchTest : public GameManagerTest, public ::testing::WithParamInterface<SwitchCase> {};
+class GameManagerSwitchTest : public GameManagerTest,
+                              public ::testing::WithParamInterface<SwitchCase> {};
 
 TEST_P(GameManagerSwitchTest, ExactlyOneIsOnAndAMissingKeyIsOn) {
     for (std::string_view key : {GameManager::kPrefKeyMusicOn, GameManager::kPrefKeySEOn})
@@ -27,15 +28,18 @@ TEST_P(GameManagerSwitchTest, ExactlyOneIsOnAndAMissingKeyIsOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stored, GameManagerSwitchTest,
-                         ::testing::Values(SwitchCase{std::nullopt, true}, SwitchCase{1, true}, SwitchCase{0, false},
-                                           SwitchCase{2, false}, SwitchCase{-1, false}));
+                         ::testing::Values(SwitchCase{std::nullopt, true}, SwitchCase{1, true},
+                                           SwitchCase{0, false}, SwitchCase{2, false},
+                                           SwitchCase{-1, false}));
 
 TEST_F(GameManagerTest, SwitchesAreWrittenAsOneOrZeroAndSavedAtOnce) {
     std::vector<std::string> writes;
     engine::Prefs::SetWriteObserver([&](const engine::PrefWrite& w) {
         if (w.change == engine::PrefChange::Set)
-            writes.push_back(std::string(w.key) + "=" + std::to_string(std::get<int32_t>(*w.value)));
-        if (w.change == engine::PrefChange::Save) writes.push_back(w.saved ? "save" : "save failed");
+            writes.push_back(std::string(w.key) + "=" +
+                             std::to_string(std::get<int32_t>(*w.value)));
+        if (w.change == engine::PrefChange::Save)
+            writes.push_back(w.saved ? "save" : "save failed");
     });
     Boot();
     gm->setMusicOn(false);

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "EngineFixture.h"
-#include "engine/trace/Trace.h"
 #include "engine/core/SceneObject.h"
 #include "engine/platform/Application.h"
+#include "engine/trace/Trace.h"
 #include "engine/tween/TweenManager.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
@@ -46,9 +46,10 @@ T& MakeCanvas(const std::string& name, bool hideOnAwake) {
 
 // Collects trace lines in memory.
 class TraceCapture {
-public:
+  public:
     TraceCapture() {
-        engine::automation::Trace::SetWriter([this](const std::string& line) { lines.push_back(line); });
+        engine::automation::Trace::SetWriter(
+            [this](const std::string& line) { lines.push_back(line); });
     }
     ~TraceCapture() { engine::automation::Trace::SetWriter({}); }
     TraceCapture(const TraceCapture&) = delete;
@@ -63,7 +64,7 @@ public:
 };
 
 class CanvasTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         engine::Application::ResetToDefaults();

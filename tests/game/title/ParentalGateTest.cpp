@@ -13,7 +13,7 @@ namespace {
 namespace F = Tavrek::Fyndle17;
 
 class ParentalGateTest : public testing_support::EngineTest {
-protected:
+  protected:
     F::ParentalGate& MakeGate(bool on) {
         engine::SceneObject& object = engine::SceneObject::Create("CanvasParentalGate");
         auto& gate = object.AddComponent<F::ParentalGate>();

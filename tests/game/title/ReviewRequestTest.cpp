@@ -23,21 +23,25 @@
 namespace {
 
 namespace F = Tavrek::Fyndle17;
+using services::remoteconfig::ScriptedRemoteConfig;
 using Tavrek::Helper::Firebase::FirebaseAnalyticsUtility;
 using Tavrek::Helper::Firebase::FirebaseRemoteConfigVariables;
-using services::remoteconfig::ScriptedRemoteConfig;
 
 class ReviewRequestTest : public title_test::TitleSceneTest {
-protected:
+  protected:
     void SetUp() override {
         TitleSceneTest::SetUp();
-        engine::WallClock::Set(engine::DateTime(2026, 12, 1, 9, 0, 0, 0, engine::DateTimeKind::Utc));
+        engine::WallClock::Set(
+            engine::DateTime(2026, 12, 1, 9, 0, 0, 0, engine::DateTimeKind::Utc));
         analytics = std::make_shared<services::analytics::RecordingAnalytics>();
         services::analytics::Analytics::SetInstance(analytics);
-        engine::SceneObject::Create("FirebaseAnalyticsUtility").AddComponent<FirebaseAnalyticsUtility>();
-        config = std::make_shared<ScriptedRemoteConfig>(ScriptedRemoteConfig::Completion::Immediate);
+        engine::SceneObject::Create("FirebaseAnalyticsUtility")
+            .AddComponent<FirebaseAnalyticsUtility>();
+        config =
+            std::make_shared<ScriptedRemoteConfig>(ScriptedRemoteConfig::Completion::Immediate);
         services::remoteconfig::RemoteConfig::SetInstance(config);
-        holder = &engine::SceneObject::Create("FirebaseRemoteConfigVariables").AddComponent<FirebaseRemoteConfigVariables>(false);
+        holder = &engine::SceneObject::Create("FirebaseRemoteConfigVariables")
+                      .AddComponent<FirebaseRemoteConfigVariables>(false);
         MakeGameManager();
         Step();
     }
@@ -75,7 +79,9 @@ protected:
         Step(0.0);
         return reviewCanvas->sceneObject().activeSelf();
     }
-    std::string Never() const { return analytics->userProperty("review_request").value_or("<unset>"); }
+    std::string Never() const {
+        return analytics->userProperty("review_request").value_or("<unset>");
+    }
 
     std::shared_ptr<services::analytics::RecordingAnalytics> analytics;
     std::shared_ptr<ScriptedRemoteConfig> config;
@@ -116,8 +122,10 @@ TEST_F(ReviewRequestTest, TheRetryIntervalEndsExactlyOnItsBoundary) {
     } cases[] = {{boundary - tick, false}, {boundary, true}, {boundary + tick, true}};
     for (const auto& c : cases) {
         engine::Prefs::SetInt("HOWMANYGAMES", 5);
-        engine::Prefs::SetString("LASTCALLREVIEWDATE", shown.Format(engine::DateTime::kPatternSeconds));
-        EXPECT_EQ(TitleStartAt(c.now), c.opens) << (c.now - boundary).count() << " ticks from the boundary";
+        engine::Prefs::SetString("LASTCALLREVIEWDATE",
+                                 shown.Format(engine::DateTime::kPatternSeconds));
+        EXPECT_EQ(TitleStartAt(c.now), c.opens)
+            << (c.now - boundary).count() << " ticks from the boundary";
     }
 }
 
@@ -132,7 +140,8 @@ TEST_F(ReviewRequestTest, TheThirdLaterAnswerStopsItAndEveryLaterStartSaysNever)
     analytics->Clear();
     EXPECT_FALSE(TitleStart());
     EXPECT_FALSE(TitleStart());
-    EXPECT_EQ(analytics->userPropertyOrder(), (std::vector<std::string>{"review_request", "review_request"}));
+    EXPECT_EQ(analytics->userPropertyOrder(),
+              (std::vector<std::string>{"review_request", "review_request"}));
     EXPECT_EQ(Never(), "never");
 }
 
@@ -145,7 +154,8 @@ TEST_F(ReviewRequestTest, AYesOpensTheStorePageAndTheDialogNeverComesBack) {
     engine::Application::ClearOpenedUrls();
     controller->actionReviewRequestYes();
     EXPECT_FALSE(reviewCanvas->sceneObject().activeSelf());
-    EXPECT_EQ(engine::Application::openedUrls(), std::vector<std::string>{"market://details?id=com.example.fyndle17"});
+    EXPECT_EQ(engine::Application::openedUrls(),
+              std::vector<std::string>{"market://details?id=com.example.fyndle17"});
     EXPECT_EQ(engine::Prefs::GetInt("NEVERDISPREVIEWREQUESTDIALOG"), 1);
     EXPECT_EQ(analytics->eventCount("review_request_yes"), 1u);
     engine::Prefs::SetInt("HOWMANYREVIEWREQUESTLATER", 9);
@@ -173,7 +183,7 @@ TEST_F(ReviewRequestTest, RemoteSwitchesAndAnUnreadableDateDecideOnTheStartCount
         std::map<std::string, std::string, std::less<>> remote;
         const char* lastShown;  // stored before the third start
         bool shownOnThird;
-        const char* property;   // "review_request" after the third start
+        const char* property;  // "review_request" after the third start
     };
     const std::vector<Case> cases = {
         {"switched off", {{"ReviewRequest_on", "false"}}, "", false, "<unset>"},
@@ -195,10 +205,13 @@ TEST_F(ReviewRequestTest, RemoteSwitchesAndAnUnreadableDateDecideOnTheStartCount
     }
 }
 
-bool Announced(const engine::Canvas* dialog) { return dialog->sceneObject().activeSelf(); }
+bool Announced(const engine::Canvas* dialog) {
+    return dialog->sceneObject().activeSelf();
+}
 
 TEST_F(ReviewRequestTest, TheAnnouncementOpensOnlyWithinThirtySecondsOfLaunchAndBesideADueReview) {
-    Remote({{"CommonDialog_contents", R"({"isDisplay": true, "caption": "Hello", "button1Text": "OK"})"},
+    Remote({{"CommonDialog_contents",
+             R"({"isDisplay": true, "caption": "Hello", "button1Text": "OK"})"},
             {"ReviewRequest_startCount", "1"}});
     EXPECT_TRUE(TitleStart()) << "the review request is due on the same frame";
     EXPECT_TRUE(Announced(commonCanvas));

@@ -14,7 +14,7 @@ using namespace title_test;
 using Strings = std::vector<std::string>;
 
 class TitleControllerTest : public TitleSceneTest {
-protected:
+  protected:
     void SetUp() override {
         TitleSceneTest::SetUp();
         MakeGameManager();
@@ -127,7 +127,8 @@ TEST_F(TitleControllerTest, ChoosingAStageFadesTheGameSelectOutThenEntersTheGame
     F::GameManager::sceneControllers().gameStart = [&](engine::SceneObject& o) {
         started.push_back(o.scene() ? o.scene()->name() : "?");
     };
-    engine::SceneRegistry::Register("Game0102", [](engine::Scene& s) { s.CreateObject("GameController"); });
+    engine::SceneRegistry::Register("Game0102",
+                                    [](engine::Scene& s) { s.CreateObject("GameController"); });
 
     controller->TitleGameSelectStart();
     controller->ActionStageSelect("Game01");
@@ -164,7 +165,8 @@ TEST_F(TitleControllerTest, TheSharingCanvasOpensWithASoundAndClosesSilently) {
 }
 
 TEST_F(TitleControllerTest, FirstFrameGivesTheCanvasesTheUiCameraAndSetsTheSwitches) {
-    for (engine::Canvas* c : {canvas, lineCanvas, commonCanvas, reviewCanvas}) EXPECT_EQ(c->worldCamera.get(), uiCamera);
+    for (engine::Canvas* c : {canvas, lineCanvas, commonCanvas, reviewCanvas})
+        EXPECT_EQ(c->worldCamera.get(), uiCamera);
     EXPECT_TRUE(toggleMusic->isOn);
     EXPECT_TRUE(toggleSe->isOn);
     EXPECT_TRUE(sounds.empty());
@@ -228,8 +230,10 @@ TEST_F(TitleControllerTest, WithSoundEffectsOffEveryButtonIsSilent) {
 
 TEST_F(TitleControllerTest, MoreAppsOpensTheMakersPageWithTheCampaignQuery) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"https://maker.example/", "https://maker.example/?utm_source=app&utm_campaign=bnr&utm_medium=fy17and"},
-        {"https://maker.example", "https://maker.example/?utm_source=app&utm_campaign=bnr&utm_medium=fy17and"},
+        {"https://maker.example/",
+         "https://maker.example/?utm_source=app&utm_campaign=bnr&utm_medium=fy17and"},
+        {"https://maker.example",
+         "https://maker.example/?utm_source=app&utm_campaign=bnr&utm_medium=fy17and"},
     };
     for (const auto& [home, expected] : cases) {
         engine::Application::ClearOpenedUrls();

@@ -22,13 +22,13 @@
 #include "engine/ui/PointerRaycaster.h"
 #include "engine/ui/UiRect.h"
 #include "game/core/GameManager.h"
+#include "game/scenes/CommonDialogScene.h"
+#include "game/scenes/GameArt.h"
 #include "game/sound/SoundManager.h"
 #include "game/title/TitleController.h"
 #include "game/title/UguiCanvas.h"
 #include "game/title/UguiCanvasSettings.h"
 #include "game/title/UguiCheckToggle.h"
-#include "game/scenes/CommonDialogScene.h"
-#include "game/scenes/GameArt.h"
 
 namespace title_test {
 
@@ -70,7 +70,7 @@ inline F::UguiCheckToggle& MakeToggle(engine::SceneObject& parent, const std::st
 }
 
 class TitleSceneTest : public testing_support::GameTest {
-protected:
+  protected:
     void OnAudioEvent(const engine::AudioEvent& e) override { Record(e); }
 
     // The first scene's game manager and sound manager; `music`/`se` preset the saved switches.
@@ -86,7 +86,8 @@ protected:
         smObject.AddComponent<engine::AudioSource>();
         sm = &smObject.AddComponent<F::SoundManager>();
         for (const char* id : {"title"}) sm->bgms.push_back({id, Clip(id)});
-        for (const char* id : {"button", "button_main", "button_cancel"}) sm->sounds.push_back({id, Clip(id)});
+        for (const char* id : {"button", "button_main", "button_cancel"})
+            sm->sounds.push_back({id, Clip(id)});
 
         engine::SceneObject& gmObject = engine::SceneObject::Create("GameManager");
         gmObject.SetActive(false);
@@ -129,8 +130,10 @@ protected:
             toggleSe = &MakeToggle(*frame, "ToggleSE");
             settings->toggleMusic = toggleMusic;
             settings->toggleSe = toggleSe;
-            toggleMusic->onChange.AddPersistentListener(settings, &F::UguiCanvasSettings::OnChangeToggleMusicButton);
-            toggleSe->onChange.AddPersistentListener(settings, &F::UguiCanvasSettings::OnChangeToggleSEButton);
+            toggleMusic->onChange.AddPersistentListener(
+                settings, &F::UguiCanvasSettings::OnChangeToggleMusicButton);
+            toggleSe->onChange.AddPersistentListener(
+                settings, &F::UguiCanvasSettings::OnChangeToggleSEButton);
 
             controller = &scene.CreateObject("TitleController").AddComponent<F::TitleController>();
             controller->canvas = canvas;
@@ -148,10 +151,11 @@ protected:
         engine::SceneManager::LoadNow("Title");
     }
 
-
     void Record(const engine::AudioEvent& e) {
         switch (e.kind) {
-            case engine::AudioEventKind::OneShot: sounds.push_back("se:" + std::string(e.clip)); break;
+            case engine::AudioEventKind::OneShot:
+                sounds.push_back("se:" + std::string(e.clip));
+                break;
             case engine::AudioEventKind::PlayScheduled:
                 sounds.push_back("bgm:" + std::string(e.clip));
                 lastMusicDelay = e.scheduledTime - e.dspTime;
@@ -159,7 +163,8 @@ protected:
             case engine::AudioEventKind::Stop:
                 if (!e.clip.empty()) sounds.push_back("stop:" + std::string(e.clip));
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     // Whole frames of 1/60 s covering `seconds`, counted from now (the tweens of a handler
@@ -170,7 +175,8 @@ protected:
     // Names of the fully shown screen canvases.
     std::vector<std::string> Shown() const {
         std::vector<std::string> out;
-        const std::vector<const F::UguiCanvas*> screens{title, gameSelect, stage01, stage02, stage03};
+        const std::vector<const F::UguiCanvas*> screens{title, gameSelect, stage01, stage02,
+                                                        stage03};
         for (const F::UguiCanvas* c : screens)
             if (c->isShown()) out.push_back(c->sceneObject().name());
         return out;

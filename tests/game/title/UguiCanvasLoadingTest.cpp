@@ -15,13 +15,14 @@ using Tavrek::Fyndle17::UguiCanvasLoading;
 constexpr double kStep = 0.005;  // divides every time of the animation exactly enough
 
 class UguiCanvasLoadingTest : public CanvasTest {
-protected:
+  protected:
     // A hidden loading canvas (as in the first scene) with ten words and the picture, after
     // its first frame.
     UguiCanvasLoading& Build(bool hideOnAwake = true) {
         auto& loading = MakeCanvas<UguiCanvasLoading>("CanvasLoading", hideOnAwake);
         for (int i = 0; i < 10; ++i) {
-            engine::SceneObject& w = engine::SceneObject::Create("Word" + std::to_string(i), &loading.sceneObject());
+            engine::SceneObject& w =
+                engine::SceneObject::Create("Word" + std::to_string(i), &loading.sceneObject());
             words[static_cast<std::size_t>(i)] = &w.AddComponent<engine::UiRect>();
             loading.Words.emplace_back(words[static_cast<std::size_t>(i)]);
         }

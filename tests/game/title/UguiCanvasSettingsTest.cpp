@@ -12,10 +12,12 @@ using namespace title_test;
 using Strings = std::vector<std::string>;
 
 // The tweening library's default ease, for the positions in the middle of a slide.
-float OutQuad(float t) { return 1 - (1 - t) * (1 - t); }
+float OutQuad(float t) {
+    return 1 - (1 - t) * (1 - t);
+}
 
 class UguiCanvasSettingsTest : public TitleSceneTest {
-protected:
+  protected:
     void SetUp() override {
         TitleSceneTest::SetUp();
         MakeGameManager();
@@ -176,7 +178,8 @@ TEST_F(UguiCanvasSettingsTest, SwitchChangesAreRaisedWithTheNewState) {
     toggleMusic->Toggle();
     toggleSe->Toggle();
     toggleSe->Toggle();
-    EXPECT_EQ(raised, (std::vector<std::pair<std::string, bool>>{{"music", false}, {"se", false}, {"se", true}}));
+    EXPECT_EQ(raised, (std::vector<std::pair<std::string, bool>>{
+                          {"music", false}, {"se", false}, {"se", true}}));
 }
 
 TEST_F(UguiCanvasSettingsTest, AutomationSeesTheViewAndTheFrames) {

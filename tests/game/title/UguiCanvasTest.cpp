@@ -11,7 +11,7 @@ using Tavrek::Fyndle17::UguiCanvasGame;
 
 // Counts the virtual Show/Hide calls, including the one made from Awake.
 class CountingCanvas : public engine::Cloneable<CountingCanvas, UguiCanvas> {
-public:
+  public:
     int shows = 0, hides = 0;
     void Show() override {
         ++shows;
@@ -53,7 +53,8 @@ TEST_F(UguiCanvasTest, HiddenOnAwakeIgnoresTapsFromTheFirstFrame) {
     canvas.Hide();
     EXPECT_FALSE(TakesTapAtCentre());
     EXPECT_TRUE(canvas.isHidden());
-    EXPECT_TRUE(canvas.canvasGroup()->blocksRaycasts) << "the block-rays flag belongs to the scene data";
+    EXPECT_TRUE(canvas.canvasGroup()->blocksRaycasts)
+        << "the block-rays flag belongs to the scene data";
 }
 
 TEST_F(UguiCanvasTest, ShowWithAnimationFadesInAfterTheDelayAndTakesInputOnlyAtTheEnd) {

@@ -12,7 +12,7 @@ using namespace title_test;
 using Strings = std::vector<std::string>;
 
 class UguiCheckToggleTest : public TitleSceneTest {
-protected:
+  protected:
     void SetUp() override {
         TitleSceneTest::SetUp();
         MakeGameManager();
@@ -22,7 +22,8 @@ protected:
         toggle = &o.AddComponent<F::UguiCheckToggle>();
         toggle->onChange.AddListener([this](bool v) {
             // What a listener sees when it is told: the sound already asked for, the state set.
-            changes.push_back(std::string(v ? "on" : "off") + (sounds.empty() ? " silent" : " " + sounds.back()) +
+            changes.push_back(std::string(v ? "on" : "off") +
+                              (sounds.empty() ? " silent" : " " + sounds.back()) +
                               (toggle->isOn == v ? "" : " stale"));
         });
         o.SetActive(true);

@@ -10,17 +10,23 @@ namespace {
 using namespace services::ads;
 
 TEST(BannerSizeRule, AdaptiveHeightsGrowWithTheWidthFromPhoneToTablet) {
-    const DeviceMetrics phone{1080, 2340, 2.625f};   // 411 x 891 dp
-    const DeviceMetrics small{720, 1280, 2.0f};      // 360 x 640 dp
-    const DeviceMetrics tablet{1600, 2560, 2.0f};    // 800 x 1280 dp
-    const DeviceMetrics squat{1080, 720, 3.0f};      // 360 x 240 dp: 15 % is 36 dp, kept at 50
+    const DeviceMetrics phone{1080, 2340, 2.625f};  // 411 x 891 dp
+    const DeviceMetrics small{720, 1280, 2.0f};     // 360 x 640 dp
+    const DeviceMetrics tablet{1600, 2560, 2.0f};   // 800 x 1280 dp
+    const DeviceMetrics squat{1080, 720, 3.0f};     // 360 x 240 dp: 15 % is 36 dp, kept at 50
     struct Case {
         int width;
         DeviceMetrics device;
         int height;
     };
-    for (const Case& c : std::vector<Case>{{320, small, 50}, {360, small, 54}, {411, phone, 62}, {600, tablet, 90},
-                                           {800, tablet, 90}, {360, squat, 50}, {0, phone, 0}, {-5, phone, 0}}) {
+    for (const Case& c : std::vector<Case>{{320, small, 50},
+                                           {360, small, 54},
+                                           {411, phone, 62},
+                                           {600, tablet, 90},
+                                           {800, tablet, 90},
+                                           {360, squat, 50},
+                                           {0, phone, 0},
+                                           {-5, phone, 0}}) {
         const AdSize size = BannerSizeRule::PortraitAnchoredAdaptive(c.width, c.device);
         EXPECT_EQ(size.height, c.height) << c.width;
         EXPECT_EQ(size.width, c.width);
@@ -45,7 +51,8 @@ TEST(NetworkEmulation, SpecsChangeOnlyWhatTheyName) {
     EXPECT_TRUE(e.neverAnswer);
     ASSERT_TRUE(e.ApplyItems("off", error));
     EXPECT_FALSE(e.enabled);
-    ASSERT_TRUE(e.ApplyItems("on,neverAnswer=false,rewardType=gems,seed=42,closeAfter=0", error)) << error;
+    ASSERT_TRUE(e.ApplyItems("on,neverAnswer=false,rewardType=gems,seed=42,closeAfter=0", error))
+        << error;
     EXPECT_TRUE(e.enabled);
     EXPECT_FALSE(e.neverAnswer);
     EXPECT_EQ(e.rewardType, "gems");
@@ -54,8 +61,9 @@ TEST(NetworkEmulation, SpecsChangeOnlyWhatTheyName) {
 }
 
 TEST(NetworkEmulation, BadSpecsAreRefusedAndChangeNothing) {
-    for (const char* items : {"fill=1.5", "fill=abc", "latency=-1", "speed=2", "sometimes", "fill=0.5,,latency=1",
-                             "networkErrors=0.6,internalErrors=0.6", "closeAfter=nan", "seed=-3", "fill="}) {
+    for (const char* items :
+         {"fill=1.5", "fill=abc", "latency=-1", "speed=2", "sometimes", "fill=0.5,,latency=1",
+          "networkErrors=0.6,internalErrors=0.6", "closeAfter=nan", "seed=-3", "fill="}) {
         NetworkEmulation e;
         e.fill = 0.3;
         std::string error;

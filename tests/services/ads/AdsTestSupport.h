@@ -5,15 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
-#include <sstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "engine/trace/Trace.h"
-#include "engine/loop/Engine.h"
 #include "engine/core/Time.h"
+#include "engine/loop/Engine.h"
+#include "engine/trace/Trace.h"
 #include "services/ads/MobileAds.h"
 
 namespace ads_test {
@@ -24,10 +24,11 @@ namespace ads = services::ads;
 // frame of the main thread when it did (the SDK thread reads the frame the main thread is in,
 // which is safe here: the main thread waits for the delivery).
 class EventLog {
-public:
+  public:
     void Listen(ads::Ad& ad) {
         ad.OnAdLoaded.AddListener([this] { Add("loaded"); });
-        ad.OnAdFailedToLoad.AddListener([this](const ads::AdFailedToLoadEventArgs& e) { Add("failed(" + e.message + ")"); });
+        ad.OnAdFailedToLoad.AddListener(
+            [this](const ads::AdFailedToLoadEventArgs& e) { Add("failed(" + e.message + ")"); });
         ad.OnAdOpening.AddListener([this] { Add("opening"); });
         ad.OnAdClosed.AddListener([this] { Add("closed"); });
         ad.OnAdLeavingApplication.AddListener([this] { Add("left"); });
@@ -52,7 +53,7 @@ public:
         return true;
     }
 
-private:
+  private:
     void Add(const std::string& what) {
         const long long frame = engine::Engine::exists() ? engine::Time::frameCount() : -1;
         std::lock_guard lock(mutex_);
@@ -66,7 +67,7 @@ private:
 
 // Collects trace lines of the ads.* events while it lives.
 class TraceCapture {
-public:
+  public:
     TraceCapture() {
         engine::automation::Trace::SetWriter([this](const std::string& line) {
             auto json = nlohmann::json::parse(line);
@@ -91,7 +92,7 @@ public:
         return nullptr;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::vector<nlohmann::json> lines_;
 };

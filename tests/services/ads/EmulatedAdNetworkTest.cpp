@@ -35,7 +35,7 @@ engine::DeviceProfile Phone() {
 }
 
 class EmulatedAdNetworkTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         engine::Application::ApplyDeviceProfile(Phone());
@@ -48,7 +48,8 @@ protected:
         engine::Application::ResetToDefaults();
     }
     void Make(NetworkEmulation emulation, uint64_t seed = 7) {
-        network = std::make_shared<EmulatedAdNetwork>(EmulatedAdNetwork::Options{.emulation = emulation, .runSeed = seed});
+        network = std::make_shared<EmulatedAdNetwork>(
+            EmulatedAdNetwork::Options{.emulation = emulation, .runSeed = seed});
         // As the app does: the ads' frame work before the input module's.
         network->Attach(eng());
         if (!inputInstalled) engine::InstallInput(eng());
@@ -95,7 +96,8 @@ TEST_F(EmulatedAdNetworkTest, AnswersComeAfterTheLatencyOnTheManualClock) {
     EventLog events;
     events.Listen(*ad);
     long long postedRanIn = -1;
-    ad->OnAdLoaded.AddListener([&] { engine::MainThread::Post([&] { postedRanIn = engine::Time::frameCount(); }); });
+    ad->OnAdLoaded.AddListener(
+        [&] { engine::MainThread::Post([&] { postedRanIn = engine::Time::frameCount(); }); });
     ad->LoadAd(request);
     Frames(30);  // t = 31/60 < 1/60 + 0.51
     EXPECT_TRUE(events.entries().empty());
@@ -112,9 +114,12 @@ TEST_F(EmulatedAdNetworkTest, FailuresFollowTheirSharesWithTheirMessages) {
     };
     const std::vector<Case> cases = {
         {{.fill = 0, .latency = 0}, "failed(No fill: no ad is available for this request)@"},
-        {{.latency = 0, .networkErrors = 1}, "failed(Network error: the ad server could not be reached)@"},
-        {{.latency = 0, .internalErrors = 1}, "failed(Internal error: the ad server sent an invalid response)@"},
-        {{.latency = 0, .invalidRequests = 1}, "failed(Invalid request: the ad server rejected the request)@"},
+        {{.latency = 0, .networkErrors = 1},
+         "failed(Network error: the ad server could not be reached)@"},
+        {{.latency = 0, .internalErrors = 1},
+         "failed(Internal error: the ad server sent an invalid response)@"},
+        {{.latency = 0, .invalidRequests = 1},
+         "failed(Invalid request: the ad server rejected the request)@"},
         {{.fill = 1, .latency = 0}, "loaded@"},
     };
     for (const Case& c : cases) {
@@ -161,8 +166,10 @@ TEST_F(EmulatedAdNetworkTest, HalfFillGivesAboutHalfTheAds) {
         ads.back()->LoadAd(request);
     }
     Step();
-    const auto filled = std::count_if(ads.begin(), ads.end(), [](auto& ad) { return ad->IsLoaded(); });
-    const auto noFill = std::count_if(ads.begin(), ads.end(), [](auto& ad) { return ad->state() == AdState::Failed; });
+    const auto filled =
+        std::count_if(ads.begin(), ads.end(), [](auto& ad) { return ad->IsLoaded(); });
+    const auto noFill = std::count_if(ads.begin(), ads.end(),
+                                      [](auto& ad) { return ad->state() == AdState::Failed; });
     EXPECT_EQ(filled + noFill, 400);
     EXPECT_GT(filled, 150);
     EXPECT_LT(filled, 250);
@@ -250,7 +257,7 @@ TEST_F(EmulatedAdNetworkTest, HeadlessFullScreenAdsCloseByThemselvesAfterTheirTi
     ad->LoadAd(request);
     Step();  // 1: loaded
     ad->Show();
-    Step();  // 2: opening at t = 2/60
+    Step();       // 2: opening at t = 2/60
     Frames(119);  // t = 121/60 < 2/60 + 2
     EXPECT_EQ(ad->state(), AdState::Showing);
     Step();
@@ -258,7 +265,11 @@ TEST_F(EmulatedAdNetworkTest, HeadlessFullScreenAdsCloseByThemselvesAfterTheirTi
 }
 
 TEST_F(EmulatedAdNetworkTest, TheRewardedVideoRewardsOnlyWhenWatchedLongEnough) {
-    Make({.latency = 0, .closeAfter = 0, .rewardAfter = 1, .rewardAmount = 10.5, .rewardType = "coins"});
+    Make({.latency = 0,
+          .closeAfter = 0,
+          .rewardAfter = 1,
+          .rewardAmount = 10.5,
+          .rewardType = "coins"});
     auto video = network->RewardBasedVideo();
     EventLog events;
     events.Listen(*video);
@@ -272,8 +283,10 @@ TEST_F(EmulatedAdNetworkTest, TheRewardedVideoRewardsOnlyWhenWatchedLongEnough) 
     video->Show();
     Frames(30);
     Tap(CenterOf(AdPresenter::kCloseButton));  // before the reward
-    const std::vector<std::string> expected = {"loaded@1", "opening@2", "started@2", "rewarded(10.5 coins)@62",
-                                               "closed@64", "loaded@65", "opening@66", "started@66", "closed@96"};
+    const std::vector<std::string> expected = {
+        "loaded@1",  "opening@2", "started@2",  "rewarded(10.5 coins)@62",
+        "closed@64", "loaded@65", "opening@66", "started@66",
+        "closed@96"};
     EXPECT_EQ(events.entries(), expected);
 }
 
@@ -282,7 +295,8 @@ TEST_F(EmulatedAdNetworkTest, EveryRequestAndEventIsTraced) {
     Make({.latency = 0});
     network->SetRequestConfiguration({.tagForChildDirectedTreatment = true});
     network->Initialize("app-id");
-    auto banner = network->CreateBannerView("banner-unit", AdSize::Fixed(320, 50), AdPosition::Bottom);
+    auto banner =
+        network->CreateBannerView("banner-unit", AdSize::Fixed(320, 50), AdPosition::Bottom);
     AdRequest::Builder builder;
     for (int i = 0; i < 13; ++i) builder.AddTestDevice("D" + std::to_string(i));
     banner->LoadAd(builder.Build());
@@ -296,11 +310,12 @@ TEST_F(EmulatedAdNetworkTest, EveryRequestAndEventIsTraced) {
     banner->Destroy();
 
     EXPECT_EQ(trace.names(),
-              (std::vector<std::string>{"ads.configure", "ads.initialize", "ads.banner.create", "ads.banner.request",
-                                        "ads.interstitial.create", "ads.interstitial.request", "ads.banner.loaded",
-                                        "ads.banner.shown", "ads.interstitial.loaded", "ads.interstitial.show",
-                                        "ads.interstitial.opening", "ads.overlay.close", "ads.interstitial.closed",
-                                        "ads.interstitial.destroyed", "ads.banner.destroyed"}));
+              (std::vector<std::string>{
+                  "ads.configure", "ads.initialize", "ads.banner.create", "ads.banner.request",
+                  "ads.interstitial.create", "ads.interstitial.request", "ads.banner.loaded",
+                  "ads.banner.shown", "ads.interstitial.loaded", "ads.interstitial.show",
+                  "ads.interstitial.opening", "ads.overlay.close", "ads.interstitial.closed",
+                  "ads.interstitial.destroyed", "ads.banner.destroyed"}));
     EXPECT_EQ(trace.First("ads.configure")["childDirected"], true);
     EXPECT_EQ(trace.First("ads.initialize")["appId"], "app-id");
     const auto requested = trace.First("ads.banner.request");
@@ -324,20 +339,22 @@ TEST_F(EmulatedAdNetworkTest, TapsOnTheTestAdsReportLeavingTheApplication) {
     adEvents.Listen(*ad);
     banner->LoadAd(request);
     ad->LoadAd(request);
-    Step();  // 1
+    Step();                                                               // 1
     Tap(CenterOf(("AdsBanner" + std::to_string(banner->id())).c_str()));  // 2
     EXPECT_EQ(*gameClicks, 0);  // the banner covers the game beneath it
     ad->Show();
-    Step();  // 3
+    Step();                                        // 3
     Tap(CenterOf(AdPresenter::kLearnMoreButton));  // 4
-    EXPECT_EQ(bannerEvents.entries(), (std::vector<std::string>{"loaded@1", "opening@2", "left@2", "closed@2"}));
+    EXPECT_EQ(bannerEvents.entries(),
+              (std::vector<std::string>{"loaded@1", "opening@2", "left@2", "closed@2"}));
     EXPECT_EQ(adEvents.entries(), (std::vector<std::string>{"loaded@1", "opening@3", "left@4"}));
     EXPECT_EQ(ad->state(), AdState::Showing);  // learning more leaves the ad up
 }
 
 TEST_F(EmulatedAdNetworkTest, AutomationFindsAndTapsTheCloseButton) {
     std::vector<std::string> answers;
-    engine::automation::Driver driver({}, [&](const std::string& line) { answers.push_back(line); });
+    engine::automation::Driver driver({},
+                                      [&](const std::string& line) { answers.push_back(line); });
     driver.Attach(eng());
     Make({.latency = 0, .closeAfter = 0});
     auto send = [&](const std::string& line) {

@@ -16,7 +16,7 @@ using ads_test::EventLog;
 using Answer = ScriptedAdNetwork::Answer;
 
 class ScriptedAdNetworkTest : public testing_support::EngineTest {
-protected:
+  protected:
     void SetUp() override {
         EngineTest::SetUp();
         network = std::make_shared<ScriptedAdNetwork>();
@@ -40,7 +40,8 @@ protected:
 TEST_F(ScriptedAdNetworkTest, LoadsAreAnsweredInScriptOrderAtTheirFrames) {
     network->ScriptLoad(AdFormat::Interstitial, Answer::Fill(3));
     network->ScriptLoad(AdFormat::Interstitial, Answer::Fail(AdErrorCode::NoFill, "No fill", 2));
-    network->ScriptLoad(AdFormat::Interstitial, Answer::Fail(AdErrorCode::NetworkError, "Network error"));
+    network->ScriptLoad(AdFormat::Interstitial,
+                        Answer::Fail(AdErrorCode::NetworkError, "Network error"));
     EventLog events;
     Step();  // frame 1
     auto first = network->CreateInterstitialAd("unit-a");
@@ -54,8 +55,8 @@ TEST_F(ScriptedAdNetworkTest, LoadsAreAnsweredInScriptOrderAtTheirFrames) {
     third->LoadAd(Request(12));  // after 0 frames: from inside the call
     EXPECT_EQ(events.entries(), (std::vector<std::string>{"failed(Network error)@1"}));
     Frames(3);
-    EXPECT_EQ(events.entries(),
-              (std::vector<std::string>{"failed(Network error)@1", "failed(No fill)@3", "loaded@4"}));
+    EXPECT_EQ(events.entries(), (std::vector<std::string>{"failed(Network error)@1",
+                                                          "failed(No fill)@3", "loaded@4"}));
     EXPECT_TRUE(first->IsLoaded());
     EXPECT_EQ(second->state(), AdState::Failed);
     EXPECT_TRUE(events.NoneOn(std::this_thread::get_id()));
@@ -80,7 +81,8 @@ TEST_F(ScriptedAdNetworkTest, UnscriptedLoadsWaitForTheTest) {
 TEST_F(ScriptedAdNetworkTest, EveryOperationIsRecorded) {
     network->SetRequestConfiguration({.tagForChildDirectedTreatment = true});
     network->Initialize("app-id");
-    auto banner = network->CreateBannerView("banner-unit", AdSize::Fixed(360, 54), AdPosition::Bottom);
+    auto banner =
+        network->CreateBannerView("banner-unit", AdSize::Fixed(360, 54), AdPosition::Bottom);
     banner->LoadAd(Request(13));
     banner->Hide();
     banner->Show();
@@ -92,8 +94,9 @@ TEST_F(ScriptedAdNetworkTest, EveryOperationIsRecorded) {
 
     std::vector<std::string> ops;
     for (const AdCall& c : network->calls()) ops.emplace_back(ToString(c.op));
-    EXPECT_EQ(ops, (std::vector<std::string>{"Configure", "Initialize", "CreateBanner", "Load", "Hide", "Show",
-                                             "CreateInterstitial", "Load", "Show", "Destroy", "Load"}));
+    EXPECT_EQ(ops, (std::vector<std::string>{"Configure", "Initialize", "CreateBanner", "Load",
+                                             "Hide", "Show", "CreateInterstitial", "Load", "Show",
+                                             "Destroy", "Load"}));
     const auto calls = network->calls();
     EXPECT_EQ(calls[0].configuration.tagForChildDirectedTreatment, std::optional<bool>(true));
     EXPECT_EQ(calls[1].appId, "app-id");
@@ -112,7 +115,8 @@ TEST_F(ScriptedAdNetworkTest, InvalidRequestsFailAtOnceWithoutTakingAnAnswer) {
     network->ScriptLoad(AdFormat::Banner, Answer::Fill());
     EventLog events;
     auto noUnit = network->CreateBannerView("", AdSize::Banner(), AdPosition::Bottom);
-    auto noSize = network->CreateBannerView("unit", network->PortraitAnchoredAdaptiveBannerSize(0), AdPosition::Bottom);
+    auto noSize = network->CreateBannerView("unit", network->PortraitAnchoredAdaptiveBannerSize(0),
+                                            AdPosition::Bottom);
     auto good = network->CreateBannerView("unit", AdSize::Banner(), AdPosition::Bottom);
     events.Listen(*noUnit);
     events.Listen(*noSize);
@@ -120,14 +124,17 @@ TEST_F(ScriptedAdNetworkTest, InvalidRequestsFailAtOnceWithoutTakingAnAnswer) {
     noUnit->LoadAd(Request(1));
     noSize->LoadAd(Request(1));
     good->LoadAd(Request(1));
-    EXPECT_EQ(events.entries(), (std::vector<std::string>{"failed(Invalid request: the ad unit id is empty)@0",
-                                                          "failed(Invalid request: invalid ad size anchoredAdaptive 0x0)@0",
-                                                          "loaded@0"}));
+    EXPECT_EQ(events.entries(),
+              (std::vector<std::string>{
+                  "failed(Invalid request: the ad unit id is empty)@0",
+                  "failed(Invalid request: invalid ad size anchoredAdaptive 0x0)@0", "loaded@0"}));
 }
 
 TEST_F(ScriptedAdNetworkTest, ShowScriptPlaysTheFullScreenEventsAndRefusesWhatCannotShow) {
     network->SetDefaultAnswer(AdFormat::Interstitial, Answer::Fill());
-    network->SetShowScript(AdFormat::Interstitial, ScriptedAdNetwork::ShowScript{.openAfterFrames = 1, .closeAfterFrames = 5});
+    network->SetShowScript(
+        AdFormat::Interstitial,
+        ScriptedAdNetwork::ShowScript{.openAfterFrames = 1, .closeAfterFrames = 5});
     EventLog events;
     auto notLoaded = network->CreateInterstitialAd("");  // fails to load
     auto ad = network->CreateInterstitialAd("unit");
@@ -204,7 +211,8 @@ TEST_F(ScriptedAdNetworkTest, ListenersHandOverToTheMainThreadInTheSameFrame) {
     network->ScriptLoad(AdFormat::Interstitial, Answer::Fill(2));
     auto ad = network->CreateInterstitialAd("unit");
     long long ranInFrame = -1;
-    ad->OnAdLoaded.AddListener([&] { engine::MainThread::Post([&] { ranInFrame = engine::Time::frameCount(); }); });
+    ad->OnAdLoaded.AddListener(
+        [&] { engine::MainThread::Post([&] { ranInFrame = engine::Time::frameCount(); }); });
     ad->LoadAd(Request(0));
     Frames(2);
     EXPECT_EQ(ranInFrame, 2);
@@ -216,7 +224,9 @@ TEST_F(ScriptedAdNetworkTest, TheSameScriptGivesTheSameEventsOnEveryRun) {
         local->Attach(eng());
         local->ScriptLoad(AdFormat::Banner, Answer::Fill(5));
         local->ScriptLoad(AdFormat::Interstitial, Answer::Fill(1));
-        local->SetShowScript(AdFormat::Interstitial, ScriptedAdNetwork::ShowScript{.openAfterFrames = 2, .closeAfterFrames = 3});
+        local->SetShowScript(
+            AdFormat::Interstitial,
+            ScriptedAdNetwork::ShowScript{.openAfterFrames = 2, .closeAfterFrames = 3});
         EventLog events;
         auto banner = local->CreateBannerView("b", AdSize::Banner(), AdPosition::Bottom);
         auto ad = local->CreateInterstitialAd("i");
@@ -231,7 +241,8 @@ TEST_F(ScriptedAdNetworkTest, TheSameScriptGivesTheSameEventsOnEveryRun) {
         std::vector<std::string> relative;
         for (const std::string& e : events.entries()) {
             const auto at = e.find('@');
-            relative.push_back(e.substr(0, at) + "+" + std::to_string(std::stoll(e.substr(at + 1)) - start));
+            relative.push_back(e.substr(0, at) + "+" +
+                               std::to_string(std::stoll(e.substr(at + 1)) - start));
         }
         local->Shutdown();
         return relative;

@@ -33,7 +33,7 @@ std::string ReadAll(const std::filesystem::path& file) {
 }
 
 class AnalyticsLogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         temp_.emplace("fyndle-analytics");
         ASSERT_TRUE(temp_->ok());
@@ -50,9 +50,11 @@ protected:
         temp_.reset();
     }
     std::unique_ptr<FileAnalytics> Make(std::string uploadUrl = {}, std::size_t batch = 100) {
-        return std::make_unique<FileAnalytics>(FileAnalytics::Options{
-            .dataFolder = folder_, .uploadUrl = std::move(uploadUrl), .uploadIntervalSeconds = 3600,
-            .uploadBatchLines = batch});
+        return std::make_unique<FileAnalytics>(
+            FileAnalytics::Options{.dataFolder = folder_,
+                                   .uploadUrl = std::move(uploadUrl),
+                                   .uploadIntervalSeconds = 3600,
+                                   .uploadBatchLines = batch});
     }
     std::filesystem::path LogPath() const { return folder_ / "analytics.jsonl"; }
 
@@ -66,17 +68,19 @@ TEST_F(AnalyticsLogTest, CallsAreAppendedInOrderAndReadBack) {
     analytics->SetUserProperty("app_version", "1.2.0");
     engine::WallClock::Advance(1.5);
     analytics->LogEvent("review_request_yes");
-    analytics->LogEvent("ATTDialogCallback", {{"att_status", "denied"}, {"b_second", "2"}, {"a_third", "3"}});
+    analytics->LogEvent("ATTDialogCallback",
+                        {{"att_status", "denied"}, {"b_second", "2"}, {"a_third", "3"}});
     ASSERT_TRUE(analytics->Flush());
 
     const std::string text = ReadAll(LogPath());
-    EXPECT_EQ(text,
-              R"({"ts":"2024-05-01T09:00:00.0000000Z","type":"user_property","name":"app_version","value":"1.2.0"})"
-              "\n"
-              R"({"ts":"2024-05-01T09:00:01.5000000Z","type":"event","name":"review_request_yes","params":{}})"
-              "\n"
-              R"({"ts":"2024-05-01T09:00:01.5000000Z","type":"event","name":"ATTDialogCallback","params":{"att_status":"denied","b_second":"2","a_third":"3"}})"
-              "\n");
+    EXPECT_EQ(
+        text,
+        R"({"ts":"2024-05-01T09:00:00.0000000Z","type":"user_property","name":"app_version","value":"1.2.0"})"
+        "\n"
+        R"({"ts":"2024-05-01T09:00:01.5000000Z","type":"event","name":"review_request_yes","params":{}})"
+        "\n"
+        R"({"ts":"2024-05-01T09:00:01.5000000Z","type":"event","name":"ATTDialogCallback","params":{"att_status":"denied","b_second":"2","a_third":"3"}})"
+        "\n");
 
     std::string error;
     const auto contents = ReadLogFile(LogPath(), &error);
@@ -86,7 +90,8 @@ TEST_F(AnalyticsLogTest, CallsAreAppendedInOrderAndReadBack) {
     EXPECT_EQ(contents->records[0].type, RecordType::UserProperty);
     EXPECT_EQ(contents->records[0].value, "1.2.0");
     EXPECT_EQ(contents->records[1].ts, kStart.AddSeconds(1.5));
-    const EventParameters expected = {{"att_status", "denied"}, {"b_second", "2"}, {"a_third", "3"}};
+    const EventParameters expected = {
+        {"att_status", "denied"}, {"b_second", "2"}, {"a_third", "3"}};
     EXPECT_EQ(contents->records[2].params, expected);
 }
 
@@ -144,12 +149,18 @@ TEST_F(AnalyticsLogTest, TheReaderSkipsLinesThatAreNotRecords) {
     std::istringstream in(
         "not json\n"
         "\n"
-        R"({"ts":"2024-05-01T09:00:00Z","type":"event","name":"a"})" "\n"
-        R"({"ts":"yesterday","type":"event","name":"b"})" "\n"
-        R"({"ts":"2024-05-01T09:00:00Z","type":"sound","name":"c"})" "\n"
-        R"({"ts":"2024-05-01T09:00:00Z","type":"user_property","name":"d"})" "\n"
-        R"({"ts":"2024-05-01T09:00:00Z","type":"event","name":"f","big":1e400})" "\n"
-        R"({"ts":"2024-05-01T09:00:00.5Z","type":"user_property","name":"e","value":"1","extra":true})" "\n");
+        R"({"ts":"2024-05-01T09:00:00Z","type":"event","name":"a"})"
+        "\n"
+        R"({"ts":"yesterday","type":"event","name":"b"})"
+        "\n"
+        R"({"ts":"2024-05-01T09:00:00Z","type":"sound","name":"c"})"
+        "\n"
+        R"({"ts":"2024-05-01T09:00:00Z","type":"user_property","name":"d"})"
+        "\n"
+        R"({"ts":"2024-05-01T09:00:00Z","type":"event","name":"f","big":1e400})"
+        "\n"
+        R"({"ts":"2024-05-01T09:00:00.5Z","type":"user_property","name":"e","value":"1","extra":true})"
+        "\n");
     const LogContents contents = ReadLog(in);
     ASSERT_EQ(contents.records.size(), 2u);
     EXPECT_EQ(contents.records[0].name, "a");
@@ -168,17 +179,22 @@ TEST_F(AnalyticsLogTest, CallsAreTraced) {
     analytics->LogEvent("bad name");
     engine::automation::Trace::SetWriter({});
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_NE(lines[0].find(R"("ev":"analytics.event","name":"ATTDialogCallback","params":{"att_status":"denied"})"),
-              std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find(R"("ev":"analytics.userProperty","name":"review_request","value":"yes")"),
-              std::string::npos) << lines[1];
+    EXPECT_NE(
+        lines[0].find(
+            R"("ev":"analytics.event","name":"ATTDialogCallback","params":{"att_status":"denied"})"),
+        std::string::npos)
+        << lines[0];
+    EXPECT_NE(
+        lines[1].find(R"("ev":"analytics.userProperty","name":"review_request","value":"yes")"),
+        std::string::npos)
+        << lines[1];
     EXPECT_NE(lines[2].find(R"("ev":"analytics.rejected")"), std::string::npos) << lines[2];
 }
 
 // ---------------------------------------------------------------------------------------------
 
 class AnalyticsUploadTest : public AnalyticsLogTest {
-protected:
+  protected:
     void SetUp() override {
         AnalyticsLogTest::SetUp();
         server_.emplace([this](httplib::Server& s) {
@@ -233,7 +249,8 @@ TEST_F(AnalyticsUploadTest, AFailedUploadKeepsTheLinesForTheNextOne) {
     EXPECT_EQ(sent.linesSent, 5u);
     const auto posted = bodies();
     ASSERT_EQ(posted.size(), 3u) << "batches of two lines";
-    EXPECT_EQ(posted[0] + posted[1] + posted[2], ReadAll(LogPath())) << "the lines exactly as logged";
+    EXPECT_EQ(posted[0] + posted[1] + posted[2], ReadAll(LogPath()))
+        << "the lines exactly as logged";
     EXPECT_EQ(contentType_, "application/x-ndjson");
 
     EXPECT_EQ(analytics->UploadNow().linesSent, 0u) << "nothing is sent twice";
@@ -258,8 +275,8 @@ TEST_F(AnalyticsUploadTest, WithoutAnAddressNothingIsSent) {
 }
 
 TEST_F(AnalyticsUploadTest, TheWriterUploadsByItselfOnceTheIntervalHasPassed) {
-    auto analytics = std::make_unique<FileAnalytics>(
-        FileAnalytics::Options{.dataFolder = folder_, .uploadUrl = Url(), .uploadIntervalSeconds = 0});
+    auto analytics = std::make_unique<FileAnalytics>(FileAnalytics::Options{
+        .dataFolder = folder_, .uploadUrl = Url(), .uploadIntervalSeconds = 0});
     analytics->LogEvent("auto");
     // Once written, the writer uploads before it looks at its queue again, so the UploadNow
     // asked for after the write finds nothing left.
@@ -295,10 +312,10 @@ TEST(AnalyticsValidationTest, Rules) {
         {"e", {{"1p", "v"}}, false},
         {"e", {{"p", std::string(100, 'x')}}, true},
         {"e", {{"p", std::string(101, 'x')}}, false},
-        {"e", {{"p", "\xe3\x81\x82"}}, true},       // one character, three bytes
-        {"e", {{"p", "\xff"}}, false},              // not UTF-8
-        {"e", {{"p", "\xc0\xaf"}}, false},          // overlong
-        {"e", {{"p", "\xe3\x81"}}, false},          // cut short
+        {"e", {{"p", "\xe3\x81\x82"}}, true},  // one character, three bytes
+        {"e", {{"p", "\xff"}}, false},         // not UTF-8
+        {"e", {{"p", "\xc0\xaf"}}, false},     // overlong
+        {"e", {{"p", "\xe3\x81"}}, false},     // cut short
         {"e", {{"p", "a"}, {"p", "b"}}, false},
         {"e", enough, true},
         {"e", many, false},
@@ -329,7 +346,8 @@ TEST(RecordingAnalyticsTest, RecordsEveryCallWithItsVerdict) {
     EXPECT_FALSE(analytics.calls()[3].invalidReason.empty());
     EXPECT_EQ(analytics.userProperty("review_request"), "yes");
     EXPECT_EQ(analytics.userProperty("never_set"), std::nullopt);
-    EXPECT_EQ(analytics.userPropertyOrder(), (std::vector<std::string>{"review_request", "review_request"}));
+    EXPECT_EQ(analytics.userPropertyOrder(),
+              (std::vector<std::string>{"review_request", "review_request"}));
     EXPECT_EQ(analytics.eventCount("review_request_yes"), 1u);
     EXPECT_EQ(analytics.eventCount("bad name!"), 0u);
     ASSERT_EQ(analytics.events().size(), 2u);

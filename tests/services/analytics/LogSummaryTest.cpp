@@ -11,20 +11,34 @@ namespace {
 // Two runs of the game: start-up properties, a review answer, a permission callback, and a
 // last line cut off by a crash.
 constexpr const char* kFixture =
-    R"({"ts":"2024-05-01T09:00:00.0000000Z","type":"user_property","name":"app_version","value":"1.0.0"})" "\n"
-    R"({"ts":"2024-05-01T09:00:00.0000000Z","type":"user_property","name":"aspect_ratio","value":"0.4615385"})" "\n"
-    R"({"ts":"2024-05-01T09:00:00.0000000Z","type":"user_property","name":"since_first_boot_days","value":"0"})" "\n"
-    R"({"ts":"2024-05-01T09:00:00.0000000Z","type":"user_property","name":"play_time_minutes","value":"0"})" "\n"
-    R"({"ts":"2024-05-01T09:20:00.0000000Z","type":"user_property","name":"play_time_minutes","value":"20"})" "\n"
-    R"({"ts":"2024-05-03T18:00:00.0000000Z","type":"user_property","name":"app_version","value":"1.0.1"})" "\n"
-    R"({"ts":"2024-05-03T18:00:00.0000000Z","type":"user_property","name":"since_first_boot_days","value":"2"})" "\n"
-    R"({"ts":"2024-05-03T18:00:00.0000000Z","type":"user_property","name":"play_time_minutes","value":"20"})" "\n"
-    R"({"ts":"2024-05-03T18:05:00.0000000Z","type":"event","name":"review_request_later","params":{}})" "\n"
-    R"({"ts":"2024-05-03T18:05:00.0000000Z","type":"user_property","name":"review_request","value":"later"})" "\n"
-    R"({"ts":"2024-05-03T18:06:00.0000000Z","type":"event","name":"ATTDialogCallback","params":{"att_status":"denied"}})" "\n"
-    R"({"ts":"2024-05-03T18:07:00.0000000Z","type":"event","name":"ATTDialogCallback","params":{"att_status":"authorized"}})" "\n"
-    R"({"ts":"2024-05-03T18:07:00.0000000Z","type":"event","name":"ATTDialogCallback","params":{"att_status":"denied"}})" "\n"
-    R"({"ts":"2024-05-03T19:50:00.0000000Z","type":"user_property","name":"play_time_minutes","value":"125"})" "\n"
+    R"({"ts":"2024-05-01T09:00:00.0000000Z","type":"user_property","name":"app_version","value":"1.0.0"})"
+    "\n"
+    R"({"ts":"2024-05-01T09:00:00.0000000Z","type":"user_property","name":"aspect_ratio","value":"0.4615385"})"
+    "\n"
+    R"({"ts":"2024-05-01T09:00:00.0000000Z","type":"user_property","name":"since_first_boot_days","value":"0"})"
+    "\n"
+    R"({"ts":"2024-05-01T09:00:00.0000000Z","type":"user_property","name":"play_time_minutes","value":"0"})"
+    "\n"
+    R"({"ts":"2024-05-01T09:20:00.0000000Z","type":"user_property","name":"play_time_minutes","value":"20"})"
+    "\n"
+    R"({"ts":"2024-05-03T18:00:00.0000000Z","type":"user_property","name":"app_version","value":"1.0.1"})"
+    "\n"
+    R"({"ts":"2024-05-03T18:00:00.0000000Z","type":"user_property","name":"since_first_boot_days","value":"2"})"
+    "\n"
+    R"({"ts":"2024-05-03T18:00:00.0000000Z","type":"user_property","name":"play_time_minutes","value":"20"})"
+    "\n"
+    R"({"ts":"2024-05-03T18:05:00.0000000Z","type":"event","name":"review_request_later","params":{}})"
+    "\n"
+    R"({"ts":"2024-05-03T18:05:00.0000000Z","type":"user_property","name":"review_request","value":"later"})"
+    "\n"
+    R"({"ts":"2024-05-03T18:06:00.0000000Z","type":"event","name":"ATTDialogCallback","params":{"att_status":"denied"}})"
+    "\n"
+    R"({"ts":"2024-05-03T18:07:00.0000000Z","type":"event","name":"ATTDialogCallback","params":{"att_status":"authorized"}})"
+    "\n"
+    R"({"ts":"2024-05-03T18:07:00.0000000Z","type":"event","name":"ATTDialogCallback","params":{"att_status":"denied"}})"
+    "\n"
+    R"({"ts":"2024-05-03T19:50:00.0000000Z","type":"user_property","name":"play_time_minutes","value":"125"})"
+    "\n"
     R"({"ts":"2024-05-03T19:51:00.0000000Z","type":"user_property","name":"play_ti)";
 
 TEST(LogSummaryTest, TheReportOfAFixtureLog) {
@@ -64,9 +78,12 @@ TEST(LogSummaryTest, AnEmptyLogHasNothingToReport) {
 
 TEST(LogSummaryTest, APlayTimeThatIsNoNumberIsNotReported) {
     std::istringstream in(
-        R"({"ts":"2024-05-01T09:00:00Z","type":"user_property","name":"play_time_minutes","value":"12"})" "\n"
-        R"({"ts":"2024-05-01T09:01:00Z","type":"user_property","name":"play_time_minutes","value":"soon"})" "\n"
-        R"({"ts":"2024-05-01T09:02:00Z","type":"user_property","name":"minutes_played","value":"40"})" "\n");
+        R"({"ts":"2024-05-01T09:00:00Z","type":"user_property","name":"play_time_minutes","value":"12"})"
+        "\n"
+        R"({"ts":"2024-05-01T09:01:00Z","type":"user_property","name":"play_time_minutes","value":"soon"})"
+        "\n"
+        R"({"ts":"2024-05-01T09:02:00Z","type":"user_property","name":"minutes_played","value":"40"})"
+        "\n");
     const LogContents contents = ReadLog(in);
     EXPECT_EQ(Summarize(contents).playTimeMinutes, 12) << "the latest one that reads as a number";
     EXPECT_EQ(Summarize(contents, "minutes_played").playTimeMinutes, 40);
@@ -74,18 +91,24 @@ TEST(LogSummaryTest, APlayTimeThatIsNoNumberIsNotReported) {
 
 TEST(LogSummaryTest, ControlCharactersFromTheLogAreShownEscaped) {
     std::istringstream in(
-        R"({"ts":"2024-05-01T09:00:00Z","type":"user_property","name":"x\u001b]0;owned\u0007","value":"\u009b2J\\"})" "\n"
-        R"({"ts":"2024-05-01T09:00:00Z","type":"event","name":"e\r\nforged: 1","params":{"p\u007f":"\u001b[31mred"}})" "\n"
-        R"({"ts":"2024-05-01T09:00:00Z","type":"user_property","name":"kana","value":"\u3042\u00e9"})" "\n");
+        R"({"ts":"2024-05-01T09:00:00Z","type":"user_property","name":"x\u001b]0;owned\u0007","value":"\u009b2J\\"})"
+        "\n"
+        R"({"ts":"2024-05-01T09:00:00Z","type":"event","name":"e\r\nforged: 1","params":{"p\u007f":"\u001b[31mred"}})"
+        "\n"
+        R"({"ts":"2024-05-01T09:00:00Z","type":"user_property","name":"kana","value":"\u3042\u00e9"})"
+        "\n");
     const std::string report = FormatSummary(Summarize(ReadLog(in)));
     for (char c : report) {
         const auto byte = static_cast<unsigned char>(c);
-        EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7F)) << "raw control byte " << int(byte);
+        EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte != 0x7F))
+            << "raw control byte " << int(byte);
     }
-    EXPECT_NE(report.find("  x\\x1b]0;owned\\x07: \\xc2\\x9b2J\\\\\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("  x\\x1b]0;owned\\x07: \\xc2\\x9b2J\\\\\n"), std::string::npos)
+        << report;
     EXPECT_NE(report.find("  e\\x0d\\x0aforged: 1: 1\n"), std::string::npos) << report;
     EXPECT_NE(report.find("    p\\x7f: \\x1b[31mred 1\n"), std::string::npos) << report;
-    EXPECT_NE(report.find("  kana: \xe3\x81\x82\xc3\xa9\n"), std::string::npos) << "other text is kept";
+    EXPECT_NE(report.find("  kana: \xe3\x81\x82\xc3\xa9\n"), std::string::npos)
+        << "other text is kept";
 }
 
 TEST(LogSummaryTest, UtcTimesAreReadStrictly) {
@@ -94,18 +117,12 @@ TEST(LogSummaryTest, UtcTimesAreReadStrictly) {
         bool valid;
     };
     const Case cases[] = {
-        {"2024-05-01T09:00:00Z", true},
-        {"2024-05-01T09:00:00.1Z", true},
-        {"2024-05-01T09:00:00.1234567Z", true},
-        {"2024-02-29T23:59:59Z", true},
-        {"2023-02-29T00:00:00Z", false},
-        {"2024-05-01T24:00:00Z", false},
-        {"2024-05-01T09:00:00", false},
-        {"2024-05-01T09:00:00.Z", false},
-        {"2024-05-01T09:00:00.12345678Z", false},
-        {"2024-05-01 09:00:00Z", false},
-        {"2024-5-01T09:00:00Z", false},
-        {"2024-05-01T09:00:00+01:00", false},
+        {"2024-05-01T09:00:00Z", true},           {"2024-05-01T09:00:00.1Z", true},
+        {"2024-05-01T09:00:00.1234567Z", true},   {"2024-02-29T23:59:59Z", true},
+        {"2023-02-29T00:00:00Z", false},          {"2024-05-01T24:00:00Z", false},
+        {"2024-05-01T09:00:00", false},           {"2024-05-01T09:00:00.Z", false},
+        {"2024-05-01T09:00:00.12345678Z", false}, {"2024-05-01 09:00:00Z", false},
+        {"2024-5-01T09:00:00Z", false},           {"2024-05-01T09:00:00+01:00", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

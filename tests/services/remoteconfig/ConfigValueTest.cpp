@@ -17,11 +17,26 @@ TEST(ConfigValueTest, BooleanTable) {
         std::optional<bool> expected;
     };
     const Case cases[] = {
-        {"true", true},   {"TRUE", true},    {"True", true},   {"1", true},
-        {"yes", true},    {"Yes", true},     {"on", true},     {"ON", true},
-        {"false", false}, {"FALSE", false},  {"0", false},     {"no", false},
-        {"off", false},   {"", false},       {"2", std::nullopt}, {"tru", std::nullopt},
-        {" true", std::nullopt}, {"true ", std::nullopt}, {"y", std::nullopt}, {"-1", std::nullopt},
+        {"true", true},
+        {"TRUE", true},
+        {"True", true},
+        {"1", true},
+        {"yes", true},
+        {"Yes", true},
+        {"on", true},
+        {"ON", true},
+        {"false", false},
+        {"FALSE", false},
+        {"0", false},
+        {"no", false},
+        {"off", false},
+        {"", false},
+        {"2", std::nullopt},
+        {"tru", std::nullopt},
+        {" true", std::nullopt},
+        {"true ", std::nullopt},
+        {"y", std::nullopt},
+        {"-1", std::nullopt},
         {"soon", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -76,9 +91,16 @@ TEST(ConfigValueTest, DoubleTable) {
         std::optional<double> expected;
     };
     const Case cases[] = {
-        {"2.5", 2.5}, {"-1e3", -1000.0}, {"50", 50.0}, {".5", 0.5},
-        {"NaN", std::nullopt}, {"Infinity", std::nullopt}, {"1e999", std::nullopt},
-        {"", std::nullopt}, {"2,5", std::nullopt}, {"0x1p3", std::nullopt},
+        {"2.5", 2.5},
+        {"-1e3", -1000.0},
+        {"50", 50.0},
+        {".5", 0.5},
+        {"NaN", std::nullopt},
+        {"Infinity", std::nullopt},
+        {"1e999", std::nullopt},
+        {"", std::nullopt},
+        {"2,5", std::nullopt},
+        {"0x1p3", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");
@@ -114,7 +136,8 @@ TEST(ConfigValueTest, AStaticValueReadsAsZeroOfEveryType) {
 TEST(ConfigValueTest, DefaultsReadBackThroughTheTable) {
     EXPECT_TRUE(ConfigValue("k", DefaultText(true), ValueSource::Default).BooleanValue());
     EXPECT_FALSE(ConfigValue("k", DefaultText(false), ValueSource::Default).BooleanValue());
-    EXPECT_EQ(ConfigValue("k", DefaultText(int64_t{-2880}), ValueSource::Default).LongValue(), -2880);
+    EXPECT_EQ(ConfigValue("k", DefaultText(int64_t{-2880}), ValueSource::Default).LongValue(),
+              -2880);
     EXPECT_EQ(ConfigValue("k", DefaultText(0.1), ValueSource::Default).DoubleValue(), 0.1);
     EXPECT_EQ(DefaultText(std::string(R"({"isDisplay": false})")), R"({"isDisplay": false})");
 }
@@ -124,8 +147,9 @@ TEST(ConfigDocumentTest, ScalarsBecomeTheTextsTheTableReads) {
         "b": true, "f": false, "i": 3, "n": -12, "d": 2.5, "d0": 3.0, "s": "text",
         "j": "{\"isDisplay\": false}"}})");
     ASSERT_TRUE(result.parameters.has_value()) << result.error;
-    const Parameters expected = {{"b", "true"}, {"f", "false"}, {"i", "3"},    {"n", "-12"},
-                                 {"d", "2.5"},  {"d0", "3.0"},  {"s", "text"}, {"j", R"({"isDisplay": false})"}};
+    const Parameters expected = {
+        {"b", "true"}, {"f", "false"}, {"i", "3"},    {"n", "-12"},
+        {"d", "2.5"},  {"d0", "3.0"},  {"s", "text"}, {"j", R"({"isDisplay": false})"}};
     EXPECT_EQ(*result.parameters, expected);
     EXPECT_FALSE(ConfigValue("d0", "3.0", ValueSource::Remote).TryLong().has_value());
 }

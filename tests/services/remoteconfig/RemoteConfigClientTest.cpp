@@ -6,9 +6,9 @@
 
 #include "LoopbackPorts.h"
 #include "ServiceTestSupport.h"
-#include "engine/trace/Trace.h"
 #include "engine/core/Log.h"
 #include "engine/core/WallClock.h"
+#include "engine/trace/Trace.h"
 
 namespace services::remoteconfig {
 namespace {
@@ -28,7 +28,7 @@ constexpr const char* kDocument = R"({"parameters": {
 const engine::DateTime kStart(2024, 5, 1, 9, 0, 0, 0, engine::DateTimeKind::Utc);
 
 class RemoteConfigClientTest : public ::testing::Test {
-protected:
+  protected:
     enum class Mode { Ok, Throttle, Busy, Error, NotJson, Hold };
 
     void SetUp() override {
@@ -110,10 +110,11 @@ protected:
     std::unique_ptr<RemoteConfigClient> MakeClient(std::string source) {
         auto client = std::make_unique<RemoteConfigClient>(
             RemoteConfigClient::Options{.source = std::move(source), .dataFolder = folder_.path()});
-        client->SetDefaultsAsync({{"Banner_on", true},
-                                  {"Interstitial_startCount", int64_t{3}},
-                                  {"ReviewRequest_startCount", int64_t{3}},
-                                  {"CommonDialog_contents", std::string(R"({"isDisplay": false})")}});
+        client->SetDefaultsAsync(
+            {{"Banner_on", true},
+             {"Interstitial_startCount", int64_t{3}},
+             {"ReviewRequest_startCount", int64_t{3}},
+             {"CommonDialog_contents", std::string(R"({"isDisplay": false})")}});
         return client;
     }
     std::unique_ptr<RemoteConfigClient> MakeClient() { return MakeClient(server_.Url("/config")); }
@@ -131,7 +132,8 @@ protected:
         EXPECT_TRUE(config.GetValue("Banner_on").BooleanValue());
         EXPECT_EQ(config.GetValue("Banner_on").source(), ValueSource::Default);
         EXPECT_EQ(config.GetValue("Interstitial_startCount").LongValue(), 3);
-        EXPECT_EQ(config.GetValue("CommonDialog_contents").StringValue(), R"({"isDisplay": false})");
+        EXPECT_EQ(config.GetValue("CommonDialog_contents").StringValue(),
+                  R"({"isDisplay": false})");
     }
 
     static FetchFailureReason FaultReason(const Task& task) {
@@ -332,14 +334,14 @@ TEST_F(RemoteConfigClientTest, TheMinimumIntervalServesFetchesFromTheLastSuccess
         int hitsAfter;
     };
     const Step steps[] = {
-        {0, std::nullopt, false, 1},    // the first fetch goes out
-        {30, std::nullopt, false, 1},   // inside the hour: from the last success
+        {0, std::nullopt, false, 1},   // the first fetch goes out
+        {30, std::nullopt, false, 1},  // inside the hour: from the last success
         {29, std::nullopt, false, 1},
-        {0, 0ms, false, 2},             // an expiration of zero always goes out
-        {10, 20min, false, 2},          // the expiration given wins over the setting
+        {0, 0ms, false, 2},     // an expiration of zero always goes out
+        {10, 20min, false, 2},  // the expiration given wins over the setting
         {11, 20min, false, 3},
-        {1, std::nullopt, true, 4},     // developer mode waives the minimum interval
-        {-120, std::nullopt, false, 5}, // clock set back: the last success is "in the future"
+        {1, std::nullopt, true, 4},      // developer mode waives the minimum interval
+        {-120, std::nullopt, false, 5},  // clock set back: the last success is "in the future"
     };
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         SCOPED_TRACE("step " + std::to_string(i));

@@ -12,8 +12,10 @@ namespace {
 using namespace std::chrono_literals;
 
 class ScriptedRemoteConfigTest : public ::testing::Test {
-protected:
-    void SetUp() override { engine::WallClock::Set(engine::DateTime(2024, 5, 1, 9, 0, 0, 0, engine::DateTimeKind::Utc)); }
+  protected:
+    void SetUp() override {
+        engine::WallClock::Set(engine::DateTime(2024, 5, 1, 9, 0, 0, 0, engine::DateTimeKind::Utc));
+    }
     void TearDown() override { engine::WallClock::UseSystem(); }
 };
 
@@ -56,7 +58,8 @@ TEST_F(ScriptedRemoteConfigTest, ScriptedOutcomesEndTheFetchesInOrder) {
     ASSERT_EQ(expirations.size(), 5u);
     EXPECT_FALSE(expirations[0].has_value());
     EXPECT_EQ(expirations[1], 0ms);
-    EXPECT_EQ(config.GetValue("Interstitial_startCount").LongValue(), 7) << "failures keep the active values";
+    EXPECT_EQ(config.GetValue("Interstitial_startCount").LongValue(), 7)
+        << "failures keep the active values";
 }
 
 TEST_F(ScriptedRemoteConfigTest, ManualCompletionEndsOnTheThreadThatFinishes) {

@@ -23,7 +23,7 @@ using TempFolder = testing_support::TempFolder;
 
 // Counts the continuations a task runs and remembers the thread of the first one.
 class Probe {
-public:
+  public:
     void Attach(const services::Task& task) {
         task.ContinueWith([this](const services::Task& finished) {
             std::lock_guard lock(mutex_);
@@ -37,7 +37,9 @@ public:
         });
     }
     // Runs inside the first continuation, on its thread.
-    void OnFirst(std::function<void(const services::Task&)> action) { onFirst_ = std::move(action); }
+    void OnFirst(std::function<void(const services::Task&)> action) {
+        onFirst_ = std::move(action);
+    }
     // Bounded: a continuation that never comes fails the test instead of hanging it.
     bool WaitForCall(std::chrono::milliseconds bound = std::chrono::seconds(20)) {
         std::unique_lock lock(mutex_);
@@ -56,7 +58,7 @@ public:
         return status_;
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     int calls_ = 0;

@@ -42,7 +42,8 @@ TEST(TaskTest, ContinuationsRunOnceInOrderOnTheFinishingThread) {
 }
 
 TEST(TaskTest, EndStatesCarryWhatWentWrong) {
-    const Task faulted = Task::FromException(std::make_exception_ptr(std::runtime_error("no network")));
+    const Task faulted =
+        Task::FromException(std::make_exception_ptr(std::runtime_error("no network")));
     EXPECT_TRUE(faulted.IsFaulted());
     EXPECT_TRUE(faulted.IsDone());
     EXPECT_EQ(faulted.error(), "no network");

@@ -22,7 +22,8 @@ namespace assetgen {
 namespace {
 
 // A one-instrument score around `body` (the members after the instrument table).
-std::string WithSine(const std::string& body, const std::string& instrument = R"({"kind": "tone"})") {
+std::string WithSine(const std::string& body,
+                     const std::string& instrument = R"({"kind": "tone"})") {
     return R"({"instruments": {"s": )" + instrument + "}, " + body + "}";
 }
 
@@ -32,7 +33,8 @@ std::string WithSine(const std::string& body, const std::string& instrument = R"
 
 TEST(AssetgenNotes, NamesGiveMidiNumbers) {
     const std::pair<const char*, int> cases[] = {
-        {"C4", 60}, {"A4", 69}, {"F#3", 54}, {"Bb5", 82}, {"C-1", 0}, {"G9", 127}, {"E#4", 65}, {"Cb4", 59},
+        {"C4", 60}, {"A4", 69},  {"F#3", 54}, {"Bb5", 82},
+        {"C-1", 0}, {"G9", 127}, {"E#4", 65}, {"Cb4", 59},
     };
     for (const auto& [name, midi] : cases) EXPECT_EQ(ParseNoteName(name), midi) << name;
 }
@@ -49,7 +51,8 @@ TEST(AssetgenNotes, MalformedNamesAreRejected) {
 TEST(AssetgenTracks, StepsHoldsAndRestsBecomeNotesOnTheGrid) {
     // 120 bpm, one step per beat: a beat is 24000 frames.
     const Score s = ParseScore(WithSine(R"("bpm": 120, "stepsPerBeat": 1, "bars": 1,
-        "patterns": {"p": "C4 - . E4:0.5 |"}, "tracks": [{"instrument": "s", "play": ["p"]}])"), "t");
+        "patterns": {"p": "C4 - . E4:0.5 |"}, "tracks": [{"instrument": "s", "play": ["p"]}])"),
+                               "t");
     ASSERT_EQ(s.notes.size(), 2u);
     EXPECT_EQ(s.notes[0].pitch, 60);
     EXPECT_EQ(s.notes[0].start, 0);
@@ -65,7 +68,8 @@ TEST(AssetgenTracks, StepsHoldsAndRestsBecomeNotesOnTheGrid) {
 TEST(AssetgenTracks, ChordsStrumUpwardsAndGateShortensNotes) {
     const Score s = ParseScore(WithSine(R"("bpm": 120, "stepsPerBeat": 1, "bars": 1,
         "patterns": {"p": "E4+C4+G4 . . ."},
-        "tracks": [{"instrument": "s", "play": ["p"], "strum": 0.01, "gate": 0.5, "transpose": 12}])"), "t");
+        "tracks": [{"instrument": "s", "play": ["p"], "strum": 0.01, "gate": 0.5, "transpose": 12}])"),
+                               "t");
     ASSERT_EQ(s.notes.size(), 3u);
     const double pitches[] = {72, 76, 79};
     for (std::size_t k = 0; k < 3; ++k) {
@@ -76,8 +80,10 @@ TEST(AssetgenTracks, ChordsStrumUpwardsAndGateShortensNotes) {
 }
 
 TEST(AssetgenTracks, SwingDelaysTheOffbeatEighthsOnly) {
-    const Score s = ParseScore(WithSine(R"("bpm": 120, "stepsPerBeat": 2, "beatsPerBar": 1, "bars": 1,
-        "swing": 0.5, "patterns": {"p": "x x"}, "tracks": [{"instrument": "s", "play": ["p"]}])"), "t");
+    const Score s =
+        ParseScore(WithSine(R"("bpm": 120, "stepsPerBeat": 2, "beatsPerBar": 1, "bars": 1,
+        "swing": 0.5, "patterns": {"p": "x x"}, "tracks": [{"instrument": "s", "play": ["p"]}])"),
+                   "t");
     ASSERT_EQ(s.notes.size(), 2u);
     EXPECT_EQ(s.notes[0].start, 0);
     // The second eighth moves from half the beat to three quarters of it.
@@ -88,7 +94,8 @@ TEST(AssetgenTracks, SwingDelaysTheOffbeatEighthsOnly) {
 TEST(AssetgenTracks, RepeatsAndPatternListsFillThePiece) {
     const Score s = ParseScore(WithSine(R"("bars": 3, "stepsPerBeat": 1,
         "patterns": {"a": "x . . .", "b": ["x . . . |", "x x x x"]},
-        "tracks": [{"instrument": "s", "play": ["a*1", "b"]}])"), "t");
+        "tracks": [{"instrument": "s", "play": ["a*1", "b"]}])"),
+                               "t");
     EXPECT_EQ(s.notes.size(), 6u);
 }
 
@@ -99,23 +106,34 @@ TEST(AssetgenTracks, RepeatsAndPatternListsFillThePiece) {
 TEST(AssetgenErrors, EachMistakeNamesItsPlace) {
     const std::string track = R"("tracks": [{"instrument": "s", "play": ["p"]}])";
     const std::pair<std::string, std::string> cases[] = {
-        {WithSine(R"("bars": 1, "patterns": {"p": "x . | . . . . . . . . . . . . . ."}, )" + track), "bar line after step 2"},
-        {WithSine(R"("bars": 1, "patterns": {"p": "x . ."}, )" + track), "not a whole number of bars"},
-        {WithSine(R"("bars": 2, "stepsPerBeat": 1, "patterns": {"p": "x . . ."}, )" + track), "plays 1 bars, the piece has 2"},
-        {WithSine(R"("bars": 1, "stepsPerBeat": 1, "patterns": {"p": "- . . ."}, )" + track), "starts with '-'"},
-        {WithSine(R"("bars": 1, "stepsPerBeat": 1, "patterns": {"p": "Q4 . . ."}, )" + track), "'Q4' is not a note"},
-        {WithSine(R"("bars": 1, "stepsPerBeat": 1, "patterns": {"q": "x . . ."}, )" + track), "no pattern named 'p'"},
+        {WithSine(R"("bars": 1, "patterns": {"p": "x . | . . . . . . . . . . . . . ."}, )" + track),
+         "bar line after step 2"},
+        {WithSine(R"("bars": 1, "patterns": {"p": "x . ."}, )" + track),
+         "not a whole number of bars"},
+        {WithSine(R"("bars": 2, "stepsPerBeat": 1, "patterns": {"p": "x . . ."}, )" + track),
+         "plays 1 bars, the piece has 2"},
+        {WithSine(R"("bars": 1, "stepsPerBeat": 1, "patterns": {"p": "- . . ."}, )" + track),
+         "starts with '-'"},
+        {WithSine(R"("bars": 1, "stepsPerBeat": 1, "patterns": {"p": "Q4 . . ."}, )" + track),
+         "'Q4' is not a note"},
+        {WithSine(R"("bars": 1, "stepsPerBeat": 1, "patterns": {"q": "x . . ."}, )" + track),
+         "no pattern named 'p'"},
         {WithSine(R"("events": [{"instrument": "t", "length": 0.1}])"), "no instrument named 't'"},
-        {WithSine(R"("events": [{"instrument": "s", "length": 0.1}])", R"({"kind": "tone", "gian": 1})"),
+        {WithSine(R"("events": [{"instrument": "s", "length": 0.1}])",
+                  R"({"kind": "tone", "gian": 1})"),
          "unknown member 'gian'"},
-        {WithSine(R"("events": [{"instrument": "s"}])", R"({"kind": "flute"})"), "no option 'flute'"},
+        {WithSine(R"("events": [{"instrument": "s"}])", R"({"kind": "flute"})"),
+         "no option 'flute'"},
         {WithSine(R"("events": [{"instrument": "s", "vowels": "ax"}])"), "unknown vowel 'x'"},
         {WithSine(R"("events": [{"instrument": "s"}], "mix": {"peak": 0})"), "below -0.1 dBFS"},
         {WithSine(R"("loop": true, "events": [{"instrument": "s"}])"), "a loop needs 'bars'"},
-        {WithSine(R"("bars": 1, "events": [{"instrument": "s", "at": 2.5}])"), "after the end of the loop"},
-        {WithSine(R"("bars": 1, "loop": true, "mix": {"loudness": -12}, "events": [{"instrument": "s"}])"),
+        {WithSine(R"("bars": 1, "events": [{"instrument": "s", "at": 2.5}])"),
+         "after the end of the loop"},
+        {WithSine(
+             R"("bars": 1, "loop": true, "mix": {"loudness": -12}, "events": [{"instrument": "s"}])"),
          "loudness is for one-shots"},
-        {WithSine(R"("events": [{"instrument": "s"}], "mix": {"loudness": 0})"), "loudness must be in -40..-3"},
+        {WithSine(R"("events": [{"instrument": "s"}], "mix": {"loudness": 0})"),
+         "loudness must be in -40..-3"},
         {"{\"instruments\": ", "not valid JSON"},
     };
     for (const auto& [source, message] : cases) {
@@ -125,7 +143,8 @@ TEST(AssetgenErrors, EachMistakeNamesItsPlace) {
             ADD_FAILURE() << "accepted";
         } catch (const ScoreError& e) {
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
-            EXPECT_EQ(std::string(e.what()).rfind("case", 0), 0u) << "names the source: " << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("case", 0), 0u)
+                << "names the source: " << e.what();
         }
     }
 }
@@ -142,11 +161,12 @@ double MaxAbs(const std::vector<float>& s, std::size_t from, std::size_t to) {
 
 TEST(AssetgenLoops, WhatRingsPastTheEndSoundsUnderTheStart) {
     // Two bars; nothing starts in the first, and one long bell starts on the last beat.
-    const Score s = ParseScore(WithSine(R"("bpm": 120, "stepsPerBeat": 1, "bars": 2,
+    const Score s = ParseScore(
+        WithSine(R"("bpm": 120, "stepsPerBeat": 1, "bars": 2,
         "mix": {"reverb": {"level": 0}},
         "patterns": {"p": ". . . . | . . . A4 |"}, "tracks": [{"instrument": "s", "play": ["p"]}])",
-                                        R"({"kind": "fm", "ratio": 2, "env": {"decay": 3, "sustain": 0, "release": 1}})"),
-                                "t");
+                 R"({"kind": "fm", "ratio": 2, "env": {"decay": 3, "sustain": 0, "release": 1}})"),
+        "t");
     const Rendered r = RenderScore(s);
     ASSERT_EQ(r.frames, 192000);
     ASSERT_EQ(r.samples.size(), 192000u * 2);
@@ -155,16 +175,18 @@ TEST(AssetgenLoops, WhatRingsPastTheEndSoundsUnderTheStart) {
     // ...and the last frame runs into the first as smoothly as any two neighbours.
     const double seam = std::abs(r.samples[0] - r.samples[r.samples.size() - 2]);
     double step = 0.0;
-    for (std::size_t i = 2; i < 2 * 200; i += 2) step = std::max(step, static_cast<double>(std::abs(r.samples[i] - r.samples[i - 2])));
+    for (std::size_t i = 2; i < 2 * 200; i += 2)
+        step = std::max(step, static_cast<double>(std::abs(r.samples[i] - r.samples[i - 2])));
     EXPECT_LE(seam, 1.5 * step + 1e-6);
 }
 
 TEST(AssetgenLoops, LoudnessTargetAndCeilingAreMet) {
     // Asking for a very loud loop forces the limiter to work.
-    const Score s = ParseScore(WithSine(R"("bpm": 120, "stepsPerBeat": 1, "bars": 1, "mix": {"rms": -4, "ceiling": -3},
+    const Score s = ParseScore(
+        WithSine(R"("bpm": 120, "stepsPerBeat": 1, "bars": 1, "mix": {"rms": -4, "ceiling": -3},
         "patterns": {"p": "C4 . C5+G5 ."}, "tracks": [{"instrument": "s", "play": ["p"]}])",
-                                        R"({"kind": "drum", "toneDecay": 0.3})"),
-                                "t");
+                 R"({"kind": "drum", "toneDecay": 0.3})"),
+        "t");
     const Rendered r = RenderScore(s);
     EXPECT_LE(r.peak, std::pow(10.0, -3.0 / 20.0) + 1e-6);
     EXPECT_LT(r.maxReductionDb, -1.0);
@@ -180,7 +202,7 @@ TEST(AssetgenLoops, LoudnessTargetAndCeilingAreMet) {
 TEST(AssetgenOneShots, AreNormalisedToThePeakAndStartAndEndInSilence) {
     const Score s = ParseScore(WithSine(R"("mix": {"peak": -6, "reverb": {"level": 0}}, "events": [
         {"instrument": "s", "at": 0, "note": "A5", "length": 0.1, "bend": [[0, -12], [1, 0]]}])"),
-                                "t");
+                               "t");
     EXPECT_FALSE(s.loop);
     const Rendered r = RenderScore(s);
     EXPECT_NEAR(GainToDb(r.peak), -6.0, 1e-6);
@@ -196,7 +218,9 @@ std::vector<float> Sine(double hz, double dbfs, double seconds) {
     std::vector<float> out;
     const auto frames = static_cast<std::size_t>(seconds * kRate);
     for (std::size_t i = 0; i < frames; ++i) {
-        const auto v = static_cast<float>(DbToGain(dbfs) * std::sin(2.0 * 3.14159265358979 * hz * static_cast<double>(i) / kRate));
+        const auto v =
+            static_cast<float>(DbToGain(dbfs) * std::sin(2.0 * 3.14159265358979 * hz *
+                                                         static_cast<double>(i) / kRate));
         out.insert(out.end(), {v, v});
     }
     return out;
@@ -205,15 +229,21 @@ std::vector<float> Sine(double hz, double dbfs, double seconds) {
 TEST(AssetgenLoudness, TheACurveFollowsTheStandardsTable) {
     // Frequency and the tabled weighting in dB; the filter stays close to it in the octaves
     // that matter and inside a class 1 meter's tolerance at the top (-6 dB at 12.5 kHz).
-    const struct { double hz, db, tolerance; } cases[] = {
-        {31.5, -39.4, 0.3}, {100, -19.1, 0.2}, {250, -8.6, 0.2}, {1000, 0.0, 0.01},
-        {2000, 1.2, 0.2},  {4000, 1.0, 0.2},  {8000, -1.1, 1.0}, {12500, -4.3, 3.0},
+    const struct {
+        double hz, db, tolerance;
+    } cases[] = {
+        {31.5, -39.4, 0.3}, {100, -19.1, 0.2}, {250, -8.6, 0.2},  {1000, 0.0, 0.01},
+        {2000, 1.2, 0.2},   {4000, 1.0, 0.2},  {8000, -1.1, 1.0}, {12500, -4.3, 3.0},
     };
     for (const auto& c : cases) EXPECT_NEAR(AWeightingDb(c.hz), c.db, c.tolerance) << c.hz << " Hz";
 }
 
 TEST(AssetgenLoudness, TheLoudestStretchCountsAndShortSoundsReadQuieter) {
-    const struct { const char* what; std::vector<float> samples; double expected; } cases[] = {
+    const struct {
+        const char* what;
+        std::vector<float> samples;
+        double expected;
+    } cases[] = {
         {"1 kHz at -20 dBFS", Sine(1000, -20, 1.0), -20.0},
         // Half the window: half the power.
         {"the same for 0.2 s", Sine(1000, -20, 0.2), -23.0},
@@ -237,9 +267,10 @@ TEST(AssetgenOneShots, ALoudnessTargetIsMetUnderTheCeilingByLimitingTheHits) {
         R"({"instruments": {"s": {"kind": "tone"}, "click": {"kind": "drum", "gain": 1, "toneDecay": 0.005}}, )";
     for (double target : {-20.0, -8.0}) {
         SCOPED_TRACE(target);
-        const Score s = ParseScore(instruments + R"("mix": {"loudness": )" + std::to_string(target) +
-                                       R"(, "peak": -1, "reverb": {"level": 0}}, )" + events + "}",
-                                   "t");
+        const Score s =
+            ParseScore(instruments + R"("mix": {"loudness": )" + std::to_string(target) +
+                           R"(, "peak": -1, "reverb": {"level": 0}}, )" + events + "}",
+                       "t");
         const Rendered r = RenderScore(s);
         EXPECT_NEAR(r.loudnessDbA, target, 0.1);
         EXPECT_LE(GainToDb(r.peak), -1.0 + 1e-3);
@@ -259,7 +290,9 @@ TEST(AssetgenOneShots, EveryKindOfVoiceSoundsAndTheSameSourceRendersTheSameSampl
     };
     for (const char* kind : kinds) {
         SCOPED_TRACE(kind);
-        const std::string source = WithSine(R"("events": [{"instrument": "s", "note": "C4", "length": 0.2, "vowels": "mia"}])", kind);
+        const std::string source = WithSine(
+            R"("events": [{"instrument": "s", "note": "C4", "length": 0.2, "vowels": "mia"}])",
+            kind);
         const Rendered a = RenderScore(ParseScore(source, "t"));
         const Rendered b = RenderScore(ParseScore(source, "t"));
         EXPECT_GT(a.rmsDb, -40.0);
@@ -269,10 +302,11 @@ TEST(AssetgenOneShots, EveryKindOfVoiceSoundsAndTheSameSourceRendersTheSameSampl
 
 TEST(AssetgenOneShots, TheSeedChangesTheNoise) {
     const auto render = [](int seed) {
-        return RenderScore(ParseScore(WithSine(R"("seed": )" + std::to_string(seed) +
-                                                   R"(, "events": [{"instrument": "s", "note": "C4", "length": 0.2}])",
-                                               R"({"kind": "pluck"})"),
-                                      "t"));
+        return RenderScore(ParseScore(
+            WithSine(R"("seed": )" + std::to_string(seed) +
+                         R"(, "events": [{"instrument": "s", "note": "C4", "length": 0.2}])",
+                     R"({"kind": "pluck"})"),
+            "t"));
     };
     const Rendered a = render(1), b = render(2);
     ASSERT_GT(a.frames, 0);
@@ -299,15 +333,17 @@ TEST(AssetgenAtlas, PicturesArePackedApartWithPaddingInsideTheTexture) {
         EXPECT_LE(a.y + a.picture.height + padding, layout.height);
         for (std::size_t j = 0; j < i; ++j) {
             const AtlasPlacement& b = layout.placements[j];
-            const bool apart = a.x + a.picture.width + padding <= b.x || b.x + b.picture.width + padding <= a.x ||
-                               a.y + a.picture.height + padding <= b.y || b.y + b.picture.height + padding <= a.y;
+            const bool apart =
+                a.x + a.picture.width + padding <= b.x || b.x + b.picture.width + padding <= a.x ||
+                a.y + a.picture.height + padding <= b.y || b.y + b.picture.height + padding <= a.y;
             EXPECT_TRUE(apart) << a.picture.name << " and " << b.picture.name;
         }
     }
 }
 
 TEST(AssetgenAtlas, TheSheetIsWhatTheEngineReads) {
-    const AtlasLayout layout = PackAtlas({{"star", "s.svg", 64, 64}, {"button", "b.svg", 200, 80}}, 2);
+    const AtlasLayout layout =
+        PackAtlas({{"star", "s.svg", 64, 64}, {"button", "b.svg", 200, 80}}, 2);
     const engine::SpriteAtlasResult parsed = engine::SpriteAtlas::ParseJson(
         AtlasSheetJson(layout, "common.png"), [&](const std::string& texture) {
             EXPECT_EQ(texture, "common.png");
@@ -331,21 +367,24 @@ TEST(AssetgenAtlas, PagesArePackedApartAndTheSheetNamesEachSpritesPage) {
     EXPECT_EQ(pages[2].name, "title");
     ASSERT_EQ(pages[2].layout.placements.size(), 2u);
     // Each page is as small as its own pictures allow, not as large as the whole set.
-    EXPECT_LT(pages[2].layout.width * pages[2].layout.height, pages[1].layout.width * pages[1].layout.height);
+    EXPECT_LT(pages[2].layout.width * pages[2].layout.height,
+              pages[1].layout.width * pages[1].layout.height);
     EXPECT_EQ(PageFileName("menu", "title", ".png"), "menu-title.png");
     EXPECT_EQ(PageFileName("menu", "", ".svg"), "menu.svg");
 
     std::vector<std::string> requested;
-    const engine::SpriteAtlasResult parsed =
-        engine::SpriteAtlas::ParseJson(AtlasSheetJson(pages, "menu"), [&](const std::string& texture) {
+    const engine::SpriteAtlasResult parsed = engine::SpriteAtlas::ParseJson(
+        AtlasSheetJson(pages, "menu"), [&](const std::string& texture) {
             requested.push_back(texture);
             for (const AtlasPage& page : pages)
                 if (PageFileName("menu", page.name, ".png") == texture)
-                    return engine::Texture::Solid(page.layout.width, page.layout.height, 255, 255, 255);
+                    return engine::Texture::Solid(page.layout.width, page.layout.height, 255, 255,
+                                                  255);
             return std::shared_ptr<engine::Texture>();
         });
     ASSERT_TRUE(parsed) << parsed.error;
-    EXPECT_EQ(requested, (std::vector<std::string>{"menu.png", "menu-dialogs.png", "menu-title.png"}));
+    EXPECT_EQ(requested,
+              (std::vector<std::string>{"menu.png", "menu-dialogs.png", "menu-title.png"}));
     EXPECT_EQ(parsed.atlas->GetSprite("logo")->texture, parsed.atlas->GetSprite("start")->texture);
     EXPECT_NE(parsed.atlas->GetSprite("logo")->texture, parsed.atlas->GetSprite("panel")->texture);
     EXPECT_EQ(parsed.atlas->GetSprite("dot")->texture->width(), pages[0].layout.width);
@@ -355,14 +394,17 @@ TEST(AssetgenAtlas, PagesArePackedApartAndTheSheetNamesEachSpritesPage) {
     const std::vector<AtlasPage> single = PackAtlasPages({{"star", "s.svg", 64, 64}}, 2);
     EXPECT_EQ(AtlasSheetJson(single, "common"), AtlasSheetJson(single[0].layout, "common.png"));
     // Names are unique across pages, and pages are named plainly.
-    EXPECT_THROW(PackAtlasPages({{"a", "a.svg", 10, 10, "x"}, {"a", "b.svg", 10, 10, "y"}}, 2), std::runtime_error);
+    EXPECT_THROW(PackAtlasPages({{"a", "a.svg", 10, 10, "x"}, {"a", "b.svg", 10, 10, "y"}}, 2),
+                 std::runtime_error);
     EXPECT_THROW(PackAtlasPages({{"a", "a.svg", 10, 10, "my page"}}, 2), std::runtime_error);
 }
 
 TEST(AssetgenAtlas, DuplicateOrUnplainNamesAndOversizedPicturesAreRejected) {
-    EXPECT_THROW(PackAtlas({{"a", "a.svg", 10, 10}, {"a", "b.svg", 10, 10}}, 2), std::runtime_error);
+    EXPECT_THROW(PackAtlas({{"a", "a.svg", 10, 10}, {"a", "b.svg", 10, 10}}, 2),
+                 std::runtime_error);
     EXPECT_THROW(PackAtlas({{"a\"b", "a.svg", 10, 10}}, 2), std::runtime_error);
-    EXPECT_THROW(AtlasSheetJson(PackAtlas({{"a", "a.svg", 10, 10}}, 2), "my texture.png"), std::runtime_error);
+    EXPECT_THROW(AtlasSheetJson(PackAtlas({{"a", "a.svg", 10, 10}}, 2), "my texture.png"),
+                 std::runtime_error);
     EXPECT_THROW(PackAtlas({{"huge", "h.svg", 5000, 10}}, 2), std::runtime_error);
     EXPECT_THROW(PackAtlas({}, 2), std::runtime_error);
 }

@@ -13,10 +13,10 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioClip.h"
 #include "engine/audio/AudioSource.h"
-#include "engine/input/PointerEvents.h"
 #include "engine/core/Time.h"
 #include "engine/input/EventSystem.h"
 #include "engine/input/InputInstall.h"
+#include "engine/input/PointerEvents.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Prefs.h"
@@ -24,8 +24,8 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/tween/TweenManager.h"
 #include "game/core/GameManager.h"
-#include "game/sound/SoundManager.h"
 #include "game/games/drag/Draggable.h"
+#include "game/sound/SoundManager.h"
 
 namespace drag_test {
 

@@ -14,7 +14,7 @@ namespace pairs_test {
 namespace {
 
 class Game01Test : public PairsTest {
-public:
+  public:
     template <class Controller = F::Game01>
     F::Game01& MakeBoard() {
         if (!gm) MakeGameManager();
@@ -30,8 +30,7 @@ public:
         return *game;
     }
 
-protected:
-
+  protected:
     F::Item01& Item(std::size_t i) { return *ItemOf(game->itemList()[i]); }
     void Tap(F::Item01& item) { item.OnPointerClick({}); }
 
@@ -63,8 +62,9 @@ TEST_F(Game01Test, BoardHasEightCellsAndLeavesTheTopRightOneEmpty) {
     SceneObject& items = *game->itemsT;
     ASSERT_EQ(items.childCount(), 9u);
     for (std::size_t k = 0; k < 9; ++k) EXPECT_EQ(items.GetChild(k)->name(), "Pos");
-    const std::vector<engine::Vec2> expected{{-3.5f, 3.85f}, {0, 3.85f},    {-3.5f, -0.19f}, {0, -0.19f},
-                                             {3.5f, -0.19f}, {-3.5f, -4.23f}, {0, -4.23f},    {3.5f, -4.23f}};
+    const std::vector<engine::Vec2> expected{{-3.5f, 3.85f}, {0, 3.85f},     {-3.5f, -0.19f},
+                                             {0, -0.19f},    {3.5f, -0.19f}, {-3.5f, -4.23f},
+                                             {0, -4.23f},    {3.5f, -4.23f}};
     ASSERT_EQ(game->posList().size(), 8u);
     for (std::size_t j = 0; j < 8; ++j) {
         SceneObject* pos = game->posList()[j].get();
@@ -93,12 +93,18 @@ struct StageCase {
 
 TEST_F(Game01Test, EachDealGivesFourDistinctPicturesTwiceEach) {
     const std::vector<StageCase> cases{
-        {"Game01", [](Game01Test& t) -> F::Game01& { return t.MakeBoard<F::Game01>(); }, "", "neutral", 8},
-        {"Game0101", [](Game01Test& t) -> F::Game01& { return t.MakeBoard<F::Game0101>(); }, "0101", "neutral", 7},
-        {"Game0102", [](Game01Test& t) -> F::Game01& { return t.MakeBoard<F::Game0102>(); }, "0102", "east", 7},
-        {"Game0103", [](Game01Test& t) -> F::Game01& { return t.MakeBoard<F::Game0103>(); }, "0103", "west", 6},
-        {"Game0104", [](Game01Test& t) -> F::Game01& { return t.MakeBoard<F::Game0104>(); }, "0104", "neutral", 8},
-        {"Game0105", [](Game01Test& t) -> F::Game01& { return t.MakeBoard<F::Game0105>(); }, "0105", "east", 9},
+        {"Game01", [](Game01Test& t) -> F::Game01& { return t.MakeBoard<F::Game01>(); }, "",
+         "neutral", 8},
+        {"Game0101", [](Game01Test& t) -> F::Game01& { return t.MakeBoard<F::Game0101>(); }, "0101",
+         "neutral", 7},
+        {"Game0102", [](Game01Test& t) -> F::Game01& { return t.MakeBoard<F::Game0102>(); }, "0102",
+         "east", 7},
+        {"Game0103", [](Game01Test& t) -> F::Game01& { return t.MakeBoard<F::Game0103>(); }, "0103",
+         "west", 6},
+        {"Game0104", [](Game01Test& t) -> F::Game01& { return t.MakeBoard<F::Game0104>(); }, "0104",
+         "neutral", 8},
+        {"Game0105", [](Game01Test& t) -> F::Game01& { return t.MakeBoard<F::Game0105>(); }, "0105",
+         "east", 9},
     };
     for (const StageCase& c : cases) {
         SCOPED_TRACE(c.name);

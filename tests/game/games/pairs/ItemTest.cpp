@@ -9,18 +9,18 @@ namespace pairs_test {
 namespace {
 
 class ItemTest : public PairsTest {
-public:
+  public:
     template <class T>
     F::Item01& Make(float coverY = 0) {
-        prefab = MakeItemTemplate<T>(NamedAtlas({"chara0101_03", "chara0102_03", "chara0103_03", "chara0104_03",
-                                                 "chara0105_03", "chara01_03"}),
+        prefab = MakeItemTemplate<T>(NamedAtlas({"chara0101_03", "chara0102_03", "chara0103_03",
+                                                 "chara0104_03", "chara0105_03", "chara01_03"}),
                                      coverY);
         SceneObject& pos = SceneObject::Create("Pos");
         pos.transform().SetLocalPosition({1, 2, 0});
         return *engine::Instantiate(*prefab, &pos).template GetComponent<F::Item01>();
     }
 
-protected:
+  protected:
     static SceneObject& Cover(F::Item01& item) { return *item.normalFig; }
     static SceneObject& Picture(F::Item01& item) { return *item.altFig; }
     static engine::Vec3 Local(SceneObject& o) { return o.transform().localPosition(); }
@@ -73,9 +73,9 @@ TEST_F(ItemTest, WithoutListenersAnItemStillOpens) {
 struct KindCase {
     const char* name;
     std::function<F::Item01&(ItemTest&)> make;
-    const char* sprite;         // the picture dealt for "03", null: none
-    double openSeconds;         // until the open pose is reached
-    double closeSeconds;        // until isOpen goes back to false
+    const char* sprite;                               // the picture dealt for "03", null: none
+    double openSeconds;                               // until the open pose is reached
+    double closeSeconds;                              // until isOpen goes back to false
     std::function<void(F::Item01&)> afterFirstFrame;  // the entry has begun (or not)
     std::function<void(F::Item01&)> entered;
     std::function<void(F::Item01&)> dealt;
@@ -84,7 +84,7 @@ struct KindCase {
 };
 
 class ItemKindTest : public ItemTest {
-protected:
+  protected:
     std::vector<KindCase> Cases() {
         auto slidBy = [](F::Item01& i) { EXPECT_LT(Local(i.sceneObject()).x, -4.5f); };
         auto atRest = [](F::Item01& i) {
@@ -104,7 +104,8 @@ protected:
         };
         auto pictureNarrow = [](F::Item01& i) { EXPECT_FLOAT_EQ(ScaleX(Picture(i)), 0); };
         return {
-            {"Item01", [](ItemTest& t) -> F::Item01& { return t.Make<F::Item01>(); }, nullptr, 0.0, 0.0,
+            {"Item01", [](ItemTest& t) -> F::Item01& { return t.Make<F::Item01>(); }, nullptr, 0.0,
+             0.0,
              [](F::Item01& i) { EXPECT_FLOAT_EQ(Alpha(Cover(i)), 0); },  // it waits for its delay
              [](F::Item01& i) {
                  EXPECT_FLOAT_EQ(Alpha(Cover(i)), 1);
@@ -123,8 +124,8 @@ protected:
                  EXPECT_FLOAT_EQ(ScaleX(Picture(i)), 0);
                  EXPECT_FLOAT_EQ(Alpha(Picture(i)), 0);
              }},
-            {"Item0101", [](ItemTest& t) -> F::Item01& { return t.Make<F::Item0101>(); }, "chara0101_03", 0.15, 0.15,
-             slidBy,
+            {"Item0101", [](ItemTest& t) -> F::Item01& { return t.Make<F::Item0101>(); },
+             "chara0101_03", 0.15, 0.15, slidBy,
              [atRest](F::Item01& i) {
                  atRest(i);
                  EXPECT_TRUE(Cover(i).activeSelf());
@@ -143,16 +144,16 @@ protected:
                  EXPECT_NEAR(Local(Cover(i)).y, 0, 1e-4f);
                  EXPECT_LT(AngleGap(Cover(i).transform().localEulerAngles().z, 0), 1e-2f);
              }},
-            {"Item0102", [](ItemTest& t) -> F::Item01& { return t.Make<F::Item0102>(); }, "chara0102_03", 0.3, 0.15,
-             slidBy,
+            {"Item0102", [](ItemTest& t) -> F::Item01& { return t.Make<F::Item0102>(); },
+             "chara0102_03", 0.3, 0.15, slidBy,
              [atRest](F::Item01& i) {
                  atRest(i);
                  EXPECT_TRUE(Cover(i).activeSelf());
                  EXPECT_FALSE(Picture(i).activeSelf());
              },
              pictureNarrow, flipped, flippedBack},
-            {"Item0103", [](ItemTest& t) -> F::Item01& { return t.Make<F::Item0103>(0.53f); }, "chara0103_03", 0.15,
-             0.15, slidBy,
+            {"Item0103", [](ItemTest& t) -> F::Item01& { return t.Make<F::Item0103>(0.53f); },
+             "chara0103_03", 0.15, 0.15, slidBy,
              [](F::Item01& i) {
                  EXPECT_NEAR(Local(i.sceneObject()).x, 0, 1e-5f);
                  EXPECT_TRUE(Cover(i).activeSelf());
@@ -160,8 +161,8 @@ protected:
              },
              [](F::Item01&) {}, [](F::Item01& i) { EXPECT_NEAR(Local(Cover(i)).y, 2.32f, 1e-4f); },
              [](F::Item01& i) { EXPECT_NEAR(Local(Cover(i)).y, 0.53f, 1e-4f); }},
-            {"Item0104", [](ItemTest& t) -> F::Item01& { return t.Make<F::Item0104>(); }, "chara0104_03", 0.3, 0.15,
-             [](F::Item01& i) { EXPECT_LT(Local(Cover(i)).y, -0.45f); },
+            {"Item0104", [](ItemTest& t) -> F::Item01& { return t.Make<F::Item0104>(); },
+             "chara0104_03", 0.3, 0.15, [](F::Item01& i) { EXPECT_LT(Local(Cover(i)).y, -0.45f); },
              [](F::Item01& i) {
                  EXPECT_NEAR(Local(Cover(i)).y, 0, 1e-5f);
                  EXPECT_FLOAT_EQ(Alpha(Cover(i)), 1);
@@ -169,7 +170,8 @@ protected:
                  EXPECT_FALSE(Picture(i).activeSelf());
              },
              pictureNarrow, flipped, flippedBack},
-            {"Item0105", [](ItemTest& t) -> F::Item01& { return t.Make<F::Item0105>(); }, "chara0105_03", 0.15, 0.15,
+            {"Item0105", [](ItemTest& t) -> F::Item01& { return t.Make<F::Item0105>(); },
+             "chara0105_03", 0.15, 0.15,
              [](F::Item01& i) { EXPECT_LT(Local(i.sceneObject()).y, -0.45f); },
              [](F::Item01& i) {
                  EXPECT_NEAR(Local(i.sceneObject()).y, 0, 1e-5f);

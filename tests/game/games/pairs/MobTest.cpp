@@ -8,7 +8,7 @@ namespace pairs_test {
 namespace {
 
 class MobTest : public PairsTest {
-protected:
+  protected:
     F::Mob& MakeMob(int type) {
         SceneObject& o = SceneObject::Create("Mob");
         animator = &o.AddComponent<engine::Animator>();
@@ -23,8 +23,11 @@ protected:
 
 TEST_F(MobTest, EachTypePlaysItsSoundAfterItsOwnWait) {
     MakeGameManager();
-    const std::vector<std::pair<double, const char*>> cases{
-        {0.3, "game0101_mob"}, {1.2, "game0102_mob"}, {0.3, "game0103_mob"}, {0.2, "game0104_mob"}, {1.0, "game0105_mob"}};
+    const std::vector<std::pair<double, const char*>> cases{{0.3, "game0101_mob"},
+                                                            {1.2, "game0102_mob"},
+                                                            {0.3, "game0103_mob"},
+                                                            {0.2, "game0104_mob"},
+                                                            {1.0, "game0105_mob"}};
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& [wait, id] = cases[i];
         SCOPED_TRACE(id);

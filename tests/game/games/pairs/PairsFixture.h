@@ -23,9 +23,9 @@
 #include "engine/render/SpriteRenderer.h"
 #include "engine/tween/TweenManager.h"
 #include "game/core/GameManager.h"
-#include "game/sound/SoundManager.h"
 #include "game/games/pairs/Game01.h"
 #include "game/games/pairs/Item01.h"
+#include "game/sound/SoundManager.h"
 
 namespace pairs_test {
 
@@ -39,13 +39,14 @@ struct Played {
 };
 
 class PairsTest : public testing_support::GameTest {
-protected:
+  protected:
     void OnAudioEvent(const engine::AudioEvent& e) override {
-        if (e.kind == engine::AudioEventKind::OneShot) played.push_back({"se:" + std::string(e.clip), engine::Time::time()});
+        if (e.kind == engine::AudioEventKind::OneShot)
+            played.push_back({"se:" + std::string(e.clip), engine::Time::time()});
         if (e.kind == engine::AudioEventKind::PlayScheduled)
-            played.push_back({"bgm:" + std::string(e.clip), engine::Time::time(), e.scheduledTime - e.dspTime});
+            played.push_back(
+                {"bgm:" + std::string(e.clip), engine::Time::time(), e.scheduledTime - e.dspTime});
     }
-
 
     // The first scene's managers with a clip for every id of the game's tables.
     void MakeGameManager(bool music = true, bool se = true) {
@@ -55,8 +56,10 @@ protected:
         smObject.SetActive(false);
         smObject.AddComponent<engine::AudioSource>();
         sm = &smObject.AddComponent<F::SoundManager>();
-        for (std::string_view id : F::SoundManager::MusicIds()) sm->bgms.push_back({std::string(id), Clip(std::string(id))});
-        for (std::string_view id : F::SoundManager::EffectIds()) sm->sounds.push_back({std::string(id), Clip(std::string(id))});
+        for (std::string_view id : F::SoundManager::MusicIds())
+            sm->bgms.push_back({std::string(id), Clip(std::string(id))});
+        for (std::string_view id : F::SoundManager::EffectIds())
+            sm->sounds.push_back({std::string(id), Clip(std::string(id))});
         SceneObject& gmObject = SceneObject::Create("GameManager");
         gmObject.SetActive(false);
         gm = &gmObject.AddComponent<F::GameManager>();
@@ -96,7 +99,8 @@ inline engine::SpriteAtlasPtr NamedAtlas(const std::vector<std::string>& names) 
 
 // An item of kind T outside every scene: "Cover" and "Picture" with renderers.
 template <class T>
-std::unique_ptr<SceneObject> MakeItemTemplate(engine::SpriteAtlasPtr atlas = nullptr, float coverY = 0) {
+std::unique_ptr<SceneObject> MakeItemTemplate(engine::SpriteAtlasPtr atlas = nullptr,
+                                              float coverY = 0) {
     auto root = SceneObject::CreateDetached("Item");
     T& item = root->AddComponent<T>();
     SceneObject& cover = SceneObject::Create("Cover", root.get());
@@ -110,6 +114,8 @@ std::unique_ptr<SceneObject> MakeItemTemplate(engine::SpriteAtlasPtr atlas = nul
     return root;
 }
 
-inline F::Item01* ItemOf(const engine::Ref<SceneObject>& o) { return o ? o->GetComponent<F::Item01>() : nullptr; }
+inline F::Item01* ItemOf(const engine::Ref<SceneObject>& o) {
+    return o ? o->GetComponent<F::Item01>() : nullptr;
+}
 
 }  // namespace pairs_test

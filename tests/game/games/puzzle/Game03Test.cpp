@@ -16,8 +16,8 @@
 #include "engine/render/SpriteAtlas.h"
 #include "engine/render/Texture.h"
 #include "game/games/drag/DragStages.h"
-#include "game/games/puzzle/Game03.h"
 #include "game/games/drag/SnapTargets.h"
+#include "game/games/puzzle/Game03.h"
 
 namespace drag_test {
 namespace {
@@ -159,7 +159,8 @@ TEST_F(Game03Test, WithoutItsPieceParentTheBoardMakesNoPiecesAnywhere) {
     const std::size_t roots = main->GetRootObjects().size();
     game->GameStart();
     EXPECT_EQ(targets->childCount(), 6u);
-    EXPECT_EQ(main->GetRootObjects().size(), roots) << "no piece lands at the root of the active scene";
+    EXPECT_EQ(main->GetRootObjects().size(), roots)
+        << "no piece lands at the root of the active scene";
     EXPECT_TRUE(log->Contains(engine::LogLevel::Warning, "no parent"));
 }
 

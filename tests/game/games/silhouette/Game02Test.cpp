@@ -15,8 +15,8 @@
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/SortingGroup.h"
 #include "engine/render/Texture.h"
-#include "game/games/silhouette/Game02.h"
 #include "game/games/drag/SnapTargets.h"
+#include "game/games/silhouette/Game02.h"
 
 namespace drag_test {
 namespace {
