@@ -111,7 +111,6 @@ SDL_Texture* SdlRenderer::TextureFor(const Texture& source, bool greyscale) {
         entry.height = h;
         entry.residency = source.residency();
         ++*entry.residency;
-        if (!greyscale && source.fileBacked()) entry.source = source.weak_from_this();
     }
     Upload(entry, pixels);
     // Released at once unless this frame also draws the other variant (made from the same
@@ -145,10 +144,6 @@ void SdlRenderer::Evict() {
     for (auto it = cache_.begin(); it != cache_.end();) {
         if (frame_ - it->second.lastUsed > kEvictAfterFrames) {
             Destroy(it->second);
-            // Its pixels were released at upload: decoded ahead again if it may be drawn again.
-            if (std::shared_ptr<const Texture> source = it->second.source.lock();
-                source && source->fileBacked() && keepReady_ && keepReady_(*source))
-                source->Prefetch();
             it = cache_.erase(it);
         } else {
             ++it;

@@ -26,14 +26,9 @@
 // what a file holds is decoded again only if the copy here is ever dropped. Which textures the
 // frame draws in both variants is looked up only in a Submit that uploads something.
 //
-// Eviction and decoding: a file-backed texture whose copy is dropped has no pixels left in
-// memory, so drawing it again would decode its file on the spot, in the middle of a frame. When
-// the texture is still alive and the keep-ready test (SetKeepReady) says it may be drawn
-// again, the eviction starts that decode ahead on a worker thread instead, and the next draw
-// only uploads. No backend installs a test yet (the window backend's first one, "a loaded
-// scene still draws with it", made stage entries slower under load). Without a test,
-// or when it says no, the pixels stay on disk until someone asks (a scene load decodes ahead
-// what it draws).
+// Eviction: a file-backed texture whose copy is dropped has no pixels left in memory, so the
+// next draw of it decodes its file again where it is drawn. A scene load decodes ahead what its
+// scene draws (SdlBackend's load gate), so this is left to pictures drawn again outside a load.
 //
 // Ownership: the SdlRenderer owns the SDL_Renderer it is given and destroys it (after the
 // cached textures). Main thread only.
@@ -42,7 +37,6 @@
 #include <SDL.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -69,16 +63,11 @@ class SdlRenderer {
     std::size_t cachedTextureCount() const { return cache_.size(); }
     // SDL_RenderGeometry calls made by the last Submit.
     int lastBatchCount() const { return batches_; }
-    // Whether an evicted, still-alive file-backed texture is decoded ahead again (see above).
-    void SetKeepReady(std::function<bool(const Texture&)> mayBeDrawnAgain) {
-        keepReady_ = std::move(mayBeDrawnAgain);
-    }
 
   private:
     struct CacheEntry {
         SDL_Texture* texture = nullptr;
         std::shared_ptr<int> residency;       // the engine texture's count of copies
-        std::weak_ptr<const Texture> source;  // file-backed pictures: decoded ahead on eviction
         uint64_t version = 0;
         uint64_t lastUsed = 0;
         int width = 0;
@@ -105,7 +94,6 @@ class SdlRenderer {
     std::vector<const Texture*> bothVariants_;  // drawn in greyscale too in this Submit
     const std::vector<DrawQuad>* submitting_ = nullptr;  // the quads of the Submit under way
     bool bothVariantsKnown_ = false;                     // bothVariants_ is filled for this Submit
-    std::function<bool(const Texture&)> keepReady_;
     bool software_ = false;
     bool uploadsRgba_ = false;  // takes the engine's RGBA bytes as they are
     uint64_t frame_ = 0;

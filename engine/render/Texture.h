@@ -17,8 +17,7 @@
 // decoded at once by SDL2_image.
 //
 // A renderer that keeps a copy of the pixels counts it with residency() (a shared counter that
-// outlives the texture), so a scene load knows which textures need no decode to be drawn. A
-// renderer may keep a weak handle (weak_from_this) to decode a texture ahead again.
+// outlives the texture), so a scene load knows which textures need no decode to be drawn.
 //
 // Loading failures are run-time failures: a file that cannot be opened or read as an image is
 // logged as a warning and gives null; a PNG whose data turns out broken when it is decoded
@@ -33,7 +32,7 @@
 
 namespace engine {
 
-class Texture : public std::enable_shared_from_this<Texture> {
+class Texture {
   public:
     Texture(int width, int height, std::vector<uint8_t> rgba, std::string name = {});
     ~Texture();

@@ -44,64 +44,35 @@ engine::DrawList Covering(const engine::Texture& texture) {
     return list;
 }
 
-// An evicted picture that may still be drawn is decoded again on a worker, so drawing it once
-// more decodes nothing in the frame; one that may not stays on disk until it is drawn (and is
-// then decoded where it is drawn, as before: the test tells the two apart).
-TEST(SdlRendererTest, AnEvictedPictureThatMayBeDrawnAgainIsDecodedAhead) {
+// A dropped copy leaves no pixels in memory: the picture is decoded again where it is next
+// drawn, once, and draws as before.
+TEST(SdlRendererTest, AnEvictedPictureIsDecodedAgainWhereItIsNextDrawn) {
     const fs::path dir =
         fs::temp_directory_path() / ("sdl_renderer_test_" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const std::string path = WriteTwoColourPng(dir / "two.png");
-    struct Case {
-        bool mayBeDrawnAgain;
-        uint64_t decodesInTheFrame;
-    };
-    for (const Case c : {Case{true, 0}, Case{false, 1}}) {
-        SCOPED_TRACE(c.mayBeDrawnAgain ? "may be drawn again" : "may not");
-        engine::Texture::SetDecodeAhead(false);
-        std::shared_ptr<engine::Texture> texture = engine::Texture::Load(path);
-        ASSERT_NE(texture, nullptr);
-        engine::OffscreenTarget target(8, 8);
-        ASSERT_TRUE(target.ok());
-        int asked = 0;
-        target.renderer()->SetKeepReady([&](const engine::Texture& t) {
-            ++asked;
-            EXPECT_EQ(&t, texture.get());
-            return c.mayBeDrawnAgain;
-        });
-        const engine::DrawList picture = Covering(*texture);
-        target.Render(picture);
-        EXPECT_FALSE(texture->pixelsReady());  // released once uploaded
-        EXPECT_EQ(target.renderer()->cachedTextureCount(), 1u);
+    engine::Texture::SetDecodeAhead(false);
+    std::shared_ptr<engine::Texture> texture = engine::Texture::Load(path);
+    ASSERT_NE(texture, nullptr);
+    engine::OffscreenTarget target(8, 8);
+    ASSERT_TRUE(target.ok());
+    const engine::DrawList picture = Covering(*texture);
+    target.Render(picture);
+    EXPECT_FALSE(texture->pixelsReady());  // released once uploaded
+    EXPECT_EQ(target.renderer()->cachedTextureCount(), 1u);
 
-        const engine::DrawList nothing;
-        for (uint64_t i = 0; i < engine::SdlRenderer::kEvictAfterFrames; ++i)
-            target.Render(nothing);
-        EXPECT_EQ(target.renderer()->cachedTextureCount(), 1u);  // not yet
-        EXPECT_EQ(asked, 0);
-        target.Render(nothing);
-        EXPECT_EQ(target.renderer()->cachedTextureCount(), 0u);
-        EXPECT_EQ(asked, 1);
+    const engine::DrawList nothing;
+    for (uint64_t i = 0; i < engine::SdlRenderer::kEvictAfterFrames; ++i) target.Render(nothing);
+    EXPECT_EQ(target.renderer()->cachedTextureCount(), 1u);  // not yet
+    target.Render(nothing);
+    EXPECT_EQ(target.renderer()->cachedTextureCount(), 0u);
+    EXPECT_EQ(*texture->residency(), 0);
 
-        const uint64_t before = engine::Texture::decodesOnCaller();
-        target.Render(picture);  // waits for the worker's decode when there is one
-        EXPECT_EQ(engine::Texture::decodesOnCaller() - before, c.decodesInTheFrame);
-        EXPECT_EQ(target.ReadPixel(1, 4), (engine::Rgba8{255, 0, 0, 255}));
-        EXPECT_EQ(target.ReadPixel(6, 4), (engine::Rgba8{0, 0, 255, 255}));
-    }
-    // A picture that is gone is not asked about.
-    {
-        engine::OffscreenTarget target(8, 8);
-        int asked = 0;
-        target.renderer()->SetKeepReady([&](const engine::Texture&) { return ++asked > 0; });
-        auto texture = engine::Texture::Load(path);
-        target.Render(Covering(*texture));
-        texture.reset();
-        for (uint64_t i = 0; i <= engine::SdlRenderer::kEvictAfterFrames; ++i)
-            target.Render(engine::DrawList{});
-        EXPECT_EQ(target.renderer()->cachedTextureCount(), 0u);
-        EXPECT_EQ(asked, 0);
-    }
+    const uint64_t before = engine::Texture::decodesOnCaller();
+    target.Render(picture);
+    EXPECT_EQ(engine::Texture::decodesOnCaller() - before, 1u);
+    EXPECT_EQ(target.ReadPixel(1, 4), (engine::Rgba8{255, 0, 0, 255}));
+    EXPECT_EQ(target.ReadPixel(6, 4), (engine::Rgba8{0, 0, 255, 255}));
     fs::remove_all(dir);
 }
 
