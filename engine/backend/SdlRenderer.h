@@ -67,7 +67,7 @@ class SdlRenderer {
   private:
     struct CacheEntry {
         SDL_Texture* texture = nullptr;
-        std::shared_ptr<int> residency;       // the engine texture's count of copies
+        std::shared_ptr<int> residency;  // the engine texture's count of copies
         uint64_t version = 0;
         uint64_t lastUsed = 0;
         int width = 0;
