@@ -41,6 +41,10 @@ class QuietStandardError {
     int saved_ = -1;
 };
 
+// Whether a failed Open has left one reference to SDL's audio subsystem for the rest of the
+// process (see Open).
+bool keptAfterFailure = false;
+
 }  // namespace
 
 SdlAudioDevice::SdlAudioDevice() : SdlAudioDevice(Settings{}) {}
@@ -63,6 +67,14 @@ bool SdlAudioDevice::Open(Mixer& mixer) {
     auto fail = [this](const std::string& what) {
         failure_ = what + " (" + SDL_GetError() + ")";
         Log::Warning("audio: " + failure_ + "; running without sound");
+        // Quitting the subsystem joins the threads its driver started, and ALSA's hot-plug
+        // thread sleeps 100 ms before anything else: on a machine without a sound card that
+        // is a tenth of a second of the start-up spent waiting. The first failure keeps the
+        // subsystem up instead (one reference, for the rest of the process).
+        if (subsystemUp_ && !keptAfterFailure) {
+            keptAfterFailure = true;
+            subsystemUp_ = false;
+        }
         Close();
         return false;
     };

@@ -11,7 +11,8 @@
 // warning, keeps the reason (failure()) and returns false, and Audio falls back to a silent
 // device driven by the frames. While SDL looks for a device, standard error is muted: the
 // sound libraries below it print their own lines on a machine without sound, and the caller
-// says it once instead.
+// says it once instead. The first failed Open leaves SDL's audio subsystem initialised, since
+// shutting it down waits for its driver's threads (ALSA's first sleeps 100 ms).
 //
 // Open, Close and the destructor belong to the main thread; Close waits for a callback in
 // progress to finish.

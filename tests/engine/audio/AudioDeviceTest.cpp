@@ -2,6 +2,7 @@
 // [SECTION] SDL device
 #include "engine/audio/SdlAudioDevice.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -110,24 +111,30 @@ TEST_F(AudioTest, ClosingLeavesTheSilentFrameDrivenDevice) {
 // ---------------------------------------------------------------------------------------------
 
 // Sets SDL_AUDIODRIVER for one test and puts the previous value back.
-class ScopedAudioDriver {
+// Sets an environment variable for the test's scope, restoring what was there.
+class ScopedEnv {
   public:
-    explicit ScopedAudioDriver(const char* driver) {
-        if (const char* old = getenv("SDL_AUDIODRIVER")) previous_ = old, hadPrevious_ = true;
-        setenv("SDL_AUDIODRIVER", driver, 1);
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = getenv(name)) previous_ = old, hadPrevious_ = true;
+        setenv(name, value, 1);
     }
-    ~ScopedAudioDriver() {
+    ~ScopedEnv() {
         if (hadPrevious_)
-            setenv("SDL_AUDIODRIVER", previous_.c_str(), 1);
+            setenv(name_.c_str(), previous_.c_str(), 1);
         else
-            unsetenv("SDL_AUDIODRIVER");
+            unsetenv(name_.c_str());
     }
-    ScopedAudioDriver(const ScopedAudioDriver&) = delete;
-    ScopedAudioDriver& operator=(const ScopedAudioDriver&) = delete;
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
 
   private:
+    std::string name_;
     std::string previous_;
     bool hadPrevious_ = false;
+};
+
+struct ScopedAudioDriver : ScopedEnv {
+    explicit ScopedAudioDriver(const char* driver) : ScopedEnv("SDL_AUDIODRIVER", driver) {}
 };
 
 // Waits for SDL's audio thread to have mixed `frames` frames. A bounded wait for another
@@ -195,6 +202,20 @@ TEST_F(AudioTest, SdlWithoutAWorkingDriverRunsOnSilentlyWithTheFrameClock) {
     EXPECT_EQ(Audio::dspTime(), 1.0);
     EXPECT_TRUE(music.isPlaying());
     EXPECT_DOUBLE_EQ(music.time(), 0.5);
+}
+
+// A driver that starts but has no output to give (SDL's file writer aimed at a folder that does
+// not exist): the open fails, the game runs on silent, and SDL's audio stays initialised, since
+// shutting it down waits for the threads its driver started.
+TEST_F(AudioTest, SdlDriverWithoutAnOutputLeavesTheSubsystemUp) {
+    ScopedAudioDriver driver("disk");
+    ScopedEnv file("SDL_DISKAUDIOFILE", "/nonexistent-folder/sound.raw");
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    EXPECT_FALSE(Audio::Open(std::make_unique<SdlAudioDevice>()));
+    EXPECT_TRUE(log->Contains(LogLevel::Warning, "cannot open the default audio output"));
+    EXPECT_EQ(Audio::device().name(), "headless");
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);  // the kept reference: later tests start from scratch
 }
 
 }  // namespace
