@@ -4,6 +4,7 @@
 
 #include "engine/platform/Prefs.h"
 #include "game/core/GameManager.h"
+#include "game/sound/SoundManager.h"
 
 namespace Tavrek::Fyndle17 {
 
@@ -35,10 +36,13 @@ void SetMusicSwitch(bool on) {
     GameManager* gm = GameManager::Instance();
     if (!gm) return;
     gm->setMusicOn(on);
+    // The switch was just set: the sound manager is told directly, with no gate to pass.
+    SoundManager* sound = gm->soundManager.get();
+    if (!sound) return;
     if (on)
-        PlayTitleBGM();
+        sound->playBGM(std::string(kTitleMusic), kMusicDelaySeconds);
     else
-        gm->stopBGM();
+        sound->stopBGM();
 }
 
 void SetSESwitch(bool on) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../core/GameManagerFixture.h"
+#include "game/sound/Sounds.h"
 
 namespace {
 
@@ -111,6 +112,28 @@ TEST_F(GameManagerTest, EffectsHonourTheSwitch) {
     EXPECT_EQ(Calls(AudioEventKind::OneShot).size(), 1u);
     eng().RunFor(0.1);
     EXPECT_EQ(Calls(AudioEventKind::OneShot).size(), 2u);
+}
+
+// The player's music switch: off stores 0 and stops the music; on stores 1 and starts the
+// title's music half a second later.
+TEST_F(GameManagerTest, TheMusicSwitchStoresThenStopsOrStartsTheTitleMusic) {
+    Boot();
+    Step();
+    audio.clear();
+    Tavrek::Fyndle17::SetMusicSwitch(false);
+    EXPECT_EQ(engine::Prefs::GetInt(GameManager::kPrefKeyMusicOn, 7), 0);
+    EXPECT_FALSE(gm->isMusicOn());
+    EXPECT_EQ(Calls(AudioEventKind::Stop).size(), 1u);
+    EXPECT_TRUE(Calls(AudioEventKind::PlayScheduled).empty());
+
+    const double now = engine::Audio::dspTime();
+    Tavrek::Fyndle17::SetMusicSwitch(true);
+    EXPECT_EQ(engine::Prefs::GetInt(GameManager::kPrefKeyMusicOn, 7), 1);
+    EXPECT_TRUE(gm->isMusicOn());
+    auto scheduled = Calls(AudioEventKind::PlayScheduled);
+    ASSERT_EQ(scheduled.size(), 1u);
+    EXPECT_EQ(scheduled[0].clip, "title");
+    EXPECT_DOUBLE_EQ(scheduled[0].at, now + 0.5);
 }
 
 }  // namespace
