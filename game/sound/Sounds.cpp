@@ -4,7 +4,6 @@
 
 #include "engine/platform/Prefs.h"
 #include "game/core/GameManager.h"
-#include "game/sound/SoundManager.h"
 
 namespace Tavrek::Fyndle17 {
 
@@ -36,13 +35,10 @@ void SetMusicSwitch(bool on) {
     GameManager* gm = GameManager::Instance();
     if (!gm) return;
     gm->setMusicOn(on);
-    // The switch was just set: the sound manager is told directly, with no gate to pass.
-    SoundManager* sound = gm->soundManager.get();
-    if (!sound) return;
     if (on)
-        sound->playBGM(std::string(kTitleMusic), kMusicDelaySeconds);
+        gm->playBGM(std::string(kTitleMusic), kMusicDelaySeconds);
     else
-        sound->stopBGM();
+        gm->stopBGM();
 }
 
 void SetSESwitch(bool on) {
