@@ -1,5 +1,6 @@
 #include "game/title/ParentalGate.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -35,8 +36,9 @@ void ParentalGate::Ask(std::function<void()> onPassed) {
         return;
     }
     pending_ = std::move(onPassed);
+    // Both in 3..9, the sum 10 or more.
     first_ = engine::Random::Range(3, 10);
-    second_ = engine::Random::Range(10 - first_, 10);
+    second_ = engine::Random::Range(std::max(3, 10 - first_), 10);
     typed_.clear();
     GameManager* gm = GameManager::Instance();
     const bool japanese = !gm || gm->isJA();

@@ -6,6 +6,7 @@
 
 #include "EngineFixture.h"
 #include "engine/core/SceneObject.h"
+#include "engine/ui/Text.h"
 #include "game/title/ParentalGate.h"
 
 namespace {
@@ -61,6 +62,34 @@ TEST_F(ParentalGateTest, AGuardedPressAsksEachTimeAndRunsOnlyOnTheRightAnswer) {
     EXPECT_TRUE(gate.isOpen());
     gate.ActionClose();
     EXPECT_EQ(runs, 1);
+}
+
+// The question's two numbers, read back from its Japanese text: both from 3 to 9, and the
+// answer the gate expects is their sum, 10 or more.
+TEST_F(ParentalGateTest, TheQuestionAddsTwoNumbersFromThreeToNineToTenOrMore) {
+    F::ParentalGate& gate = MakeGate(true);
+    engine::SceneObject& label = engine::SceneObject::Create("Question");
+    gate.question = &label.AddComponent<engine::Text>();
+    const std::string kanji[] = {"〇", "一", "二", "三", "四", "五", "六", "七", "八", "九"};
+    const auto numberAt = [&](const std::string& text, std::size_t at) {
+        for (int n = 0; n < 10; ++n)
+            if (text.compare(at, kanji[n].size(), kanji[n]) == 0) return n;
+        return -1;
+    };
+    for (int ask = 0; ask < 400; ++ask) {
+        gate.Ask([] {});
+        const std::string text = gate.question->text;
+        const std::size_t plus = text.find("足す");
+        ASSERT_NE(plus, std::string::npos) << text;
+        const int first = numberAt(text, 0);
+        const int second = numberAt(text, plus + std::string("足す").size());
+        SCOPED_TRACE(text);
+        EXPECT_GE(first, 3);
+        EXPECT_GE(second, 3);
+        EXPECT_EQ(gate.expectedAnswer(), first + second);
+        EXPECT_GE(gate.expectedAnswer(), 10);
+        gate.ActionClose();
+    }
 }
 
 }  // namespace
