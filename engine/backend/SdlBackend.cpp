@@ -63,9 +63,17 @@ std::function<bool()> WaitForPictures(Scene& scene) {
     });
     if (textures.empty()) return {};
     for (const auto& t : textures) t->Prefetch();
+    // A picture counts as ready once decoded or once a renderer holds it: one drawn while the
+    // load waits (by a loading screen, or a screenshot) is uploaded and its pixels released
+    // again. One that is neither any more (evicted meanwhile) is decoded ahead once more.
     return [textures = std::move(textures)] {
-        return std::all_of(textures.begin(), textures.end(),
-                           [](const std::shared_ptr<Texture>& t) { return t->pixelsReady(); });
+        bool ready = true;
+        for (const std::shared_ptr<Texture>& t : textures) {
+            if (t->pixelsReady() || *t->residency() > 0) continue;
+            t->Prefetch();
+            ready = false;
+        }
+        return ready;
     };
 }
 }  // namespace

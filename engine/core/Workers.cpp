@@ -57,12 +57,11 @@ void Run(Queue& queue) {
 
 void Workers::Post(std::function<void()> job) {
     Queue& queue = TheQueue();
+    bool alone = false;  // no worker thread exists and none could be started
     {
         std::lock_guard lock(queue.mutex);
-        queue.jobs.push_back(std::move(job));
-        // Threads start as jobs come, up to the limit.
-        // Counted once it runs: a thread that cannot be started leaves the job to the others,
-        // or to the next Post.
+        // Threads start as jobs come, up to the limit; counted once started. A thread that
+        // cannot be started leaves the job to the others; with no other, the caller runs it.
         if (queue.threads < WantedThreads()) {
             try {
                 std::thread([&queue] { Run(queue); }).detach();
@@ -71,6 +70,13 @@ void Workers::Post(std::function<void()> job) {
                 Log::Warning(std::string("workers: cannot start a thread: ") + e.what());
             }
         }
+        alone = queue.threads == 0;
+        if (!alone) queue.jobs.push_back(std::move(job));
+    }
+    if (alone) {
+        if (const auto caught = CatchAll(job))
+            Log::Error(caught->Describe("a background job threw"));
+        return;
     }
     queue.ready.notify_one();
 }

@@ -1,16 +1,20 @@
 // The SDL window backend on SDL's dummy video driver (no display needed) and the headless
 // backend: event translation, application state, presenting and screenshots.
 #include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "EngineFixture.h"
 #include "TempFolder.h"
 #include "engine/backend/HeadlessBackend.h"
 #include "engine/backend/SdlBackend.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/PointerEvents.h"
 #include "engine/platform/Application.h"
@@ -195,6 +199,55 @@ TEST_F(BackendTest, FramesArePresentedAndTheWindowCanBeCaptured) {
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->width(), 100);
     EXPECT_EQ(screen->height(), 200);
+}
+
+// A scene load in a window waits for its pictures' decodes. A picture that something already
+// shown draws while the load waits (a loading screen's thumbnail of what is coming) is
+// uploaded and its pixels released again: it counts as ready from then on, so the load ends
+// once the rest has decoded.
+TEST_F(BackendTest, ALoadEndsWhenAPictureItWaitsForIsDrawnMeanwhile) {
+    MakeWindow();
+    const testing_support::TempFolder folder("backend_gate_test");
+    const auto writePng = [&](const char* name, int size) {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_RGBA32);
+        auto* bytes = static_cast<uint8_t*>(s->pixels);
+        uint32_t x = 12345;  // noise, so the decode takes a while
+        for (int i = 0; i < s->pitch * size; ++i) {
+            x = x * 1103515245u + 12345u;
+            bytes[i] = static_cast<uint8_t>(x >> 24);
+        }
+        const std::string path = (folder.path() / name).string();
+        EXPECT_EQ(IMG_SavePNG(s, path.c_str()), 0);
+        SDL_FreeSurface(s);
+        return path;
+    };
+    const std::string small = writePng("small.png", 32);
+    const std::string large = writePng("large.png", 1024);
+    engine::Texture::SetDecodeAhead(false);  // the load gate starts the decodes
+
+    auto& preview = engine::SceneObject::Create("preview").AddComponent<engine::SpriteRenderer>();
+    std::shared_ptr<engine::Texture> thumbnail;
+    engine::SceneRegistry::Register("Next", [&](engine::Scene& scene) {
+        thumbnail = engine::Texture::Load(small);
+        auto board = engine::Texture::Load(large);
+        scene.CreateObject("thumb").AddComponent<engine::SpriteRenderer>(
+            engine::Sprite::FromTexture(thumbnail, "thumb", 10));
+        scene.CreateObject("board").AddComponent<engine::SpriteRenderer>(
+            engine::Sprite::FromTexture(board, "board", 100));
+        preview.sprite = engine::Sprite::FromTexture(thumbnail, "preview", 10);
+    });
+    engine::SceneManager::LoadAsync("Next");
+    // Bounded wait for the workers' decodes; each frame draws the preview.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!engine::SceneManager::GetSceneByName("Next") &&
+           std::chrono::steady_clock::now() < deadline) {
+        Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_FALSE(thumbnail->pixelsReady()) << "the preview's upload released its pixels";
+    EXPECT_NE(engine::SceneManager::GetSceneByName("Next"), nullptr);
+    preview.sprite = nullptr;
 }
 
 TEST_F(BackendTest, HooksGoInertWhenTheBackendIsGone) {
