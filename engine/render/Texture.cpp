@@ -28,8 +28,23 @@ uint32_t BigEndian32(const unsigned char* p) {
     return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
 }
 
+// Whether a gamma chunk comes before the picture data. libpng's reader below would convert
+// such a file's colours to sRGB, and SDL2_image takes them as they are.
+bool HasGammaChunk(std::ifstream& in) {
+    // After the signature and the header chunk (8 + 25 bytes).
+    in.seekg(33);
+    unsigned char chunk[8];
+    while (in.read(reinterpret_cast<char*>(chunk), sizeof chunk)) {
+        if (std::memcmp(chunk + 4, "IDAT", 4) == 0) return false;
+        if (std::memcmp(chunk + 4, "gAMA", 4) == 0) return true;
+        // The chunk's data and its check sum.
+        in.seekg(static_cast<std::streamoff>(BigEndian32(chunk)) + 4, std::ios::cur);
+    }
+    return false;
+}
+
 // Width and height from a PNG's header chunk; false when the file is not a PNG of 8 bits per
-// channel (those go through SDL2_image at once).
+// channel or it states a gamma (those go through SDL2_image at once).
 bool ReadPngHeader(const std::string& path, int& width, int& height) {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     unsigned char head[26];
@@ -41,13 +56,15 @@ bool ReadPngHeader(const std::string& path, int& width, int& height) {
     const uint32_t h = BigEndian32(head + 20);
     const unsigned bitDepth = head[24];
     if (w == 0 || h == 0 || w > kMaxSide || h > kMaxSide || bitDepth > 8) return false;
+    if (HasGammaChunk(in)) return false;
     width = static_cast<int>(w);
     height = static_cast<int>(h);
     return true;
 }
 
 // Decodes straight into `out` as RGBA rows, top first: palette, grey and RGB pictures get
-// their channels expanded and an opaque alpha. No other transform (no gamma), as SDL2_image.
+// their channels expanded and an opaque alpha, as SDL2_image. (Files that state a gamma, which
+// this reader would apply, are SDL2_image's: see ReadPngHeader.)
 bool DecodePng(const std::string& path, int width, int height, std::vector<uint8_t>& out,
                std::string& error) {
     png_image image;

@@ -101,6 +101,24 @@ std::vector<uint8_t> DecodedBySdlImage(const std::string& path) {
     return out;
 }
 
+// Copies a PNG with a gAMA chunk (gamma times 100000) put right after its header chunk.
+void WithGammaChunk(const std::string& from, const std::string& to, uint32_t gamma) {
+    std::ifstream in(from, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(file.size(), 33u);
+    std::string chunk = "gAMA";
+    for (int shift = 24; shift >= 0; shift -= 8) chunk += static_cast<char>(gamma >> shift & 0xff);
+    uint32_t crc = 0xffffffffu;  // CRC-32 of the type and the data, as PNG chunks carry it
+    for (const char c : chunk) {
+        crc ^= static_cast<uint8_t>(c);
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    crc ^= 0xffffffffu;
+    std::string bytes = std::string("\0\0\0\4", 4) + chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>(crc >> shift & 0xff);
+    std::ofstream(to, std::ios::binary) << file.substr(0, 33) << bytes << file.substr(33);
+}
+
 TEST_F(ImageFileTest, PngsOfEveryKindDecodeAsSdlImageDecodesThem) {
     struct Kind {
         const char* name;
@@ -127,6 +145,17 @@ TEST_F(ImageFileTest, PngsOfEveryKindDecodeAsSdlImageDecodesThem) {
         auto texture = engine::Texture::Load(path);
         ASSERT_NE(texture, nullptr) << kind.name;
         EXPECT_EQ(texture->pixels(), DecodedBySdlImage(path)) << kind.name;
+        // The same file stating a gamma (linear, and the usual 1/2.2): still as SDL2_image has it.
+        for (const uint32_t gamma : {100000u, 45455u}) {
+            const std::string stated =
+                (dir / (std::string(kind.name) + "-gamma-" + std::to_string(gamma) + ".png"))
+                    .string();
+            WithGammaChunk(path, stated, gamma);
+            auto withGamma = engine::Texture::Load(stated);
+            ASSERT_NE(withGamma, nullptr) << stated;
+            EXPECT_EQ(withGamma->pixels(), DecodedBySdlImage(stated)) << stated;
+            EXPECT_EQ(withGamma->pixels(), texture->pixels()) << stated;
+        }
     }
 }
 
