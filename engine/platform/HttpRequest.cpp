@@ -17,6 +17,7 @@
 
 #include "engine/core/Assert.h"
 #include "engine/core/CatchAll.h"
+#include "engine/core/Log.h"
 #include "engine/core/MainThread.h"
 
 namespace engine {
@@ -127,10 +128,7 @@ Result Perform(const State& state, const Workers& workers) {
     request.noProxy = state.noProxy;
     request.maximumBodyBytes = kMaximumBodyBytes;
     request.cancelled = [&] { return state.abandoned.load() || workers.cancelAll.load(); };
-    if (state.timeoutSeconds > 0) {
-        const double ms = std::ceil(state.timeoutSeconds * 1000.0);
-        request.timeoutMs = static_cast<std::int64_t>(std::max(1.0, ms));
-    }
+    request.timeoutMs = http::TimeoutMs(state.timeoutSeconds);
 
     http::TransferResult transfer = http::Transfer(request);
     Result result;
@@ -191,8 +189,13 @@ void Publish(State& state, Result result) {
 }
 
 void PostResult(const std::shared_ptr<State>& state, Result result) {
-    MainThread::Post(
-        [state, result = std::move(result)]() mutable { Publish(*state, std::move(result)); });
+    // Posting copies into the main-thread queue; nothing it throws leaves the worker.
+    if (const auto caught = CatchAll([&] {
+            MainThread::Post([state, result = std::move(result)]() mutable {
+                Publish(*state, std::move(result));
+            });
+        }))
+        Log::Error(caught->Describe("HttpRequest: the result could not be handed over"));
 }
 
 void RunWorker(const std::shared_ptr<State>& state, const std::shared_ptr<Workers>& workers) {

@@ -6,7 +6,9 @@
 #include <curl/curl.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 
@@ -99,7 +101,37 @@ struct Progress {
     const TransferRequest& request;
     TransferResult& result;
     bool tooLarge = false;
+    int statedStatus = 0;        // the last status line's code
+    bool badStatusLine = false;  // a status line that is not "HTTP/<version> <code>"
 };
+
+bool StartsWithHttpSlash(std::string_view line) {
+    static constexpr std::string_view kHttp = "http/";
+    if (line.size() < kHttp.size()) return false;
+    for (std::size_t i = 0; i < kHttp.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(line[i])) != kHttp[i]) return false;
+    return true;
+}
+
+// The code of a status line "HTTP/<digit>[.<digit>] <three digits>[ <reason>]"; 0 when the
+// line is not one.
+int StatusOf(std::string_view line) {
+    std::size_t at = 5;  // after "HTTP/"
+    const auto digit = [&](std::size_t i) {
+        return i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]));
+    };
+    if (!digit(at)) return 0;
+    ++at;
+    if (at < line.size() && line[at] == '.') {
+        if (!digit(at + 1)) return 0;
+        at += 2;
+    }
+    if (at >= line.size() || line[at] != ' ') return 0;
+    ++at;
+    if (!digit(at) || !digit(at + 1) || !digit(at + 2)) return 0;
+    if (at + 3 < line.size() && !std::isspace(static_cast<unsigned char>(line[at + 3]))) return 0;
+    return (line[at] - '0') * 100 + (line[at + 1] - '0') * 10 + (line[at + 2] - '0');
+}
 
 std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto& progress = *static_cast<Progress*>(user);
@@ -119,14 +151,17 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
 }
 
 std::size_t ReadHeader(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& headers = static_cast<Progress*>(user)->result.headers;
+    auto& progress = *static_cast<Progress*>(user);
+    auto& headers = progress.result.headers;
     const std::size_t bytes = size * count;
     const std::string_view line(data, bytes);
     try {
-        // A new answer (after a redirect, or after "100 Continue") starts with its status line
-        // (curl gives it as "HTTP/<version> <code> ...", the protocol name in capitals).
-        if (line.starts_with("HTTP/")) {
+        // A new answer (after a redirect, or after "100 Continue") starts with its status line,
+        // in whatever case the server wrote "HTTP/".
+        if (StartsWithHttpSlash(line)) {
             headers.clear();
+            progress.statedStatus = StatusOf(line);
+            progress.badStatusLine = progress.statedStatus == 0;
             return bytes;
         }
         const std::size_t colon = line.find(':');
@@ -216,10 +251,17 @@ TransferResult Transfer(const TransferRequest& request) {
     if (headers != nullptr) set(curl, CURLOPT_HTTPHEADER, headers);
     set(curl, CURLOPT_FOLLOWLOCATION, request.maxRedirects > 0 ? 1L : 0L);
     if (request.maxRedirects > 0) set(curl, CURLOPT_MAXREDIRS, request.maxRedirects);
-    set(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    set(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    if (set(curl, CURLOPT_PROTOCOLS_STR, "http,https") != CURLE_OK ||
+        set(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") != CURLE_OK) {
+        api.slistFreeAll(headers);
+        api.easyCleanup(curl);
+        return Failure("this libcurl cannot be limited to http and https");
+    }
     // Signals are the process's, not a library's, and cannot be used from several threads.
     set(curl, CURLOPT_NOSIGNAL, 1L);
+    // A time-out or a cancel does not wait for a host name lookup to finish (the lookup's
+    // thread is left to end by itself). Older libraries without the option wait.
+    (void)set(curl, CURLOPT_QUICK_EXIT, 1L);
     set(curl, CURLOPT_ERRORBUFFER, detail);
     set(curl, CURLOPT_WRITEFUNCTION, WriteBody);
     set(curl, CURLOPT_WRITEDATA, &progress);
@@ -234,11 +276,15 @@ TransferResult Transfer(const TransferRequest& request) {
     if (request.timeoutMs > 0) set(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutMs));
 
     const CURLcode code = api.easyPerform(curl);
-    if (code == CURLE_OK) {
+    if (code == CURLE_OK && progress.badStatusLine) {
+        result = Failure("the answer's status line is not HTTP/<version> <code>");
+    } else if (code == CURLE_OK) {
         long status = 0;
         api.easyGetinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         result.outcome = TransferOutcome::Answered;
-        result.status = static_cast<int>(status);
+        // What the server's last status line says (curl reports 200 for some it reads loosely).
+        result.status =
+            progress.statedStatus != 0 ? progress.statedStatus : static_cast<int>(status);
     } else {
         result.body.clear();
         result.headers.clear();
@@ -259,15 +305,24 @@ TransferResult Transfer(const TransferRequest& request) {
 }
 
 std::string NoProxyList() {
-    std::string list = "localhost,127.0.0.1,::1";
+    // 127.0.0.1 on its own too, for libraries that do not read address ranges.
+    std::string list = "localhost,127.0.0.1,127.0.0.0/8,::1";
     for (const char* name : {"no_proxy", "NO_PROXY"}) {
         if (const char* value = std::getenv(name); value != nullptr && *value != '\0') {
+            // The library honours "*" only as the whole list.
+            if (std::string_view(value) == "*") return "*";
             list += ',';
             list += value;
             break;
         }
     }
     return list;
+}
+
+std::int64_t TimeoutMs(double seconds) {
+    constexpr double kDayMs = 24.0 * 60 * 60 * 1000;
+    if (!(seconds > 0)) return 0;
+    return static_cast<std::int64_t>(std::clamp(std::ceil(seconds * 1000.0), 1.0, kDayMs));
 }
 
 }  // namespace http

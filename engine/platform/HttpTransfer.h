@@ -25,7 +25,11 @@
 //
 // The result: Answered (status, the body unless `keepBody` is false, the header lines of the
 // last answer), or Failed (errorKind and error: curl's text and its detail), Cancelled, or
-// TooLarge (the body passed `maximumBodyBytes`). An HTTP error status is an answer.
+// TooLarge (the body passed `maximumBodyBytes`). An HTTP error status is an answer. The status
+// is the one the server's last status line states, whatever the case of its "HTTP/"; an answer
+// whose status line is not "HTTP/<version> <three digits>" is Failed. A library that cannot
+// be held to http and https fails every transfer. A host name still being looked up does not
+// hold a time-out or a cancel back.
 //
 // Threading: any thread; transfers on several threads at once are fine. Nothing thrown
 // escapes the library's callbacks.
@@ -89,10 +93,15 @@ TransferResult Transfer(const TransferRequest& request);
 // so it has to be set up first. Empty when the library can be used, else why not.
 std::string Open();
 
-// The hosts every client reaches without a proxy: loopback, then the environment's no_proxy
-// (or NO_PROXY) when set. Reads the environment: call it where that is safe (main thread, or
-// before worker threads start).
+// The hosts every client reaches without a proxy: loopback (every 127.x.y.z address, localhost,
+// ::1), then the environment's no_proxy (or NO_PROXY) when set; "*" there stays "*" (no proxy
+// for any host). Reads the environment: call it where that is safe (main thread, or before
+// worker threads start).
 std::string NoProxyList();
+
+// A time-out in seconds as TransferRequest::timeoutMs: rounded up to whole milliseconds, at
+// least 1 and at most a day; 0 (none) for zero, a negative time or not a number.
+std::int64_t TimeoutMs(double seconds);
 
 }  // namespace http
 }  // namespace engine

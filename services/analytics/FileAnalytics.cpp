@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -123,7 +125,7 @@ std::uintmax_t ReadCursor(const std::filesystem::path& file) {
 
 // Empty on a 2xx answer; otherwise why not.
 std::string Post(const std::string& url, const std::string& body, double timeoutSeconds,
-                 const std::string& noProxy) {
+                 const std::string& noProxy, std::function<bool()> cancelled) {
     engine::http::TransferRequest request;
     request.method = engine::http::Method::Post;
     request.url = url;
@@ -131,8 +133,8 @@ std::string Post(const std::string& url, const std::string& body, double timeout
     request.body = body;
     request.noProxy = noProxy;
     request.keepBody = false;
-    if (timeoutSeconds > 0)
-        request.timeoutMs = static_cast<int64_t>(std::max(1.0, timeoutSeconds * 1000.0));
+    request.cancelled = std::move(cancelled);
+    request.timeoutMs = engine::http::TimeoutMs(timeoutSeconds);
     const engine::http::TransferResult answer = engine::http::Transfer(request);
     if (answer.outcome != engine::http::TransferOutcome::Answered)
         return answer.error.empty() ? std::string("the transfer ended early") : answer.error;
@@ -163,16 +165,48 @@ struct FileAnalytics::Core {
     std::uint64_t failedWrites = 0;
     std::vector<std::promise<UploadResult>> uploadWaiters;
     bool stopping = false;
+    bool writerGone = false;  // the writer thread ended on an error; nothing is written any more
+    // An upload under way gives up (its lines stay for the next attempt) when the writer is
+    // stopping, or when a Flush waits for lines it has not written yet.
+    std::atomic<bool> stopRequested{false};
+    std::atomic<std::uint64_t> flushTarget{0};  // the lines the latest waiting Flush waits for
+    std::atomic<std::uint64_t> doneSoFar{0};    // `done`, for the upload's cancel test
+    bool UploadShouldYield() const {
+        return stopRequested.load() || flushTarget.load() > doneSoFar.load();
+    }
 
     std::optional<std::chrono::steady_clock::time_point> lastAttempt;  // writer thread only
 
     void Enqueue(std::string line) {
         {
             std::lock_guard lock(mutex);
-            queue.push_back(std::move(line));
             ++enqueued;
+            if (writerGone) {
+                done = enqueued;
+                doneSoFar.store(done);
+                ++failedWrites;
+                return;
+            }
+            queue.push_back(std::move(line));
         }
         wake.notify_one();
+    }
+
+    // The writer thread ended on an error: every waiter is answered, later lines are dropped.
+    void WriterGone(const std::string& why) {
+        engine::Log::Error("analytics: " + why + "; later events are not kept");
+        std::vector<std::promise<UploadResult>> waiters;
+        {
+            std::lock_guard lock(mutex);
+            writerGone = true;
+            done = enqueued;
+            doneSoFar.store(done);
+            ++failedWrites;
+            queue.clear();
+            waiters.swap(uploadWaiters);
+        }
+        for (auto& waiter : waiters) waiter.set_value(UploadResult{false, 0, why});
+        written.notify_all();
     }
 
     bool OpenLog() {
@@ -231,8 +265,8 @@ struct FileAnalytics::Core {
                 result.ok = true;
                 break;
             }
-            const std::string error =
-                Post(options.uploadUrl, body, options.uploadTimeoutSeconds, noProxy);
+            const std::string error = Post(options.uploadUrl, body, options.uploadTimeoutSeconds,
+                                           noProxy, [this] { return UploadShouldYield(); });
             if (!error.empty()) {
                 result.error = error;
                 engine::Log::Warning("analytics: upload failed, lines kept for later: " + error);
@@ -282,6 +316,7 @@ struct FileAnalytics::Core {
                 {
                     std::lock_guard lock(mutex);
                     done = upTo;
+                    doneSoFar.store(done);
                     if (!ok) ++failedWrites;
                 }
                 written.notify_all();
@@ -320,10 +355,14 @@ FileAnalytics::FileAnalytics(Options options) : core_(std::make_shared<Core>()) 
     std::filesystem::create_directories(folder, ec);
     // Opened (and a torn tail cut) before any line can be queued.
     core_->OpenLog();
-    writer_ = std::thread([core = core_] { core->WriterLoop(); });
+    writer_ = std::thread([core = core_] {
+        if (const auto caught = engine::CatchAll([&] { core->WriterLoop(); }))
+            core->WriterGone(caught->Describe("the writer stopped"));
+    });
 }
 
 FileAnalytics::~FileAnalytics() {
+    core_->stopRequested = true;
     {
         std::lock_guard lock(core_->mutex);
         core_->stopping = true;
@@ -336,6 +375,8 @@ bool FileAnalytics::Flush() {
     std::unique_lock lock(core_->mutex);
     const std::uint64_t target = core_->enqueued;
     const std::uint64_t failuresBefore = core_->failedWrites;
+    // Under the lock, so targets only grow: an upload under way yields to these lines.
+    if (target > core_->flushTarget.load()) core_->flushTarget.store(target);
     core_->written.wait(lock, [&] { return core_->done >= target; });
     return core_->failedWrites == failuresBefore;
 }

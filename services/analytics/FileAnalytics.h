@@ -16,7 +16,9 @@
 // cursor past the batch; the cursor is a small file beside the log, replaced atomically. A
 // failure (network error, time-out, other status) keeps the lines for the next attempt. The
 // writer tries after a batch is written when uploadIntervalSeconds (real time) have passed
-// since its last attempt, and whenever UploadNow is called. Nothing is uploaded at shutdown.
+// since its last attempt, and whenever UploadNow is called. Nothing is uploaded at shutdown:
+// an upload under way then gives up, as it does for a Flush that waits for lines not yet
+// written (the lines stay for the next attempt), so neither waits for a slow server.
 //
 // Trace: "analytics.event" (name, params), "analytics.userProperty" (name, value) and
 // "analytics.rejected" (kind, name, reason) on the caller's thread; "analytics.upload" (ok,

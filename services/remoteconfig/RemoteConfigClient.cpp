@@ -107,7 +107,8 @@ struct RemoteConfigClient::Core {
                 job = std::move(queue.front());
                 queue.pop_front();
             }
-            job.cancel();
+            if (const auto caught = engine::CatchAll(job.cancel))
+                engine::Log::Error("remote config: " + caught->Describe("a cancelled job failed"));
         }
     }
 

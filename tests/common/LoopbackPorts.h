@@ -4,6 +4,8 @@
 //   RefusedPort  bound, never listening: every connection is refused at once.
 //   SilentPort   listening, never accepting: connections wait in the backlog, requests are
 //                never read, nothing ever answers.
+//   CannedPort   answers every connection with the same bytes once it has read the request's
+//                head, then closes it: for answers no real server library would write.
 #pragma once
 
 #include <arpa/inet.h>
@@ -11,7 +13,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <utility>
 
 namespace testing_support {
 
@@ -27,6 +32,7 @@ class LoopbackPort {
     std::string site() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
   protected:
+    int fd() const { return fd_; }
     explicit LoopbackPort(bool listen) : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -49,6 +55,39 @@ struct RefusedPort : LoopbackPort {
 
 struct SilentPort : LoopbackPort {
     SilentPort() : LoopbackPort(true) {}
+};
+
+class CannedPort : public LoopbackPort {
+  public:
+    explicit CannedPort(std::string answer) : LoopbackPort(true), answer_(std::move(answer)) {
+        if (ok()) thread_ = std::thread([this] { Serve(); });
+    }
+    ~CannedPort() {
+        stop_ = true;
+        ::shutdown(fd(), SHUT_RDWR);  // wakes the accept
+        if (thread_.joinable()) thread_.join();
+    }
+
+  private:
+    void Serve() {
+        while (!stop_) {
+            const int client = ::accept(fd(), nullptr, nullptr);
+            if (client < 0) return;
+            std::string head;
+            char buffer[4096];
+            while (head.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                head.append(buffer, static_cast<std::size_t>(n));
+            }
+            (void)::send(client, answer_.data(), answer_.size(), MSG_NOSIGNAL);
+            ::close(client);
+        }
+    }
+
+    std::string answer_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 }  // namespace testing_support

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "LocalHttpServer.h"
@@ -124,18 +126,67 @@ TEST_F(HttpTransferTest, FailuresTellTheirKindAndCurlsText) {
 TEST(HttpNoProxy, LoopbackIsAlwaysDirectAndTheEnvironmentIsAdded) {
     const char* saved = std::getenv("no_proxy");
     const std::string kept = saved != nullptr ? saved : "";
+    constexpr const char* kLoopback = "localhost,127.0.0.1,127.0.0.0/8,::1";
     ::setenv("no_proxy", "intranet.example", 1);
-    EXPECT_EQ(NoProxyList(), "localhost,127.0.0.1,::1,intranet.example");
+    EXPECT_EQ(NoProxyList(), std::string(kLoopback) + ",intranet.example");
+    ::setenv("no_proxy", "*", 1);
+    EXPECT_EQ(NoProxyList(), "*") << "the library honours * only on its own";
     ::setenv("no_proxy", "", 1);
     const char* upper = std::getenv("NO_PROXY");
     if (upper == nullptr || *upper == '\0') {
-        EXPECT_EQ(NoProxyList(), "localhost,127.0.0.1,::1");
+        EXPECT_EQ(NoProxyList(), kLoopback);
     }
     if (saved != nullptr) {
         ::setenv("no_proxy", kept.c_str(), 1);
     } else {
         ::unsetenv("no_proxy");
     }
+}
+
+// The status is what the server's status line says, whatever the case of "HTTP/"; a line that
+// is no status line fails the transfer instead of passing for an answer.
+TEST(HttpStatusLine, TheServersOwnCodeOrAFailure) {
+    const struct {
+        const char* answer;
+        TransferOutcome outcome;
+        int status;
+    } cases[] = {
+        {"HTTP/1.1 500 Internal Server Error\r\nContent-Length: 5\r\n\r\nerror",
+         TransferOutcome::Answered, 500},
+        {"http/1.1 500 Internal Server Error\r\nContent-Length: 5\r\n\r\nerror",
+         TransferOutcome::Answered, 500},
+        {"Http/1.0 503 Busy\r\nContent-Length: 4\r\n\r\nbusy", TransferOutcome::Answered, 503},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok", TransferOutcome::Answered, 200},
+        {"HTTP/1.1 2000 OK\r\nContent-Length: 2\r\n\r\nok", TransferOutcome::Failed, 0},
+        {"HTTP/x 200 OK\r\nContent-Length: 2\r\n\r\nok", TransferOutcome::Failed, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const testing_support::CannedPort port(c.answer);
+        ASSERT_TRUE(port.ok());
+        TransferRequest request;
+        request.url = port.site() + "/";
+        request.noProxy = NoProxyList();
+        request.timeoutMs = 10'000;
+        const TransferResult result = Transfer(request);
+        EXPECT_EQ(result.outcome, c.outcome) << result.error;
+        EXPECT_EQ(result.status, c.status);
+    }
+}
+
+TEST(HttpTimeout, SecondsBecomeWholeMillisecondsWithinADay) {
+    const struct {
+        double seconds;
+        std::int64_t ms;
+    } cases[] = {{0, 0},
+                 {-1, 0},
+                 {std::nan(""), 0},
+                 {0.0001, 1},
+                 {2.5, 2500},
+                 {0.0015, 2},
+                 {1e300, 86'400'000},
+                 {std::numeric_limits<double>::infinity(), 86'400'000}};
+    for (const auto& c : cases) EXPECT_EQ(TimeoutMs(c.seconds), c.ms) << c.seconds;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LocalHttpServer.h"
+#include "LoopbackPorts.h"
 #include "TempFolder.h"
 #include "engine/core/Log.h"
 #include "engine/core/WallClock.h"
@@ -284,6 +285,31 @@ TEST_F(AnalyticsUploadTest, TheWriterUploadsByItselfOnceTheIntervalHasPassed) {
     EXPECT_EQ(analytics->UploadNow().linesSent, 0u);
     ASSERT_EQ(bodies().size(), 1u);
     EXPECT_NE(bodies()[0].find("\"auto\""), std::string::npos);
+}
+
+// A server that never answers: the upload under way gives way to a Flush of newer lines and
+// to the shutdown, instead of holding them up for its whole time-out, and keeps its lines.
+TEST_F(AnalyticsUploadTest, AnUploadToASilentServerGivesWayToFlushAndShutdown) {
+    const testing_support::SilentPort silent;
+    ASSERT_TRUE(silent.ok());
+    auto analytics = std::make_unique<FileAnalytics>(
+        FileAnalytics::Options{.dataFolder = folder_,
+                               .uploadUrl = silent.site() + "/collect",
+                               .uploadIntervalSeconds = 0,
+                               .uploadTimeoutSeconds = 20});
+    analytics->LogEvent("first");   // written, then the upload starts and waits
+    analytics->LogEvent("second");  // queued behind the upload, or written with the first
+    ASSERT_TRUE(analytics->Flush());
+    EXPECT_NE(ReadAll(LogPath()).find("\"second\""), std::string::npos);
+    analytics->LogEvent("third");
+    analytics.reset();  // returns although the server still says nothing
+    const std::string log = ReadAll(LogPath());
+    EXPECT_NE(log.find("\"third\""), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(LogPath().string() + ".uploaded"))
+        << "nothing counts as sent";
+    EXPECT_TRUE(log_->Contains(engine::LogLevel::Warning, "the transfer ended early"))
+        << "given up, not timed out";
+    EXPECT_FALSE(log_->Contains(engine::LogLevel::Warning, "imed out"));
 }
 
 // ---------------------------------------------------------------------------------------------
