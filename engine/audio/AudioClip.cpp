@@ -85,18 +85,21 @@ struct AudioClip::StreamState {
     uint64_t head = 0;   // frames in the clip's data()
     uint64_t total = 0;  // frames of the whole clip
     uint64_t windowCount = 0;
-    uint64_t decoderAt = 0;  // the frame the file's next read starts at
-    bool onRead = false;     // no worker: the reader decodes
+    uint64_t decoderAt = 0;        // the frame the file's next read starts at
+    uint64_t endsAt = UINT64_MAX;  // where the file turned out to end early, if it did
+    bool onRead = false;           // no worker: the reader decodes
     std::array<Slot, kStreamWindows> slots;
     std::mutex mutex;
     std::condition_variable changed;
     uint64_t urgent = UINT64_MAX;  // the window the reader waits for
     bool stop = false;
+    std::atomic<bool> quitting{false};  // `stop` for a decode under way: it may end early
     std::atomic<std::size_t> waits{0};
     std::thread worker;
 
     ~StreamState() {
         if (worker.joinable()) {
+            quitting = true;
             {
                 std::lock_guard lock(mutex);
                 stop = true;
@@ -118,26 +121,37 @@ struct AudioClip::StreamState {
     // frames off, and its first frames after a seek can be wrong, while a read from the start
     // gives exactly what Load gives. Frames between are decoded and dropped (a loop back to the
     // head's end drops a second's worth, about a millisecond's work).
+    //
+    // A file that ends before its stated length (cut short after it was opened) gives silence
+    // from where it ended, once that is known, without reading it again.
     void Decode(uint64_t index, float* into) {
         const uint64_t start = WindowStart(index);
         const uint64_t want = WindowFrames(index);
-        bool ok = true;
-        if (decoderAt > start) {
-            ok = sf_seek(file, 0, SEEK_SET) == 0;
-            decoderAt = 0;
+        uint64_t read = 0;
+        if (start < endsAt) {
+            bool ok = true;
+            if (decoderAt > start) {
+                ok = sf_seek(file, 0, SEEK_SET) == 0;
+                decoderAt = 0;
+            }
+            while (ok && decoderAt < start && !quitting.load(std::memory_order_relaxed)) {
+                const uint64_t skip = std::min<uint64_t>(kStreamWindowFrames, start - decoderAt);
+                const sf_count_t got = sf_readf_float(file, into, static_cast<sf_count_t>(skip));
+                decoderAt += static_cast<uint64_t>(std::max<sf_count_t>(got, 0));
+                if (got != static_cast<sf_count_t>(skip)) {
+                    ok = false;
+                    if (got >= 0) endsAt = std::min(endsAt, decoderAt);
+                }
+            }
+            if (ok && decoderAt == start) {
+                const sf_count_t got = sf_readf_float(file, into, static_cast<sf_count_t>(want));
+                read = static_cast<uint64_t>(std::max<sf_count_t>(got, 0));
+                if (read < want && got >= 0) endsAt = std::min(endsAt, start + read);
+            }
+            // After a short read the decoder's place is unknown: the next window starts over.
+            decoderAt = read == want ? start + want : UINT64_MAX;
         }
-        while (ok && decoderAt < start) {
-            const uint64_t skip = std::min<uint64_t>(kStreamWindowFrames, start - decoderAt);
-            ok = sf_readf_float(file, into, static_cast<sf_count_t>(skip)) ==
-                 static_cast<sf_count_t>(skip);
-            decoderAt += skip;
-        }
-        sf_count_t got = 0;
-        if (ok) got = sf_readf_float(file, into, static_cast<sf_count_t>(want));
-        const auto read = static_cast<uint64_t>(std::max<sf_count_t>(got, 0));
         std::fill(into + read * channels, into + want * channels, 0.0f);
-        // After a short read the decoder's place is unknown: the next window starts over.
-        decoderAt = read == want ? start + want : UINT64_MAX;
     }
 
     // Under `mutex`: asks for window `index` unless its slot has it or is busy with another
@@ -245,6 +259,25 @@ struct AudioClip::StreamState {
 };
 
 AudioClip::~AudioClip() = default;
+
+void AudioClip::KeepUpWith(uint64_t position) const {
+    if (!stream_) return;
+    StreamState& s = *stream_;
+    std::unique_lock lock(s.mutex, std::try_to_lock);
+    if (!lock.owns_lock() || s.onRead) return;
+    const uint64_t first = position < s.head ? 0 : (position - s.head) / kStreamWindowFrames;
+    s.WantFrom(first, kStreamWindows);
+}
+
+bool AudioClip::ReadyAt(uint64_t position) const {
+    if (!stream_ || position >= frames_) return true;
+    StreamState& s = *stream_;
+    if (position < s.head) return true;
+    const uint64_t index = (position - s.head) / kStreamWindowFrames;
+    std::lock_guard lock(s.mutex);
+    const StreamState::Slot& slot = s.slots[index % kStreamWindows];
+    return slot.index == index && slot.fill == StreamState::Fill::Ready;
+}
 
 std::size_t AudioClip::streamWaits() const {
     return stream_ ? stream_->waits.load(std::memory_order_relaxed) : 0;

@@ -20,15 +20,17 @@
 // decoded, and meanwhile the worker decodes the file again from its start up to the first
 // window (the decoder only goes forward or back to the start, where it gives exactly Load's
 // samples; a seek into the middle of a Vorbis file may not). A read that reaches a window not yet
-// decoded (a jump: a voice unmuted mid-piece, or a worker that fell behind) waits for the worker to
+// decoded (a jump, or a worker that fell behind) waits for the worker to
 // decode it and counts the wait (streamWaits()); it never plays silence in its place, so what a
 // clip gives never depends on how fast the worker ran. StreamDecode::OnRead decodes in the reader's
 // call instead, when it reaches a window (no thread; also what a clip falls back to when its
 // thread cannot start). Only a file at the mixer's rate is streamed (others, and short ones, are
 // loaded whole as by Load). The samples are those Load gives. data() of a streamed clip is its
-// head only; players read any clip through Frames(). A streamed clip is read by one mixer at a
-// time: the frames Frames() points to stay valid until its next call (the mixer reads under its
-// own lock). A read that fails later on (the file went away) gives silence for that window. The
+// head only; players read any clip through Frames(). A streamed clip is read by one mixer and
+// one voice at a time: the frames Frames() points to stay valid until its next call (the mixer
+// reads under its own lock), and two voices far apart in one clip would take each other's
+// windows (every read a wait). A voice that is not heard keeps the decoder with it through
+// KeepUpWith. A read that fails later on (the file went away) gives silence for that window. The
 // clip's destructor waits for the window being decoded, if any (at most one window's decode).
 //
 // Misuse: FromSamples with a channel count other than 1 or 2, a rate that is not positive or
@@ -85,6 +87,14 @@ class AudioClip {
     // Points `frames` at the interleaved frames from `position` on and returns how many follow
     // there, at most `wanted`: at least one while position < samples(), else 0.
     std::size_t Frames(uint64_t position, std::size_t wanted, const float*& frames) const;
+    // A voice that goes on without being heard (muted, at volume 0) is at `position`: a
+    // streamed clip has the windows from there decoded ahead, as if it were read, so that the
+    // voice is heard again without waiting for the decoder. Never waits: when the decoder holds
+    // the lock just then, the next call asks. Nothing for a clip in memory.
+    void KeepUpWith(uint64_t position) const;
+    // Whether Frames(position) would give frames at once, with nothing to decode or wait for
+    // (always for a clip in memory). Takes the clip's lock briefly.
+    bool ReadyAt(uint64_t position) const;
 
   private:
     struct StreamState;

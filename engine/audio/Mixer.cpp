@@ -26,9 +26,11 @@ bool Render(const AudioClip& clip, uint64_t& position, bool loop, float* out, ui
     const uint64_t length = clip.samples();
     if (length == 0) return true;
     if (silent || gain == 0) {
-        // Nothing to add: move the position on in one step, wrapping when looping.
+        // Nothing to add: move the position on in one step, wrapping when looping; a streamed
+        // clip's decoder keeps up, so that the voice can be heard again at once.
         if (loop) {
             position = (position % length + frames % length) % length;
+            clip.KeepUpWith(position);
             return false;
         }
         position += frames;
@@ -36,6 +38,7 @@ bool Render(const AudioClip& clip, uint64_t& position, bool loop, float* out, ui
             position = length;
             return true;
         }
+        clip.KeepUpWith(position);
         return false;
     }
     const int channels = clip.channels();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <chrono>
+#include <thread>
 
 #include <cmath>
 #include <fstream>
@@ -357,6 +359,38 @@ TEST_P(AudioClipStreamDecode, AVoiceUnmutedMidPieceHearsTheFramesItHasReached) {
         ASSERT_EQ(L(f), whole->data()[f * 2]) << "frame " << f;
         ASSERT_EQ(R(f), whole->data()[f * 2 + 1]) << "frame " << f;
     }
+}
+
+// Muted, a streamed voice still keeps its decoder with it, so unmuting it mid-piece (the music
+// after an advert) finds its window decoded and the mixer does not wait.
+TEST_F(AudioTest, AMutedStreamedVoiceKeepsItsDecoderWithItSoUnmutingWaitsForNothing) {
+    TempDir dir;
+    const fs::path path = WriteSweep(dir.path);
+    AudioClipPtr clip = AudioClip::Stream(path);
+    ASSERT_TRUE(clip);
+    AudioSource& s = MakeSource();
+    s.SetClip(clip);
+    s.SetMute(true);
+    s.Play();
+    constexpr int kBuffers = 80;  // 81,920 frames: well past the head and the first windows
+    for (int i = 0; i < kBuffers; ++i) Mix(1024);
+    uint64_t at = kBuffers * 1024;
+    // A bounded wait for the decoder thread, not a timing check. The voice goes on in small
+    // steps meanwhile, as it does between the mixer's calls (a hint that finds the decoder's
+    // slot busy is left to the next call).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!clip->ReadyAt(at) && std::chrono::steady_clock::now() < deadline &&
+           at + 8192 < clip->samples()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Mix(16);
+        at += 16;
+    }
+    ASSERT_LT(at + 8192, clip->samples()) << "the decoder never caught up";
+    ASSERT_TRUE(clip->ReadyAt(at));
+    const std::size_t waits = clip->streamWaits();
+    s.SetMute(false);
+    Mix(1024);
+    EXPECT_EQ(clip->streamWaits(), waits);
 }
 
 TEST_P(AudioClipStreamDecode, AFileThatGoesAwayWhilePlayingGivesSilenceAndPlaybackGoesOn) {
