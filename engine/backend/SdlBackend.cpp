@@ -52,24 +52,27 @@ void CollectTextures(const SceneObject& object, std::vector<std::shared_ptr<Text
     for (const auto& child : object.children()) CollectTextures(*child, out);
 }
 
+// A picture can be drawn without a decode once its pixels are in memory or a renderer holds it.
+// One drawn while a load waits (by a loading screen, or a screenshot) is uploaded and its
+// pixels released again, so both count.
+bool Drawable(const Texture& t) {
+    return t.pixelsReady() || *t.residency() > 0;
+}
+
 // A scene that draws pictures not yet in memory nor on the GPU waits until their decodes
 // (started here on worker threads, if Load has not already) are done, so that its first
 // drawn frame only uploads.
 std::function<bool()> WaitForPictures(Scene& scene) {
     std::vector<std::shared_ptr<Texture>> textures;
     for (SceneObject* root : scene.GetRootObjects()) CollectTextures(*root, textures);
-    std::erase_if(textures, [](const std::shared_ptr<Texture>& t) {
-        return t->pixelsReady() || *t->residency() > 0;
-    });
+    std::erase_if(textures, [](const std::shared_ptr<Texture>& t) { return Drawable(*t); });
     if (textures.empty()) return {};
     for (const auto& t : textures) t->Prefetch();
-    // A picture counts as ready once decoded or once a renderer holds it: one drawn while the
-    // load waits (by a loading screen, or a screenshot) is uploaded and its pixels released
-    // again. One that is neither any more (evicted meanwhile) is decoded ahead once more.
+    // One that is neither any more (evicted meanwhile) is decoded ahead once more.
     return [textures = std::move(textures)] {
         bool ready = true;
         for (const std::shared_ptr<Texture>& t : textures) {
-            if (t->pixelsReady() || *t->residency() > 0) continue;
+            if (Drawable(*t)) continue;
             t->Prefetch();
             ready = false;
         }

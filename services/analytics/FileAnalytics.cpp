@@ -170,10 +170,8 @@ struct FileAnalytics::Core {
     // stopping, or when a Flush waits for lines it has not written yet.
     std::atomic<bool> stopRequested{false};
     std::atomic<std::uint64_t> flushTarget{0};  // the lines the latest waiting Flush waits for
-    std::atomic<std::uint64_t> doneSoFar{0};    // `done`, for the upload's cancel test
-    bool UploadShouldYield() const {
-        return stopRequested.load() || flushTarget.load() > doneSoFar.load();
-    }
+    // Asked by the transfer on the writer thread, the one that moves `done` while it runs.
+    bool UploadShouldYield() const { return stopRequested.load() || flushTarget.load() > done; }
 
     std::optional<std::chrono::steady_clock::time_point> lastAttempt;  // writer thread only
 
@@ -183,7 +181,6 @@ struct FileAnalytics::Core {
             ++enqueued;
             if (writerGone) {
                 done = enqueued;
-                doneSoFar.store(done);
                 ++failedWrites;
                 return;
             }
@@ -200,7 +197,6 @@ struct FileAnalytics::Core {
             std::lock_guard lock(mutex);
             writerGone = true;
             done = enqueued;
-            doneSoFar.store(done);
             ++failedWrites;
             queue.clear();
             waiters.swap(uploadWaiters);
@@ -316,7 +312,6 @@ struct FileAnalytics::Core {
                 {
                     std::lock_guard lock(mutex);
                     done = upTo;
-                    doneSoFar.store(done);
                     if (!ok) ++failedWrites;
                 }
                 written.notify_all();
